@@ -1,0 +1,55 @@
+// The sorted word list.
+//
+// BSortedArray keeps sortable objects in ascending order in a growable array and
+// finds the place of an object with one binary search, which serves insertion and
+// look-up alike. ListOfWords is the word list: a BSortedArray of entries that
+// prints itself as an LW file and carries the four command operations.
+#ifndef ZORVEN_BSORTARR_H_
+#define ZORVEN_BSORTARR_H_
+
+#include "class.h"
+#include "objects.h"
+
+class BSortedArray : public SortedArray {
+ public:
+  BSortedArray(Index upper, Index lower, std::size_t delta) : SortedArray(upper, lower, delta) {}
+
+  /// Inserts `element` (not a copy) at its place; the array owns it from then on.
+  /// Makes no test for an equal element: callers look it up first.
+  virtual void add(Sortable& element);
+  /// The index of the first element not less than `probe`, or last + 1.
+  virtual Index findPos(const Sortable& probe) const;
+  /// The stored element equal to `probe`, or the error object.
+  virtual Object& findMember(const Sortable& probe) const;
+
+  std::size_t count() const { return itemsInContainer; }
+
+ private:
+  const Sortable& sortableAt(Index index) const {
+    return static_cast<const Sortable&>(objectAt(index));
+  }
+};
+
+class ListOfWords : public BSortedArray {
+ public:
+  ListOfWords(Index upper, Index lower, std::size_t delta) : BSortedArray(upper, lower, delta) {}
+
+  void printHeader(OutFile& out) const override;
+  void printSeparator(OutFile& out) const override;
+  void printTrailer(OutFile& out) const override;
+
+  // The command operations. Each takes a file name, gives it its default extension
+  // in place, and either completes or ends the run with its own message.
+
+  /// Reads the LW file `name` into the list, keeping the first of duplicated keys.
+  void readfrom(CString& name);
+  /// Writes the list to the LW file `name`, replacing it only once it is complete.
+  void writeto(CString& name);
+  /// Adds every word of the TeX file `name` that the list lacks.
+  void makelist(CString& name);
+  /// Copies the TeX file `name` to its marked file, an index command behind every
+  /// listed word.
+  void mark(CString& name);
+};
+
+#endif  // ZORVEN_BSORTARR_H_

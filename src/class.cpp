@@ -1,0 +1,235 @@
+#include "class.h"
+
+#include <cstring>
+
+namespace {
+
+// The one work area in which the LW reader holds a line and the scanner assembles
+// a word; the two never use it at the same time. It grows to the longest line or
+// word met, so neither is ever cut.
+class WorkArea {
+ public:
+  char* bytes() { return bytes_; }
+  /// Makes room for at least `size` bytes, keeping the first `used`.
+  void reserve(std::size_t size) {
+    if (size <= capacity_) return;
+    std::size_t grown = capacity_ ? capacity_ : 128;
+    while (grown < size) grown *= 2;
+    char* moved = static_cast<char*>(reallocate(bytes_, grown));
+    if (!moved) fail_memory();
+    bytes_ = moved;
+    capacity_ = grown;
+  }
+  std::size_t capacity() const { return capacity_; }
+
+ private:
+  char* bytes_ = nullptr;
+  std::size_t capacity_ = 0;
+};
+
+WorkArea work;
+
+inline unsigned char byte_at(const char* p) { return static_cast<unsigned char>(*p); }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// CString
+
+CString::CString(const char* text) {
+  if (text && *text) hold_copy(text, std::strlen(text) + 1);
+}
+
+CString::CString(const CString& other) : String() {
+  if (other.length) hold_copy(other.text, other.length);
+}
+
+CString::~CString() { release(text); }
+
+void CString::hold_copy(const char* source, std::size_t size) {
+  text = static_cast<char*>(allocate(size));
+  if (!text) fail_memory();
+  length = size;
+  std::memcpy(text, source, size);
+}
+
+CString& CString::operator=(const char* source) {
+  if (source == text) return *this;
+  std::size_t size = std::strlen(source) + 1;
+  if (size != length) {
+    release(text);
+    text = nullptr;
+    length = 0;
+    text = static_cast<char*>(allocate(size));
+    if (!text) fail_memory();
+    length = size;
+  }
+  std::memcpy(text, source, size);
+  return *this;
+}
+
+int CString::isEqual(const Object& other) const {
+  return compare(str(), static_cast<const String&>(other).str()) == 0;
+}
+
+int CString::isLessThan(const Object& other) const {
+  return compare(str(), static_cast<const String&>(other).str()) < 0;
+}
+
+// ---------------------------------------------------------------------------
+// Entry
+
+Entry::Entry() : key(&make<CString>("")), indexform(&make<CString>("")) {}
+
+Entry::Entry(const Entry& other)
+    : Sortable(other), key(&make<CString>(*other.key)), indexform(&make<CString>(*other.indexform)) {}
+
+Entry::~Entry() {
+  delete key;
+  delete indexform;
+}
+
+int Entry::isEqual(const Object& other) const {
+  return key->isEqual(*static_cast<const Entry&>(other).key);
+}
+
+int Entry::isLessThan(const Object& other) const {
+  return key->isLessThan(*static_cast<const Entry&>(other).key);
+}
+
+void Entry::setkey(const String& word) {
+  *key = word.str();
+  *indexform = "";
+}
+
+// An LW file line as written: the key, three blanks, the index form (nothing when
+// the entry has none), a line feed. The file is this header line, one such line per
+// entry in the list's order, and the trailer line.
+void Entry::printOn(OutFile& out) const {
+  key->printOn(out);
+  out.write("   ");
+  indexform->printOn(out);
+  out.put('\n');
+}
+
+namespace {
+
+// Reads one line, however long, into the work area, NUL-terminated; the line feed
+// is consumed. False at the end of the file when no byte of a line was left; a last
+// line without a line feed is a line like any other.
+bool read_line(InFile& in) {
+  std::size_t used = 0;
+  for (;;) {
+    work.reserve(used + 1);
+    std::size_t room = work.capacity() - used - 1;
+    std::size_t got = in.read_line(work.bytes() + used, room);
+    used += got;
+    if (got < room) break;
+    work.reserve(used + 2);
+  }
+  if (in.bad()) fail_read();
+  work.bytes()[used] = '\0';
+  if (used == 0 && !in.good()) return false;
+  in.skip();
+  return true;
+}
+
+}  // namespace
+
+// The reader is lenient, since authors edit the file by hand. On each line:
+// leading blanks (0x20 only) are skipped; a '%' then makes the line a comment; else
+// the key is the longest run of letters (by the active letter test) starting there,
+// and a line without one gives no entry; the rest of that token (bytes above 0x20)
+// is skipped, then blanks; the index form is the next run of bytes above 0x20,
+// possibly empty; the rest of the line is ignored.
+int Entry::read(InFile& in) {
+  while (read_line(in)) {
+    char* p = work.bytes();
+    while (*p == ' ') ++p;
+    if (*p == '%') continue;
+    char* key_start = p;
+    while (isletter(byte_at(p))) ++p;
+    if (p == key_start) continue;
+    char* key_end = p;
+    while (byte_at(p) > 0x20) ++p;
+    while (*p == ' ') ++p;
+    char* form_start = p;
+    while (byte_at(p) > 0x20) ++p;
+    *p = '\0';
+    *key_end = '\0';
+    *key = key_start;
+    *indexform = form_start;
+    return 1;
+  }
+  return 0;
+}
+
+// ---------------------------------------------------------------------------
+// TString
+
+namespace {
+
+inline bool is_white_space(int c) {
+  return c == ' ' || c == '\n' || c == '\t' || c == '\v' || c == '\f' || c == '\r';
+}
+
+inline bool is_letter(int c) { return c > 0 && isletter(static_cast<unsigned char>(c)); }
+
+}  // namespace
+
+// The byte classes of a TeX text: white space (9 to 13 and the blank) is passed
+// over; '%' met first in a scan step opens a comment to the end of the line; '\'
+// met first opens a control sequence, whose name is passed over; a run of letters
+// is a word; every other byte, the zero byte included, is passed over. Every byte
+// read is copied to `out`; the byte after a word is only peeked at, so that when a
+// word is returned the output ends with its last letter.
+int TString::getword() {
+  if (!in) return 0;
+  int current = 0;
+  for (;;) {
+    if (in->bad()) fail_read();
+    if (current == -1) return 0;
+    do current = getcpy(); while (is_white_space(current));
+    if (current == '%') {
+      skip_comment();
+    } else if (current == '\\') {
+      current = skip_control_sequence();
+    } else if (is_letter(current)) {
+      take_word(current);
+      return 1;
+    }
+  }
+}
+
+// Everything up to and including the line feed belongs to the comment.
+void TString::skip_comment() {
+  int c;
+  do c = getcpy(); while (c != '\n' && in->good());
+}
+
+// A control symbol is the '\' and one byte of any kind; a control word is the '\'
+// and a run of letters, and the byte that ends it is consumed unexamined, so that a
+// '%' or '\' there opens nothing. Returns the last byte read (-1 at the end).
+int TString::skip_control_sequence() {
+  int c = getcpy();
+  if (!is_letter(c)) return c;
+  do c = getcpy(); while (is_letter(c));
+  return c;
+}
+
+void TString::take_word(int first_letter) {
+  std::size_t used = 0;
+  work.reserve(2);
+  char* buffer = work.bytes();
+  buffer[used++] = static_cast<char>(first_letter);
+  for (int next = in->peek(); is_letter(next); next = in->peek()) {
+    if (used + 1 == work.capacity()) {
+      work.reserve(used + 2);
+      buffer = work.bytes();
+    }
+    buffer[used++] = static_cast<char>(next);
+    getcpy();
+  }
+  buffer[used] = '\0';
+  *this = buffer;
+}

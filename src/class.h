@@ -1,0 +1,102 @@
+// The tool's own strings and entries.
+//
+// CString: the word string. A heap copy of a NUL-terminated byte text whose
+//   equality and order are those of the active comparison `compare`, not of bytes.
+// Entry: one item of the word list, a sought word (key) and its index form, compared
+//   by the key alone; it reads and writes itself as one line of the LW file.
+// TString: the TeX scanner. A CString holding the current word, reading a TeX text
+//   word by word and copying every byte it reads to an attached output.
+#ifndef ZORVEN_CLASS_H_
+#define ZORVEN_CLASS_H_
+
+#include "csort.h"
+#include "messages.h"
+#include "objects.h"
+#include "textstream.h"
+
+class CString : public String {
+ public:
+  /// A copy of `text`; the empty text (or none) holds no block.
+  /// Ends the run with "Not enough memory." when the block cannot be had.
+  CString(const char* text = "");
+  CString(const CString& other);
+  ~CString() override;
+
+  /// Replaces the text, reusing the block when the length is unchanged.
+  /// Ends the run with "Not enough memory." when a new block cannot be had.
+  CString& operator=(const char* text);
+  CString& operator=(const CString& other) { return *this = other.str(); }
+
+  int isEqual(const Object& other) const override;
+  int isLessThan(const Object& other) const override;
+
+ private:
+  void hold_copy(const char* text, std::size_t size);
+};
+
+class Entry : public Sortable {
+ public:
+  /// Empty key and index form.
+  Entry();
+  /// Copies of the other entry's key and index form.
+  Entry(const Entry& other);
+  ~Entry() override;
+  Entry& operator=(const Entry&) = delete;
+
+  ClassNumber isA() const override { return kEntryClass; }
+  const char* nameOf() const override { return "Entry"; }
+  unsigned hashValue() const override { return 0; }
+  /// Keys equal by the active comparison; `other` is an entry.
+  int isEqual(const Object& other) const override;
+  /// Key before the other's key by the active comparison; `other` is an entry.
+  int isLessThan(const Object& other) const override;
+  /// Writes the entry as one LW file line.
+  void printOn(OutFile& out) const override;
+
+  /// The key becomes the word, the index form the empty text.
+  void setkey(const String& word);
+  /// Reads the next LW line that holds an entry into this one: 1, or 0 at the end
+  /// of the file. Ends the run with "Can't read from input file." on a read error.
+  int read(InFile& in);
+
+  const CString& getkey() const { return *key; }
+  const CString& getindexform() const { return *indexform; }
+
+ private:
+  CString* key;
+  CString* indexform;  // the empty text when the entry has none
+};
+
+class TString : public CString {
+ public:
+  explicit TString(const char* text = "") : CString(text) {}
+  using CString::operator=;
+
+  /// One byte of `in`, copied to `out` when attached: 0..255, or -1 when none could
+  /// be read. Ends the run with "Can't write to output file." when the copy fails.
+  int getcpy() {
+    if (!in || in->bad()) return -1;
+    int c = in->get();
+    if (c < 0) return -1;
+    if (out) {
+      out->put(static_cast<char>(c));
+      if (out->bad()) fail_write();
+    }
+    return c;
+  }
+
+  /// Advances to the next word of running text: 1 with the word as this string's
+  /// text, 0 when the input holds no further word. Ends the run with "Can't read
+  /// from input file." on a read error.
+  int getword();
+
+  OutFile* out = nullptr;  // attached by the caller, not owned
+  InFile* in = nullptr;    // attached by the caller, not owned
+
+ private:
+  void skip_comment();
+  int skip_control_sequence();
+  void take_word(int first_letter);
+};
+
+#endif  // ZORVEN_CLASS_H_

@@ -1,0 +1,53 @@
+// Collation: which bytes are letters and how words are ordered.
+//
+// Two sets of rules. Czech (the default): the letters are those of the Czech
+// alphabet in the Kamenický code page, ordered by a two-level weight: a primary
+// weight per letter (every lower-case letter before every capital; ch one letter
+// between h and i; the caron consonants letters of their own) and a secondary
+// weight that only tells the vowel accents apart. English: the 52 ASCII letters
+// and plain unsigned byte order.
+//
+// initcs() chooses once, from use_czech, and points `isletter` and `compare` at
+// the chosen test and comparison; the rest of the tool only calls those two.
+#ifndef ZORVEN_CSORT_H_
+#define ZORVEN_CSORT_H_
+
+#include <cstdint>
+
+using LetterTest = std::uint8_t (*)(unsigned char c);
+using Comparison = int (*)(const char* a, const char* b);
+
+/// Nonzero: Czech rules (the default); 0: English rules.
+extern std::uint8_t use_czech;
+/// The active letter test: nonzero for a letter.
+extern LetterTest isletter;
+/// The active comparison of two NUL-terminated words; only its sign counts.
+extern Comparison compare;
+
+/// The collation order: groups of ascending primary weight separated by one blank,
+/// each group's members in ascending secondary weight.
+extern const char cstab[];
+
+// Collation unit codes beyond the single bytes 0..255.
+constexpr int kUnitCapitalCh = 256;  // CH or Ch
+constexpr int kUnitSmallCh = 257;    // ch
+constexpr int kUnitCount = 258;
+
+struct Weight {
+  std::uint8_t primary;    // 1..68; 0: no letter
+  std::uint8_t secondary;  // place within the group, from 0
+};
+extern Weight csztab[kUnitCount];
+
+/// Builds csztab under Czech rules and sets isletter and compare from use_czech.
+void initcs();
+
+/// The code of the collation unit at *p, advancing *p past it (2 for a digraph).
+int getcschar(const char** p);
+
+std::uint8_t iscsletter(unsigned char c);
+std::uint8_t isenletter(unsigned char c);
+int cscompare(const char* a, const char* b);
+int encompare(const char* a, const char* b);
+
+#endif  // ZORVEN_CSORT_H_

@@ -1,0 +1,122 @@
+// The entry point: the banner, the settings and switches, the command, and the run
+// of that command over its files. Every text goes to the standard error stream.
+#include <cstdlib>
+
+#include "bsortarr.h"
+#include "csort.h"
+#include "low.h"
+#include "messages.h"
+
+const char* version = "ZORVEN v1.0\n";
+
+const char* help_text =
+    "This program facitilates indexing of TeX and LaTeX documents.\n"
+    "Usage:  ZORVEN [switches] <command> <LWfile> [TeXfile(s)]\n"
+    " ( LWfile contains the list of word to be marked in TeX source files )\n"
+    "Switches (preceded by '-' or '/'):\n"
+    "    e      use English sorting (default is Czech)\n"
+    "    c<cmd> set command to mark chosen words to <cmd> (default is 'index')\n"
+    "    o<ext> set extension of output files to <ext> (default is 'NEW')\n"
+    "Commands:\n"
+    "    h      display this help screen\n"
+    "    b      build new LWfile using words from TeX source file(s)\n"
+    "    a      add words from TeX source file(s) to existing LWfile\n"
+    "    m      mark words contained in LWfile in TeX source file(s)\n"
+    "Commands <A>dd and <B>uild produce alphabetically sorted list of words\n"
+    " from given TeX source file(s).\n"
+    "You can edit LWfile and delete words you do not want to include in index.\n"
+    "Then you execute ZORVEN with command <M>ark and it will mark all the occurences\n"
+    " of words from LWfile in TeX file(s). (like ...word\\index{word})\n"
+    "If you put two words on a single line into the LWfile, like ('words word')\n"
+    "the first one will be sought for and the second will appear in index.\n"
+    "  (like (...words\\index{word}...)\n";
+
+ListOfWords* LW = nullptr;
+
+namespace {
+
+// The five command-line errors carry a hint to the help text.
+[[noreturn]] void errsee(const char* message) {
+  say("!!! ERROR: ", message, "\n Use ZORVEN h to get help.\n");
+  end_run(kExitError);
+}
+
+char folded(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool is_switch(const char* argument) { return argument[0] == '-' || argument[0] == '/'; }
+
+// Applies one switch argument: its letter, then the rest as the value.
+void apply_switch(const char* argument) {
+  const char* value = argument[1] ? argument + 2 : argument + 1;
+  switch (folded(argument[1])) {
+    case 'e':
+      use_czech = 0;
+      break;
+    case 'c':
+      *index_command = value;
+      break;
+    case 'o':
+      *output_extension = value;
+      break;
+    default:
+      errsee("Invalid switch.");
+  }
+}
+
+#ifdef ZORVEN_TEST_HOOKS
+long hook_setting(const char* variable) {
+  const char* value = std::getenv(variable);
+  return value ? std::atol(value) : -1;
+}
+
+// The test binary takes its failure injections from the environment.
+void set_test_hooks() {
+  if (long n = hook_setting("ZORVEN_FAIL_ALLOCATION"); n > 0) fail_allocation_at(n);
+  if (long n = hook_setting("ZORVEN_FAIL_READ_AFTER"); n >= 0) fail_reads_after(n);
+  if (long n = hook_setting("ZORVEN_FAIL_WRITE_AFTER"); n >= 0) fail_writes_after(n);
+}
+#endif
+
+}  // namespace
+
+int main(int argc, char** argv) {
+#ifdef ZORVEN_TEST_HOOKS
+  set_test_hooks();
+#endif
+  CString lw_name("");
+  CString tex_name("");
+  say(version);
+  use_czech = 1;
+  output_extension = &make<CString>("new");
+  index_command = &make<CString>("index");
+
+  int next = 1;
+  while (next < argc && is_switch(argv[next])) apply_switch(argv[next++]);
+  if (next == argc) errsee("Missing command.");
+  const char command = folded(argv[next++][0]);
+
+  initcs();
+  LW = &make<ListOfWords>(5000, 0, 1000);
+
+  if (command == 'h') {
+    say(help_text);
+    return kExitSuccess;
+  }
+  if (command != 'a' && command != 'b' && command != 'm') errsee("Invalid command.");
+  if (next == argc) errsee("LW file name missing.");
+  lw_name = argv[next++];
+  if (next == argc) errsee("TeX source file names missing.");
+
+  if (command == 'a' || command == 'm') LW->readfrom(lw_name);
+  for (; next < argc; ++next) {
+    tex_name = argv[next];
+    if (command == 'm')
+      LW->mark(tex_name);
+    else
+      LW->makelist(tex_name);
+  }
+  if (command != 'm') LW->writeto(lw_name);
+
+  say("ZORVEN finished.\n");
+  return kExitSuccess;
+}

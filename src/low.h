@@ -1,0 +1,24 @@
+// File names and the command operations.
+//
+// appendext and changeext give a file name its extension. The rule fits MS-DOS
+// names: an extension has at most three characters after its dot, and only a
+// backslash separates directories. The command operations of the word list
+// (readfrom, writeto, makelist, mark) are defined with them, in low.cpp.
+#ifndef ZORVEN_LOW_H_
+#define ZORVEN_LOW_H_
+
+#include "class.h"
+
+/// The extension of marked files ("new" unless -o is given).
+extern CString* output_extension;
+/// The marking command ("index" unless -c is given).
+extern CString* index_command;
+
+/// Adds "." + `extension` to a name that has no extension.
+/// Ends the run with "File name too long." for a name of 80 characters or more.
+void appendext(CString& name, const char* extension);
+/// Puts "." + `extension` in place of the name's own extension, or adds it.
+/// Ends the run with "File name too long." for a name of 80 characters or more.
+void changeext(CString& name, const char* extension);
+
+#endif  // ZORVEN_LOW_H_

@@ -1,0 +1,48 @@
+#include "messages.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+void say(const char* text) { std::fputs(text, stderr); }
+
+void say(const char* a, const char* b, const char* c) {
+  say(a);
+  say(b);
+  say(c);
+}
+
+void end_run(ExitStatus status) {
+  std::fflush(stderr);
+  std::exit(status);
+}
+
+namespace {
+
+[[noreturn]] void fail(const char* head, const char* name = "", const char* tail = "") {
+  say("!!! ERROR: ", head);
+  say(name, tail);
+  end_run(kExitError);
+}
+
+}  // namespace
+
+void fail_memory() { fail("Not enough memory.\n"); }
+void fail_name_too_long() { fail("File name too long.\n"); }
+void fail_read() { fail("Can't read from input file.\n"); }
+void fail_write() { fail("Can't write to output file.\n"); }
+void fail_open_lw_read(const char* name) { fail("Can't open LW file ", name, " for reading.\n"); }
+void fail_open_lw_write(const char* name) { fail("Can't open LW file ", name, " for writing.\n"); }
+void fail_close_lw(const char* name) { fail("Can't close LW file ", name, "\n"); }
+void fail_open_tex(const char* name) { fail("Can't open TeX source file ", name, " for reading.\n"); }
+void fail_open_output(const char* name) { fail("Can't open output file ", name, " for writing.\n"); }
+void fail_close_output(const char* name) { fail("Can't close output file ", name, "\n"); }
+
+void fail_same_file() {
+  fail("Input and output file names can't have the same extensions.\n",
+       "            Use option -o.\n");
+}
+
+void fail_list_growth() {
+  say("Error:  Out of Memory");
+  end_run(kExitListFull);
+}

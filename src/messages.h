@@ -1,0 +1,38 @@
+// Every text the tool writes for its user, and the exit statuses.
+//
+// All of it goes to the standard error stream; the standard output stays empty.
+// Every failure is fatal: each fail_* helper writes its complete message and ends
+// the run, so call sites read as `if (!in.open(name)) fail_open_tex(name);`.
+#ifndef ZORVEN_MESSAGES_H_
+#define ZORVEN_MESSAGES_H_
+
+enum ExitStatus {
+  kExitSuccess = 0,
+  kExitError = 1,       // after every "!!! ERROR: " message
+  kExitListFull = 3,    // the word list could not grow
+};
+
+/// Writes the given texts, in order, to the standard error stream.
+void say(const char* text);
+void say(const char* a, const char* b, const char* c = "");
+
+/// Ends the run with `status`; the standard error stream is unbuffered.
+[[noreturn]] void end_run(ExitStatus status);
+
+// Failures; each writes its message and ends the run with exit status 1.
+[[noreturn]] void fail_memory();
+[[noreturn]] void fail_name_too_long();
+[[noreturn]] void fail_read();
+[[noreturn]] void fail_write();
+[[noreturn]] void fail_open_lw_read(const char* name);
+[[noreturn]] void fail_open_lw_write(const char* name);
+[[noreturn]] void fail_close_lw(const char* name);
+[[noreturn]] void fail_open_tex(const char* name);
+[[noreturn]] void fail_open_output(const char* name);
+[[noreturn]] void fail_close_output(const char* name);
+[[noreturn]] void fail_same_file();
+
+/// The word list's storage could not grow: exit status 3, no "!!! ERROR: " prefix.
+[[noreturn]] void fail_list_growth();
+
+#endif  // ZORVEN_MESSAGES_H_

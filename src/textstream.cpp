@@ -1,0 +1,138 @@
+#include "textstream.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+#ifdef ZORVEN_TEST_HOOKS
+long read_budget = -1;
+long write_budget = -1;
+
+// How many of `wanted` bytes the hook lets through; counts them off the budget.
+std::size_t allowed(long& budget, std::size_t wanted) {
+  if (budget < 0) return wanted;
+  std::size_t granted = std::min<std::size_t>(wanted, static_cast<std::size_t>(budget));
+  budget -= static_cast<long>(granted);
+  return granted;
+}
+#else
+constexpr long read_budget = -1;
+constexpr long write_budget = -1;
+std::size_t allowed(long, std::size_t wanted) { return wanted; }
+#endif
+
+constexpr char kCarriageReturn = 13;
+constexpr char kEndOfText = 26;
+
+}  // namespace
+
+#ifdef ZORVEN_TEST_HOOKS
+void fail_reads_after(long bytes) { read_budget = bytes; }
+void fail_writes_after(long bytes) { write_budget = bytes; }
+#endif
+
+bool InFile::open(const char* name) {
+  close();
+  file_ = std::fopen(name, "rb");
+  pos_ = end_ = 0;
+  source_done_ = eof_ = failed_ = bad_ = false;
+  return file_ != nullptr;
+}
+
+void InFile::close() {
+  if (file_) std::fclose(file_);
+  file_ = nullptr;
+}
+
+// Reads blocks until one holds a byte that survives the text-mode rules.
+bool InFile::fill() {
+  pos_ = end_ = 0;
+  while (end_ == 0) {
+    if (source_done_ || !file_) return false;
+    std::size_t wanted = allowed(read_budget, kBufferSize);
+    std::size_t got = wanted ? std::fread(buffer_, 1, wanted, file_) : 0;
+    if (wanted == 0 || std::ferror(file_)) {
+      bad_ = true;
+      source_done_ = true;
+      return false;
+    }
+    if (got < wanted) source_done_ = true;
+    for (std::size_t i = 0; i < got; ++i) {
+      char c = buffer_[i];
+      if (c == kEndOfText) {
+        source_done_ = true;
+        break;
+      }
+      if (c != kCarriageReturn) buffer_[end_++] = c;
+    }
+  }
+  return true;
+}
+
+std::size_t InFile::read_line(char* dest, std::size_t room) {
+  std::size_t stored = 0;
+  while (stored < room && good()) {
+    if (pos_ == end_ && !refill()) break;
+    const char* start = buffer_ + pos_;
+    std::size_t available = std::min(end_ - pos_, room - stored);
+    const void* line_feed = std::memchr(start, '\n', available);
+    std::size_t taken =
+        line_feed ? static_cast<std::size_t>(static_cast<const char*>(line_feed) - start) : available;
+    std::memcpy(dest + stored, start, taken);
+    stored += taken;
+    pos_ += taken;
+    if (line_feed) break;
+  }
+  return stored;
+}
+
+bool InFile::refill() {
+  if (fill()) return true;
+  if (!bad_) eof_ = failed_ = true;
+  return false;
+}
+
+OutFile::~OutFile() {
+  if (file_) close();
+}
+
+bool OutFile::open_mode(const char* name, const char* mode) {
+  if (file_) close();
+  file_ = std::fopen(name, mode);
+  pos_ = 0;
+  bad_ = false;
+  if (!file_) return false;
+  // Our own buffer does the blocking, so a failed write shows at once.
+  std::setvbuf(file_, nullptr, _IONBF, 0);
+  return true;
+}
+
+bool OutFile::open(const char* name) { return open_mode(name, "wb"); }
+
+bool OutFile::create_new(const char* name) { return open_mode(name, "wbx"); }
+
+void OutFile::write(const char* text) {
+  if (bad_) return;
+  for (; *text; ++text) put(*text);
+}
+
+void OutFile::flush() {
+  std::size_t pending = pos_;
+  pos_ = 0;
+  if (pending == 0) return;
+  if (bad_ || !file_) {
+    bad_ = true;
+    return;
+  }
+  std::size_t permitted = allowed(write_budget, pending);
+  if (std::fwrite(buffer_, 1, permitted, file_) < pending) bad_ = true;
+}
+
+bool OutFile::close() {
+  if (!file_) return false;
+  flush();
+  if (std::fclose(file_) != 0) bad_ = true;
+  file_ = nullptr;
+  return !bad_;
+}

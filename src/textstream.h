@@ -1,0 +1,127 @@
+// Text-mode file streams.
+//
+// Every file the tool reads or writes goes through these two classes, which apply
+// the MS-DOS text-mode rules on every platform:
+//   - reading drops every carriage return (13) and treats a byte 26 (Ctrl-Z) as the
+//     end of the input: nothing after it is ever seen;
+//   - writing turns every line feed (10) into a carriage return and a line feed.
+// Both are buffered in blocks; the per-byte operations are inline because the
+// scanner calls them once for every byte of every book.
+#ifndef ZORVEN_TEXTSTREAM_H_
+#define ZORVEN_TEXTSTREAM_H_
+
+#include <cstddef>
+#include <cstdio>
+
+// An input file. States: end of input, failed, hard error; good when none is set.
+// A read at the end of the input sets both end of input and failed, and they stay set.
+// A read error of the system (a directory opened as a file, an I/O error) sets the
+// hard-error state instead.
+class InFile {
+ public:
+  InFile() = default;
+  ~InFile() { close(); }
+  InFile(const InFile&) = delete;
+  InFile& operator=(const InFile&) = delete;
+
+  /// Opens `name` for reading; false when it cannot be opened.
+  bool open(const char* name);
+  /// Closes the file; nothing is reported.
+  void close();
+
+  bool good() const { return !eof_ && !failed_ && !bad_; }
+  bool eof() const { return eof_; }
+  bool failed() const { return failed_; }
+  bool bad() const { return bad_; }
+
+  /// Reads one byte: 0..255, or -1 when none could be read (state set as above).
+  int get() {
+    if (!good()) return -1;
+    if (pos_ == end_ && !refill()) return -1;
+    return static_cast<unsigned char>(buffer_[pos_++]);
+  }
+
+  /// The next byte without consuming it, or -1; never changes the state.
+  int peek() {
+    if (!good()) return -1;
+    if (pos_ == end_ && !fill()) return -1;
+    return static_cast<unsigned char>(buffer_[pos_]);
+  }
+
+  /// Consumes one byte, like get() without the result.
+  void skip() { get(); }
+
+  /// Reads bytes up to the next line feed, which stays unread, or to the end of the
+  /// input; at most `room` of them, into `dest`. Returns how many were stored.
+  std::size_t read_line(char* dest, std::size_t room);
+
+ private:
+  static constexpr std::size_t kBufferSize = 64 * 1024;
+
+  bool fill();    // reads the next block; false at the end of the input or on an error
+  bool refill();  // fill(), setting the end-of-input state when nothing is left
+
+  std::FILE* file_ = nullptr;
+  std::size_t pos_ = 0;
+  std::size_t end_ = 0;
+  bool source_done_ = false;  // the file's end or a byte 26 was met
+  bool eof_ = false;
+  bool failed_ = false;
+  bool bad_ = false;
+  char buffer_[kBufferSize];  // bytes of the input, carriage returns already dropped
+};
+
+// An output file. A byte that cannot be stored sets the hard-error state, which
+// stays set. put() does not test the state first; write() writes nothing once the
+// stream is in error.
+class OutFile {
+ public:
+  OutFile() = default;
+  ~OutFile();
+  OutFile(const OutFile&) = delete;
+  OutFile& operator=(const OutFile&) = delete;
+
+  /// Opens `name` for writing, created or emptied; false when it cannot be opened.
+  bool open(const char* name);
+  /// Creates `name` for writing only when no such file exists yet; false otherwise.
+  bool create_new(const char* name);
+  /// Writes what is buffered and closes; false when a write or the closing failed,
+  /// or the stream was already in error.
+  bool close();
+
+  bool bad() const { return bad_; }
+  bool is_open() const { return file_ != nullptr; }
+
+  void put(char c) {
+    if (c == '\n') store('\r');
+    store(c);
+  }
+
+  /// Writes a NUL-terminated text; nothing once the stream is in error.
+  void write(const char* text);
+
+ private:
+  static constexpr std::size_t kBufferSize = 64 * 1024;
+
+  bool open_mode(const char* name, const char* mode);
+  void store(char c) {
+    if (pos_ == kBufferSize) flush();
+    buffer_[pos_++] = c;
+  }
+  void flush();
+
+  std::FILE* file_ = nullptr;
+  std::size_t pos_ = 0;
+  bool bad_ = false;
+  char buffer_[kBufferSize];
+};
+
+#ifdef ZORVEN_TEST_HOOKS
+// Failure injection for the tests: after `bytes` more bytes have been read from
+// (written to) files, every further read (write) fails as a system error would.
+// A negative value turns the hook off.
+void fail_reads_after(long bytes);
+void fail_writes_after(long bytes);
+#endif
+
+#endif  // ZORVEN_TEXTSTREAM_H_
