@@ -72,6 +72,7 @@ long hook_setting(const char* variable) {
 // The test binary takes its failure injections from the environment.
 void set_test_hooks() {
   if (long n = hook_setting("ZORVEN_FAIL_ALLOCATION"); n > 0) fail_allocation_at(n);
+  if (long n = hook_setting("ZORVEN_FAIL_ALLOCATION_OVER"); n > 0) fail_allocations_over(n);
   if (long n = hook_setting("ZORVEN_FAIL_READ_AFTER"); n >= 0) fail_reads_after(n);
   if (long n = hook_setting("ZORVEN_FAIL_WRITE_AFTER"); n >= 0) fail_writes_after(n);
 }

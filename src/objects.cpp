@@ -8,8 +8,10 @@ namespace {
 
 #ifdef ZORVEN_TEST_HOOKS
 long allocations_until_failure = 0;  // 0: the hook is off
+std::size_t largest_allocation = 0;  // 0: the hook is off
 
-bool allocation_fails() {
+bool allocation_fails(std::size_t size) {
+  if (largest_allocation && size > largest_allocation) return true;
   if (allocations_until_failure == 0) return false;
   if (allocations_until_failure > 1) {
     --allocations_until_failure;
@@ -18,22 +20,23 @@ bool allocation_fails() {
   return true;
 }
 #else
-bool allocation_fails() { return false; }
+bool allocation_fails(std::size_t) { return false; }
 #endif
 
 }  // namespace
 
 #ifdef ZORVEN_TEST_HOOKS
 void fail_allocation_at(long n) { allocations_until_failure = n; }
+void fail_allocations_over(std::size_t bytes) { largest_allocation = bytes; }
 #endif
 
 void* allocate(std::size_t size) {
-  if (allocation_fails()) return nullptr;
+  if (allocation_fails(size)) return nullptr;
   return std::malloc(size ? size : 1);
 }
 
 void* reallocate(void* block, std::size_t size) {
-  if (allocation_fails()) return nullptr;
+  if (allocation_fails(size)) return nullptr;
   return std::realloc(block, size ? size : 1);
 }
 

@@ -33,6 +33,8 @@ void release(void* block);
 /// Makes the n-th allocation from now (1 = the next one) and every later one fail;
 /// 0 turns the hook off.
 void fail_allocation_at(long n);
+/// Makes every allocation of more than `bytes` bytes fail; 0 turns the hook off.
+void fail_allocations_over(std::size_t bytes);
 #endif
 
 using ClassNumber = int;

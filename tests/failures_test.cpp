@@ -1,0 +1,131 @@
+// Failures injected on the real paths of whole runs: every allocation that can
+// fail, the list's growth, reads and writes. Each gives its message and status, and
+// the files written before stay as they should.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "run_zorven.h"
+
+namespace {
+
+const std::string kBanner = "ZORVEN v1.0\n";
+const std::string kNoMemory = "!!! ERROR: Not enough memory.\n";
+
+std::string many_words(int count) {
+  std::string text;
+  for (int i = 0; i < count; ++i) {
+    int n = i;
+    std::string word;
+    do {
+      word += static_cast<char>('a' + n % 26);
+      n /= 26;
+    } while (n);
+    text += word + (i % 10 == 9 ? "\n" : " ");
+  }
+  return text;
+}
+
+bool ends_with(const std::string& text, const std::string& tail) {
+  return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// Makes the first, second, ... allocation fail until the run no longer needs the
+// failing one: every run in between must stop with the memory message.
+TEST(InjectedFailures, EveryAllocationOfEveryCommand) {
+  const Files files = {{"book.LW", "% list\nalpha   Alpha\nbeta\n"},
+                       {"t1.TEX", "alpha \\emph{gamma} % delta\nbeta gamma\n"},
+                       {"t2.tex", "epsilon alpha\n"}};
+  const std::vector<std::vector<std::string>> commands = {
+      {"b", "book", "t1", "t2.tex"}, {"a", "book", "t1.TEX"}, {"m", "book", "t1", "t2.tex"}};
+  for (const auto& args : commands) {
+    SCOPED_TRACE(args[0]);
+    int failing_runs = 0;
+    for (int n = 1;; ++n) {
+      SCOPED_TRACE(n);
+      RunResult run = run_zorven(args, files, with_hook("ZORVEN_FAIL_ALLOCATION=" + std::to_string(n)));
+      if (run.status == 0) {
+        EXPECT_TRUE(ends_with(run.err, "ZORVEN finished.\n"));
+        break;
+      }
+      ++failing_runs;
+      EXPECT_EQ(run.status, 1);
+      EXPECT_TRUE(ends_with(run.err, kNoMemory)) << run.err;
+      EXPECT_EQ(run.files.at("book.LW"), files.at("book.LW")) << "the list is never half-written";
+      ASSERT_LT(n, 200) << "a run that never completes";
+    }
+    EXPECT_GT(failing_runs, 10);
+  }
+}
+
+TEST(InjectedFailures, ListGrowthAndFirstSlotArray) {
+  // The first slot array holds 5001 references; the 5002nd word needs 6000.
+  const Files files = {{"t.TEX", many_words(5002)}};
+  RunResult growth = run_zorven({"b", "book", "t"}, files, with_hook("ZORVEN_FAIL_ALLOCATION_OVER=45000"));
+  EXPECT_EQ(growth.err, kBanner + "Adding words from file t.TEX to the list.\nError:  Out of Memory");
+  EXPECT_EQ(growth.status, 3);
+  EXPECT_EQ(growth.files.count("book.LW"), 0u);
+
+  RunResult fits = run_zorven({"b", "book", "t"}, {{"t.TEX", many_words(5001)}},
+                              with_hook("ZORVEN_FAIL_ALLOCATION_OVER=45000"));
+  EXPECT_EQ(fits.status, 0) << "the 5001st word takes the last first slot";
+
+  RunResult first = run_zorven({"b", "book", "t"}, files, with_hook("ZORVEN_FAIL_ALLOCATION_OVER=40000"));
+  EXPECT_EQ(first.err, kBanner + kNoMemory);
+  EXPECT_EQ(first.status, 1);
+}
+
+TEST(InjectedFailures, ReadErrors) {
+  const Files files = {{"book.LW", "alpha\nbeta\n"}, {"t.TEX", "alpha beta gamma\n"}};
+  RunResult lw = run_zorven({"m", "book", "t"}, files, with_hook("ZORVEN_FAIL_READ_AFTER=3"));
+  EXPECT_EQ(lw.err, kBanner + "Reading list of words from file book.LW\n"
+                              "!!! ERROR: Can't read from input file.\n");
+  EXPECT_EQ(lw.status, 1);
+
+  RunResult tex = run_zorven({"b", "book", "t"}, files, with_hook("ZORVEN_FAIL_READ_AFTER=5"));
+  EXPECT_EQ(tex.err, kBanner + "Adding words from file t.TEX to the list.\n"
+                               "!!! ERROR: Can't read from input file.\n");
+  EXPECT_EQ(tex.status, 1);
+}
+
+TEST(InjectedFailures, WriteErrorsWhileMarking) {
+  const std::string head = kBanner + "Reading list of words from file book.LW\n" +
+                           "Processing file t.TEX\n    and writing results into t.new\n";
+  const Files small = {{"book.LW", "word\n"}, {"t.tex", "a word\n"}};
+  RunResult at_close = run_zorven({"m", "book", "t.tex"}, small, with_hook("ZORVEN_FAIL_WRITE_AFTER=3"));
+  EXPECT_EQ(at_close.err, kBanner + "Reading list of words from file book.LW\n" +
+                              "Processing file t.tex\n    and writing results into t.new\n" +
+                              "!!! ERROR: Can't close output file t.new\n");
+  EXPECT_EQ(at_close.status, 1);
+
+  // The text is copied in blocks of 64 KiB; the first block cannot be stored.
+  const Files large = {{"book.LW", "word\n"}, {"t.TEX", std::string(100000, '1') + " word\n"}};
+  RunResult copying = run_zorven({"m", "book", "t"}, large, with_hook("ZORVEN_FAIL_WRITE_AFTER=10"));
+  EXPECT_EQ(copying.err, head + "!!! ERROR: Can't write to output file.\n");
+  EXPECT_EQ(copying.status, 1);
+  EXPECT_EQ(copying.files["t.new"], std::string(10, '1')) << "left as far as it was written";
+
+  // The block fills exactly with the word; the mark's first byte cannot be stored,
+  // and the next byte copied reports it.
+  const Files at_mark = {{"book.LW", "word\n"}, {"t.TEX", std::string(65532, '1') + "word\n"}};
+  RunResult marking = run_zorven({"m", "book", "t"}, at_mark, with_hook("ZORVEN_FAIL_WRITE_AFTER=0"));
+  EXPECT_EQ(marking.err, head + "!!! ERROR: Can't write to output file.\n");
+  EXPECT_EQ(marking.status, 1);
+}
+
+TEST(InjectedFailures, WriteErrorKeepsTheOldList) {
+  const Files files = {{"book.LW", "% my edited list\nalpha   Alpha\n"}, {"t.TEX", many_words(300)}};
+  for (int budget : {0, 40, 1000}) {
+    SCOPED_TRACE(budget);
+    RunResult run = run_zorven({"a", "book", "t"}, files,
+                               with_hook("ZORVEN_FAIL_WRITE_AFTER=" + std::to_string(budget)));
+    EXPECT_TRUE(ends_with(run.err, "Writing list of words to file book.LW\n"
+                                   "!!! ERROR: Can't close LW file book.LW\n"))
+        << run.err;
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.files, (Files{{"book.LW", files.at("book.LW")}, {"t.TEX", files.at("t.TEX")}}))
+        << "the old list is intact and no temporary file is left";
+  }
+}
+
+}  // namespace

@@ -1,0 +1,96 @@
+// The object tree's root: the error object, the two tests of equality and order,
+// and creation that yields the error object when memory is exhausted.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "class.h"
+#include "objects.h"
+
+namespace {
+
+TEST(ErrorObject, IsTheOneObjectOfClassError) {
+  Object& zero = Object::ZERO;
+  EXPECT_EQ(&zero, &theErrorObject);
+  EXPECT_EQ(zero.isA(), kErrorClass);
+  EXPECT_STREQ(zero.nameOf(), "Error");
+  EXPECT_EQ(zero.hashValue(), 0u);
+  EXPECT_TRUE(isError(zero));
+  Error another;
+  EXPECT_FALSE(zero.isEqual(another)) << "only the error object itself, not an equal one";
+  EXPECT_FALSE(isError(another));
+
+  std::string name = (std::filesystem::temp_directory_path() / "zorven-error-object").string();
+  OutFile out;
+  ASSERT_TRUE(out.open(name.c_str()));
+  zero.printOn(out);
+  ASSERT_TRUE(out.close());
+  std::ifstream in(name, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  EXPECT_EQ(bytes.str(), "Error\r\n");
+  std::remove(name.c_str());
+}
+
+TEST(ObjectTests, ClassNumbersMustAgreeBeforeEquality) {
+  use_czech = 1;
+  initcs();
+  CString word("abc");
+  Entry entry;
+  entry.setkey(word);
+  EXPECT_FALSE(equal(word, entry)) << "a string is never equal to an entry";
+  EXPECT_FALSE(isError(word));
+  EXPECT_FALSE(isError(entry));
+  Entry same;
+  same.setkey(CString("abc"));
+  EXPECT_TRUE(equal(entry, same));
+  Entry later;
+  later.setkey(CString("abd"));
+  EXPECT_TRUE(precedes(entry, later));
+  EXPECT_FALSE(precedes(later, entry));
+  EXPECT_FALSE(precedes(word, later)) << "no order across classes";
+}
+
+TEST(ObjectTests, RootOperations) {
+  CString word("abc");
+  EXPECT_EQ(word.isA(), kStringClass);
+  EXPECT_STREQ(word.nameOf(), "String");
+  EXPECT_TRUE(word.isSortable());
+  EXPECT_FALSE(word.isAssociation());
+  EXPECT_EQ(&word.firstThat([](const Object&, void*) { return 1; }, nullptr), &word);
+  EXPECT_TRUE(isError(word.lastThat([](const Object&, void*) { return 0; }, nullptr)));
+  int visits = 0;
+  word.forEach([](Object&, void* count) { ++*static_cast<int*>(count); }, &visits);
+  EXPECT_EQ(visits, 1);
+}
+
+TEST(Creation, YieldsTheErrorObjectWhenMemoryIsExhausted) {
+  fail_allocation_at(1);
+  Object& made = create<Entry>();
+  fail_allocation_at(0);
+  EXPECT_TRUE(isError(made));
+
+  Object& fine = create<CString>("abc");
+  ASSERT_FALSE(isError(fine));
+  EXPECT_STREQ(static_cast<CString&>(fine).str(), "abc");
+  delete &fine;
+}
+
+TEST(Creation, MakeEndsTheRunWhenMemoryIsExhausted) {
+  // The object itself, then the block of its text, then the strings of an entry.
+  for (long n : {1L, 2L}) {
+    SCOPED_TRACE(n);
+    EXPECT_EXIT((fail_allocation_at(n), make<CString>("abc")), ::testing::ExitedWithCode(1),
+                "^!!! ERROR: Not enough memory.\n$");
+  }
+  for (long n : {1L, 2L, 3L}) {
+    SCOPED_TRACE(n);
+    EXPECT_EXIT((fail_allocation_at(n), make<Entry>()), ::testing::ExitedWithCode(1),
+                "^!!! ERROR: Not enough memory.\n$");
+  }
+}
+
+}  // namespace

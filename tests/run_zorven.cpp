@@ -1,0 +1,107 @@
+#include "run_zorven.h"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string slurp(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+void write_files(const fs::path& dir, const Files& files) {
+  for (const auto& [name, bytes] : files) {
+    fs::path path = dir / name;
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << bytes;
+  }
+}
+
+Files collect_files(const fs::path& dir) {
+  Files files;
+  for (const auto& item : fs::recursive_directory_iterator(dir)) {
+    if (item.is_symlink() || !item.is_regular_file()) continue;
+    files[fs::relative(item.path(), dir).string()] = slurp(item.path());
+  }
+  return files;
+}
+
+// The tool's two streams go to files beside the directory, not into it.
+RunResult run_child(const fs::path& dir, const std::vector<std::string>& args,
+              const RunOptions& options) {
+  const char* wrapper = std::getenv("ZORVEN_TEST_WRAPPER");  // e.g. valgrind
+  std::vector<std::string> command;
+  if (wrapper && *wrapper) {
+    std::istringstream words(wrapper);
+    for (std::string word; words >> word;) command.push_back(word);
+  }
+  command.push_back(options.hooks.empty() ? ZORVEN_BINARY : ZORVEN_HOOKED_BINARY);
+  command.insert(command.end(), args.begin(), args.end());
+
+  const std::string err_path = dir.string() + ".err";
+  const std::string out_path = dir.string() + ".out";
+  pid_t child = fork();
+  if (child < 0) throw std::runtime_error("fork");
+  if (child == 0) {
+    int err_fd = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    int out_fd = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (err_fd < 0 || out_fd < 0 || chdir(dir.c_str()) != 0) _exit(127);
+    dup2(err_fd, 2);
+    dup2(out_fd, 1);
+    for (const std::string& hook : options.hooks) putenv(const_cast<char*>(hook.c_str()));
+    std::vector<char*> argv;
+    for (std::string& word : command) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    execvp(argv[0], argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  RunResult run;
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  run.err = slurp(err_path);
+  run.out = slurp(out_path);
+  fs::remove(err_path);
+  fs::remove(out_path);
+  return run;
+}
+
+}  // namespace
+
+RunResult run_zorven(const std::vector<std::string>& args, const Files& files,
+               const RunOptions& options) {
+  std::string pattern = (fs::temp_directory_path() / "zorven-test-XXXXXX").string();
+  if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp");
+  fs::path dir = pattern;
+  write_files(dir, files);
+  if (!options.prepare.empty()) {
+    std::string command = "cd '" + dir.string() + "' && " + options.prepare;
+    if (std::system(command.c_str()) != 0) throw std::runtime_error("prepare: " + command);
+  }
+  RunResult run = run_child(dir, args, options);
+  run.files = collect_files(dir);
+  std::system(("chmod -R u+rwx '" + dir.string() + "' 2>/dev/null").c_str());
+  fs::remove_all(dir);
+  return run;
+}
+
+std::string dos(const std::string& text) {
+  std::string converted;
+  for (char c : text) {
+    if (c == '\n') converted += '\r';
+    converted += c;
+  }
+  return converted;
+}

@@ -1,0 +1,180 @@
+// The text-mode streams: what a reader sees of a file, what a writer puts in it,
+// and how failures show in the states.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "textstream.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class TextStream : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("zorven-stream-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+            "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::string path(const char* name) const { return (dir_ / name).string(); }
+
+  std::string file_with(const std::string& bytes) {
+    std::string name = path("in");
+    std::ofstream(name, std::ios::binary) << bytes;
+    return name;
+  }
+
+  std::string contents(const std::string& name) {
+    std::ifstream in(name, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+  }
+
+  // Everything get() yields until the end.
+  std::string read_through(const std::string& bytes) {
+    InFile in;
+    EXPECT_TRUE(in.open(file_with(bytes).c_str()));
+    std::string seen;
+    for (int c; (c = in.get()) >= 0;) seen += static_cast<char>(c);
+    EXPECT_TRUE(in.eof() && in.failed() && !in.bad());
+    return seen;
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(TextStream, ReadingDropsCarriageReturnsAndEndsAtCtrlZ) {
+  struct Case {
+    const char* name;
+    std::string file;
+    std::string seen;
+  } cases[] = {
+      {"empty", "", ""},
+      {"CR LF lines", "a\r\nb\r\n", "a\nb\n"},
+      {"lone CRs", "\ra\r\rb\r", "ab"},
+      {"Ctrl-Z ends the input", std::string("ab\x1A" "cd\n", 6), "ab"},
+      {"Ctrl-Z first", std::string("\x1A" "x", 2), ""},
+      {"zero bytes pass", std::string("a\0b", 3), std::string("a\0b", 3)},
+      {"high bytes pass", "\x80\xFF", "\x80\xFF"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(read_through(c.file), c.seen);
+  }
+}
+
+TEST_F(TextStream, ReadingAcrossManyBlocks) {
+  std::string file, seen;
+  for (int i = 0; i < 300000; ++i) {
+    file += "line\r\n";
+    seen += "line\n";
+  }
+  file += std::string(70000, '\r');  // a block that holds nothing after the rules
+  file += "end";
+  seen += "end";
+  EXPECT_EQ(read_through(file), seen);
+}
+
+TEST_F(TextStream, PeekAndSkip) {
+  InFile in;
+  ASSERT_TRUE(in.open(file_with("\r\nab").c_str()));
+  EXPECT_EQ(in.peek(), '\n');
+  EXPECT_EQ(in.peek(), '\n');
+  in.skip();
+  EXPECT_EQ(in.get(), 'a');
+  EXPECT_EQ(in.get(), 'b');
+  EXPECT_EQ(in.peek(), -1);
+  EXPECT_TRUE(in.good()) << "peeking at the end changes no state";
+  EXPECT_EQ(in.get(), -1);
+  EXPECT_TRUE(in.eof() && in.failed());
+  EXPECT_EQ(in.peek(), -1);
+  EXPECT_EQ(in.get(), -1) << "the end stays";
+}
+
+TEST_F(TextStream, ReadLineLeavesTheLineFeed) {
+  InFile in;
+  ASSERT_TRUE(in.open(file_with("first\r\n\nlast").c_str()));
+  char line[16];
+  EXPECT_EQ(in.read_line(line, sizeof line), 5u);
+  EXPECT_EQ(std::string(line, 5), "first");
+  EXPECT_EQ(in.get(), '\n');
+  EXPECT_EQ(in.read_line(line, sizeof line), 0u);
+  EXPECT_EQ(in.get(), '\n');
+  EXPECT_EQ(in.read_line(line, 2), 2u) << "no more than the room";
+  EXPECT_EQ(in.read_line(line + 2, 10), 2u);
+  EXPECT_EQ(std::string(line, 4), "last");
+  EXPECT_TRUE(in.eof());
+}
+
+TEST_F(TextStream, ReadErrorsAreHardErrors) {
+  InFile in;
+  EXPECT_FALSE(in.open(path("missing").c_str()));
+  ASSERT_TRUE(in.open(dir_.c_str())) << "a directory opens but cannot be read";
+  EXPECT_EQ(in.get(), -1);
+  EXPECT_TRUE(in.bad());
+  EXPECT_FALSE(in.eof());
+
+  fail_reads_after(3);
+  ASSERT_TRUE(in.open(file_with("abcdef").c_str()));
+  EXPECT_EQ(in.get(), 'a');
+  EXPECT_EQ(in.get(), 'b');
+  EXPECT_EQ(in.get(), 'c');
+  EXPECT_EQ(in.get(), -1);
+  EXPECT_TRUE(in.bad());
+  fail_reads_after(-1);
+}
+
+TEST_F(TextStream, WritingTurnsLineFeedsIntoCrLf) {
+  std::string name = path("out");
+  OutFile out;
+  ASSERT_TRUE(out.open(name.c_str()));
+  out.put('a');
+  out.put('\n');
+  out.write("b\nc\r");
+  std::string big(200000, 'x');
+  out.write(big.c_str());
+  EXPECT_TRUE(out.close());
+  EXPECT_EQ(contents(name), "a\r\nb\r\nc\r" + big);
+}
+
+TEST_F(TextStream, OpeningEmptiesAndCreateNewRefusesExisting) {
+  std::string name = file_with("old contents");
+  OutFile out;
+  EXPECT_FALSE(out.create_new(name.c_str()));
+  ASSERT_TRUE(out.open(name.c_str()));
+  EXPECT_TRUE(out.close());
+  EXPECT_EQ(contents(name), "");
+  EXPECT_FALSE(out.open(dir_.c_str())) << "a directory cannot be written";
+  EXPECT_FALSE(out.close()) << "nothing open";
+}
+
+TEST_F(TextStream, WriteFailuresAreStickyAndReportedAtClose) {
+  OutFile full;
+  ASSERT_TRUE(full.open("/dev/full"));
+  full.write("small");
+  EXPECT_FALSE(full.bad()) << "still buffered";
+  EXPECT_FALSE(full.close());
+
+  std::string name = path("out");
+  OutFile out;
+  fail_writes_after(10);
+  ASSERT_TRUE(out.open(name.c_str()));
+  std::string big(100000, 'y');
+  out.write(big.c_str());
+  EXPECT_TRUE(out.bad()) << "a block could not be stored";
+  out.write("more");
+  EXPECT_TRUE(out.bad());
+  EXPECT_FALSE(out.close());
+  fail_writes_after(-1);
+  EXPECT_EQ(contents(name), std::string(10, 'y'));
+}
+
+}  // namespace
