@@ -106,13 +106,30 @@ void Entry::setkey(const String& word) {
 // the entry has none), a line feed. The file is this header line, one such line per
 // entry in the list's order, and the trailer line.
 void Entry::printOn(OutFile& out) const {
-  key->printOn(out);
+  printKeyOn(out);
   out.write("   ");
   indexform->printOn(out);
   out.put('\n');
 }
 
+void Entry::printKeyOn(OutFile& out) const {
+  if (use_utf8)
+    write_utf8(out, key->str());
+  else
+    key->printOn(out);
+}
+
 namespace {
+
+// The character at `p` of a NUL-terminated line: its internal byte (0 at the end)
+// and its length in bytes.
+unsigned char character_at(const char* p, std::size_t& length) {
+  if (!use_utf8) {
+    length = 1;
+    return byte_at(p);
+  }
+  return decode_utf8(reinterpret_cast<const unsigned char*>(p), 4, length);
+}
 
 // Reads one line, however long, into the work area, NUL-terminated; the line feed
 // is consumed. False at the end of the file when no byte of a line was left; a last
@@ -139,7 +156,8 @@ bool read_line(InFile& in) {
 // The reader is lenient, since authors edit the file by hand. On each line:
 // leading blanks (0x20 only) are skipped; a '%' then makes the line a comment; else
 // the key is the longest run of letters (by the active letter test) starting there,
-// and a line without one gives no entry; the rest of that token (bytes above 0x20)
+// and a line without one gives no entry (under -u the letters are UTF-8 characters,
+// turned into the internal form in place, which is never longer); the rest of that token (bytes above 0x20)
 // is skipped, then blanks; the index form is the next run of bytes above 0x20,
 // possibly empty; the rest of the line is ignored.
 int Entry::read(InFile& in) {
@@ -148,9 +166,11 @@ int Entry::read(InFile& in) {
     while (*p == ' ') ++p;
     if (*p == '%') continue;
     char* key_start = p;
-    while (isletter(byte_at(p))) ++p;
-    if (p == key_start) continue;
     char* key_end = p;
+    std::size_t length;
+    for (unsigned char c; (c = character_at(p, length)) && isletter(c); p += length)
+      *key_end++ = static_cast<char>(c);
+    if (key_end == key_start) continue;
     while (byte_at(p) > 0x20) ++p;
     while (*p == ' ') ++p;
     char* form_start = p;
@@ -177,6 +197,27 @@ inline bool is_letter(int c) { return c > 0 && isletter(static_cast<unsigned cha
 
 }  // namespace
 
+int TString::getch_utf8() {
+  int first = getcpy();
+  if (first < 0x80) return first;
+  unsigned char sequence[4] = {static_cast<unsigned char>(first)};
+  const unsigned char* rest;
+  std::size_t available = 1 + in->peek_bytes(rest, 3);
+  for (std::size_t i = 1; i < available; ++i) sequence[i] = rest[i - 1];
+  std::size_t length;
+  unsigned char internal = decode_utf8(sequence, available, length);
+  for (std::size_t i = 1; i < length; ++i) getcpy();
+  return internal;
+}
+
+int TString::peekch(std::size_t& length) {
+  length = 1;
+  if (!use_utf8) return in->peek();
+  const unsigned char* bytes;
+  std::size_t available = in->peek_bytes(bytes, 4);
+  return available ? decode_utf8(bytes, available, length) : -1;
+}
+
 // The byte classes of a TeX text: white space (9 to 13 and the blank) is passed
 // over; '%' met first in a scan step opens a comment to the end of the line; '\'
 // met first opens a control sequence, whose name is passed over; a run of letters
@@ -189,7 +230,7 @@ int TString::getword() {
   for (;;) {
     if (in->bad()) fail_read();
     if (current == -1) return 0;
-    do current = getcpy(); while (is_white_space(current));
+    do current = getch(); while (is_white_space(current));
     if (current == '%') {
       skip_comment();
     } else if (current == '\\') {
@@ -211,9 +252,9 @@ void TString::skip_comment() {
 // and a run of letters, and the byte that ends it is consumed unexamined, so that a
 // '%' or '\' there opens nothing. Returns the last byte read (-1 at the end).
 int TString::skip_control_sequence() {
-  int c = getcpy();
+  int c = getch();
   if (!is_letter(c)) return c;
-  do c = getcpy(); while (is_letter(c));
+  do c = getch(); while (is_letter(c));
   return c;
 }
 
@@ -222,13 +263,14 @@ void TString::take_word(int first_letter) {
   work.reserve(2);
   char* buffer = work.bytes();
   buffer[used++] = static_cast<char>(first_letter);
-  for (int next = in->peek(); is_letter(next); next = in->peek()) {
+  std::size_t length;
+  for (int next = peekch(length); is_letter(next); next = peekch(length)) {
     if (used + 1 == work.capacity()) {
       work.reserve(used + 2);
       buffer = work.bytes();
     }
     buffer[used++] = static_cast<char>(next);
-    getcpy();
+    for (std::size_t i = 0; i < length; ++i) getcpy();
   }
   buffer[used] = '\0';
   *this = buffer;

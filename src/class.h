@@ -13,6 +13,7 @@
 #include "messages.h"
 #include "objects.h"
 #include "textstream.h"
+#include "utf8.h"
 
 class CString : public String {
  public:
@@ -52,6 +53,8 @@ class Entry : public Sortable {
   int isLessThan(const Object& other) const override;
   /// Writes the entry as one LW file line.
   void printOn(OutFile& out) const override;
+  /// Writes the key as the texts are written: in UTF-8 under -u.
+  void printKeyOn(OutFile& out) const;
 
   /// The key becomes the word, the index form the empty text.
   void setkey(const String& word);
@@ -94,6 +97,13 @@ class TString : public CString {
   InFile* in = nullptr;    // attached by the caller, not owned
 
  private:
+  // One character: a byte, or under -u a whole UTF-8 sequence read as its internal
+  // byte. Every byte of it is copied.
+  int getch() { return use_utf8 ? getch_utf8() : getcpy(); }
+  int getch_utf8();
+  // The next character without consuming it, and its length in bytes; -1 at the end.
+  int peekch(std::size_t& length);
+
   void skip_comment();
   int skip_control_sequence();
   void take_word(int first_letter);

@@ -6,6 +6,7 @@
 #include "csort.h"
 #include "low.h"
 #include "messages.h"
+#include "utf8.h"
 
 const char* version = "ZORVEN v1.0\n";
 
@@ -51,6 +52,9 @@ void apply_switch(const char* argument) {
   switch (folded(argument[1])) {
     case 'e':
       use_czech = 0;
+      break;
+    case 'u':
+      use_utf8 = 1;
       break;
     case 'c':
       *index_command = value;

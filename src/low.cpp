@@ -191,13 +191,15 @@ bool same_file(const CString& input, const CString& output) {
 }
 
 // The mark goes directly behind the word: '\', the command, and in braces the
-// stored entry's index form, or its key when it has none.
+// stored entry's index form as it stands in the LW file, or its key when it has none.
 void write_mark(OutFile& out, const Entry& found) {
-  const CString& form = *found.getindexform().str() ? found.getindexform() : found.getkey();
   out.write("\\");
   out.write(index_command->str());
   out.write("{");
-  out.write(form.str());
+  if (*found.getindexform().str())
+    out.write(found.getindexform().str());
+  else
+    found.printKeyOn(out);
   out.write("}");
 }
 

@@ -45,13 +45,19 @@ void InFile::close() {
   file_ = nullptr;
 }
 
-// Reads blocks until one holds a byte that survives the text-mode rules.
+// Moves the unread bytes to the front and reads blocks until at least one new
+// byte survives the text-mode rules.
 bool InFile::fill() {
-  pos_ = end_ = 0;
-  while (end_ == 0) {
+  std::size_t kept = end_ - pos_;
+  std::memmove(buffer_, buffer_ + pos_, kept);
+  pos_ = 0;
+  end_ = kept;
+  while (end_ == kept) {
     if (source_done_ || !file_) return false;
-    std::size_t wanted = allowed(read_budget, kBufferSize);
-    std::size_t got = wanted ? std::fread(buffer_, 1, wanted, file_) : 0;
+    std::size_t room = kBufferSize - end_;
+    std::size_t wanted = allowed(read_budget, room);
+    char* block = buffer_ + end_;
+    std::size_t got = wanted ? std::fread(block, 1, wanted, file_) : 0;
     if (wanted == 0 || std::ferror(file_)) {
       bad_ = true;
       source_done_ = true;
@@ -59,7 +65,7 @@ bool InFile::fill() {
     }
     if (got < wanted) source_done_ = true;
     for (std::size_t i = 0; i < got; ++i) {
-      char c = buffer_[i];
+      char c = block[i];
       if (c == kEndOfText) {
         source_done_ = true;
         break;

@@ -51,6 +51,16 @@ class InFile {
   /// Consumes one byte, like get() without the result.
   void skip() { get(); }
 
+  /// Makes up to `wanted` (at most 8) next bytes readable without consuming them:
+  /// returns how many there are (fewer only at the end of the input) and sets `bytes`
+  /// to them. Like peek(), it never changes the state.
+  std::size_t peek_bytes(const unsigned char*& bytes, std::size_t wanted) {
+    if (!good()) return 0;
+    if (end_ - pos_ < wanted) fill();
+    bytes = reinterpret_cast<const unsigned char*>(buffer_ + pos_);
+    return end_ - pos_ < wanted ? end_ - pos_ : wanted;
+  }
+
   /// Reads bytes up to the next line feed, which stays unread, or to the end of the
   /// input; at most `room` of them, into `dest`. Returns how many were stored.
   std::size_t read_line(char* dest, std::size_t room);
@@ -58,7 +68,7 @@ class InFile {
  private:
   static constexpr std::size_t kBufferSize = 64 * 1024;
 
-  bool fill();    // reads the next block; false at the end of the input or on an error
+  bool fill();    // keeps the unread bytes and reads more; false when none came
   bool refill();  // fill(), setting the end-of-input state when nothing is left
 
   std::FILE* file_ = nullptr;

@@ -1,0 +1,88 @@
+#include "utf8.h"
+
+std::uint8_t use_utf8 = 0;
+
+namespace {
+
+struct CzechLetter {
+  char32_t code_point;
+  unsigned char kamenicky;
+};
+
+// The Czech letters beyond ASCII that the collation knows (there is no capital Ý).
+constexpr CzechLetter kCzechLetters[] = {
+    {U'á', 0xA0}, {U'č', 0x87}, {U'ď', 0x83}, {U'é', 0x82}, {U'ě', 0x88}, {U'í', 0xA1},
+    {U'ň', 0xA4}, {U'ó', 0xA2}, {U'ř', 0xA9}, {U'š', 0xA8}, {U'ť', 0x9F}, {U'ú', 0xA3},
+    {U'ů', 0x96}, {U'ý', 0x98}, {U'ž', 0x91}, {U'Á', 0x8F}, {U'Č', 0x80}, {U'Ď', 0x85},
+    {U'É', 0x90}, {U'Ě', 0x89}, {U'Í', 0x8B}, {U'Ň', 0xA5}, {U'Ó', 0x95}, {U'Ř', 0x9E},
+    {U'Š', 0x9B}, {U'Ť', 0x86}, {U'Ú', 0x97}, {U'Ů', 0xA6}, {U'Ž', 0x92},
+};
+
+// Every Czech letter beyond ASCII lies below U+0180: one table read per character.
+constexpr char32_t kTableEnd = 0x180;
+
+struct KamenickyTable {
+  unsigned char byte[kTableEnd];
+  constexpr KamenickyTable() : byte() {
+    for (char32_t c = 0; c < kTableEnd; ++c) byte[c] = kNoLetter;
+    for (const CzechLetter& letter : kCzechLetters) byte[letter.code_point] = letter.kamenicky;
+  }
+};
+
+constexpr KamenickyTable kKamenicky;
+
+unsigned char kamenicky_of(char32_t code_point) {
+  return code_point < kTableEnd ? kKamenicky.byte[code_point] : kNoLetter;
+}
+
+char32_t code_point_of(unsigned char kamenicky) {
+  for (const CzechLetter& letter : kCzechLetters)
+    if (letter.kamenicky == kamenicky) return letter.code_point;
+  return 0;
+}
+
+bool is_continuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
+
+}  // namespace
+
+unsigned char decode_utf8(const unsigned char* bytes, std::size_t available, std::size_t& length) {
+  length = 1;
+  const unsigned char lead = bytes[0];
+  if (lead < 0x80) return lead;
+  std::size_t size;
+  char32_t code_point;
+  char32_t smallest;
+  if ((lead & 0xE0) == 0xC0) {
+    size = 2, code_point = lead & 0x1F, smallest = 0x80;
+  } else if ((lead & 0xF0) == 0xE0) {
+    size = 3, code_point = lead & 0x0F, smallest = 0x800;
+  } else if ((lead & 0xF8) == 0xF0) {
+    size = 4, code_point = lead & 0x07, smallest = 0x10000;
+  } else {
+    return kNoLetter;
+  }
+  if (available < size) return kNoLetter;
+  for (std::size_t i = 1; i < size; ++i) {
+    if (!is_continuation(bytes[i])) return kNoLetter;
+    code_point = (code_point << 6) | (bytes[i] & 0x3F);
+  }
+  if (code_point < smallest || code_point > 0x10FFFF ||
+      (code_point >= 0xD800 && code_point <= 0xDFFF))
+    return kNoLetter;
+  length = size;
+  return kamenicky_of(code_point);
+}
+
+void write_utf8(OutFile& out, const char* internal) {
+  if (out.bad()) return;
+  for (; *internal; ++internal) {
+    unsigned char byte = static_cast<unsigned char>(*internal);
+    char32_t code_point = byte < 0x80 ? byte : code_point_of(byte);
+    if (code_point < 0x80) {
+      out.put(static_cast<char>(byte));  // ASCII, or a byte the tool never makes a word of
+    } else {
+      out.put(static_cast<char>(0xC0 | (code_point >> 6)));
+      out.put(static_cast<char>(0x80 | (code_point & 0x3F)));
+    }
+  }
+}
