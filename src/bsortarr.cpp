@@ -7,6 +7,10 @@ AbstractArray::Index BSortedArray::findPos(const Sortable& probe) const {
   Index hi = lastElementIndex - lowerbound;
   Index mid = (lo + hi) / 2;
   while (hi > lo) {
+    // The list is larger than the caches: fetch the two elements that the next
+    // step may compare while this one is compared.
+    __builtin_prefetch(slots[(lo + mid) / 2]);
+    __builtin_prefetch(slots[(mid + 1 + hi) / 2]);
     if (precedes(sortableAt(lowerbound + mid), probe))
       lo = mid + 1;
     else

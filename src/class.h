@@ -28,8 +28,8 @@ class CString : public String {
   CString& operator=(const char* text);
   CString& operator=(const CString& other) { return *this = other.str(); }
 
-  int isEqual(const Object& other) const override;
-  int isLessThan(const Object& other) const override;
+  int isEqual(const Object& other) const final;
+  int isLessThan(const Object& other) const final;
 
  private:
   void hold_copy(const char* text, std::size_t size);

@@ -1,5 +1,7 @@
 #include "csort.h"
 
+#include <cstddef>
+
 std::uint8_t use_czech = 1;
 LetterTest isletter = nullptr;
 Comparison compare = nullptr;
@@ -70,11 +72,29 @@ int encompare(const char* a, const char* b) {
   return *x - *y;
 }
 
+namespace {
+
+// Where two words first differ, at the start of a collation unit: equal bytes
+// before it make equal units with no secondary difference, except that a c or C
+// just before the first differing byte may begin a digraph in one word only.
+std::size_t common_prefix(const unsigned char* a, const unsigned char* b) {
+  std::size_t i = 0;
+  while (a[i] && a[i] == b[i]) ++i;
+  if (i > 0 && (a[i - 1] == 'c' || a[i - 1] == 'C')) --i;
+  return i;
+}
+
+}  // namespace
+
 // Units are compared by primary weight while both are letters; the first
 // secondary difference is remembered and decides only when the words agree in
 // every primary weight. A unit that is no letter (the end of a word among them)
 // is compared by its code.
 int cscompare(const char* a, const char* b) {
+  std::size_t skipped = common_prefix(reinterpret_cast<const unsigned char*>(a),
+                                      reinterpret_cast<const unsigned char*>(b));
+  a += skipped;
+  b += skipped;
   int secondary_difference = 0;
   while (*a || *b) {
     int ua = getcschar(&a);
