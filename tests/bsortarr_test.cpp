@@ -1,1 +1,482 @@
+// The sorted word list: binary-search insertion and look-up, growth of the slot
+// array, printing as an LW file, and the failures of its storage.
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <numeric>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "bsortarr.h"
+#include "class.h"
+#include "csort.h"
+#include "objects.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Index = AbstractArray::Index;
+
+const char* const kHeader = "% List of words for ZORVEN\r\n";
+const char* const kTrailer = "% End of the list\r\n";
+
+// A heap entry with `key`, ready to be handed to a list.
+Entry& new_entry(const std::string& key) {
+  Entry& entry = make<Entry>();
+  entry.setkey(CString(key.c_str()));
+  return entry;
+}
+
+// The n-th of a family of distinct words of letters: a first syllable, small or
+// capital, and three small ones; every syllable is two bytes, so distinct numbers
+// give distinct words.
+std::string word_for(std::size_t n) {
+  static const char* const small[] = {
+      "ka", "po", "ch", "ru", "sa", "ti", "ne", "ve", "lo", "mi", "b\xA0", "d\x82",
+      "\x87" "e", "\xA8" "o", "\xA9" "a", "t\xA3", "\x91" "i", "ho", "ze", "ju", "ly", "c\x96",
+      "\x9F" "a", "n\xA1",
+  };
+  static const char* const first[] = {
+      "Ka", "Po", "Ch", "Ru", "Sa", "Ti", "Ne", "Ve", "Lo", "Mi", "B\xA0", "D\x82",
+      "\x80" "e", "\x9B" "o", "\x9E" "a", "T\xA3", "\x92" "i", "Ho", "Ze", "Ju", "Ly", "C\x96",
+      "\x86" "a", "N\xA1",
+  };
+  constexpr std::size_t kSmall = sizeof small / sizeof small[0];
+  std::string word = n % 2 ? first[(n / 2) % kSmall] : small[(n / 2) % kSmall];
+  n /= 2 * kSmall;
+  for (int i = 0; i < 3; ++i, n /= kSmall) word += small[n % kSmall];
+  return word;
+}
+
+class WordList : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("zorven-list-" + std::to_string(::getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(dir_);
+    use_rules(true);
+  }
+  void TearDown() override {
+    fs::remove_all(dir_);
+    use_rules(true);
+  }
+
+  static void use_rules(bool czech) {
+    use_czech = czech ? 1 : 0;
+    initcs();
+  }
+
+  std::string path(const char* name) const { return (dir_ / name).string(); }
+
+  std::string printed(const AbstractArray& array) {
+    std::string file = path("printed");
+    OutFile out;
+    EXPECT_TRUE(out.open(file.c_str()));
+    array.printContentsOn(out);
+    EXPECT_TRUE(out.close());
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+  }
+
+  // The keys of the entry lines of a printed list, in their order; checks the
+  // header, the trailer and the form of each line on the way.
+  static std::vector<std::string> printed_keys(const std::string& text) {
+    std::vector<std::string> keys;
+    const std::string header = kHeader, trailer = kTrailer;
+    EXPECT_EQ(text.compare(0, header.size(), header), 0) << "header";
+    EXPECT_TRUE(text.size() >= header.size() + trailer.size() &&
+                text.compare(text.size() - trailer.size(), trailer.size(), trailer) == 0)
+        << "trailer";
+    std::size_t at = header.size();
+    const std::size_t end = text.size() - trailer.size();
+    while (at < end) {
+      std::size_t line_end = text.find("   \r\n", at);
+      if (line_end == std::string::npos || line_end >= end) {
+        ADD_FAILURE() << "malformed entry line at byte " << at;
+        break;
+      }
+      keys.push_back(text.substr(at, line_end - at));
+      at = line_end + 5;
+    }
+    return keys;
+  }
+
+  fs::path dir_;
+};
+
+// ---------------------------------------------------------------------------
+// Small lists
+
+TEST_F(WordList, EmptyList) {
+  ListOfWords list(5000, 0, 1000);
+  Entry probe;
+  probe.setkey(CString("word"));
+  EXPECT_EQ(list.count(), 0u);
+  EXPECT_EQ(list.findPos(probe), 0);
+  EXPECT_TRUE(isError(list.findMember(probe)));
+  EXPECT_EQ(&list.findMember(probe), &Object::ZERO);
+  EXPECT_EQ(printed(list), std::string(kHeader) + kTrailer);
+
+  BSortedArray offset(12, 10, 3);
+  EXPECT_EQ(offset.findPos(probe), 10) << "an empty array gives its lower bound";
+  EXPECT_TRUE(isError(offset.findMember(probe)));
+}
+
+TEST_F(WordList, OneElementList) {
+  struct Case {
+    const char* name;
+    bool czech;
+    const char* probe;
+    Index pos;
+    bool member;
+  } cases[] = {
+      {"probe before", true, "a", 0, false},
+      {"probe equal", true, "m", 0, true},
+      {"probe after", true, "z", 1, false},
+      {"capital after every small letter", true, "M", 1, false},
+      {"capital before under English", false, "M", 0, false},
+      {"longer probe after", true, "ma", 1, false},
+      {"accent after the plain letter", true, "\xA0", 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    use_rules(c.czech);
+    ListOfWords list(5000, 0, 1000);
+    Entry& stored = new_entry("m");
+    list.add(stored);
+    Entry probe;
+    probe.setkey(CString(c.probe));
+    EXPECT_EQ(list.findPos(probe), c.pos);
+    Object& found = list.findMember(probe);
+    if (c.member) {
+      EXPECT_EQ(&found, &stored);
+    } else {
+      EXPECT_TRUE(isError(found));
+    }
+  }
+}
+
+// Every new key goes to the place findPos gave for it, on an array whose indices
+// start at 0 and on one whose indices start at 10 and that grows by tiny steps.
+TEST_F(WordList, InsertionAtItsPlace) {
+  struct Case {
+    const char* name;
+    bool czech;
+    std::vector<std::string> present;
+    std::string key;
+    Index pos;  // counted from the lower bound
+    std::vector<std::string> after;
+  } cases[] = {
+      {"into the empty list", true, {}, "m", 0, {"m"}},
+      {"before every element", true, {"d", "b", "f"}, "a", 0, {"a", "b", "d", "f"}},
+      {"after every element", true, {"d", "b", "f"}, "g", 3, {"b", "d", "f", "g"}},
+      {"second place", true, {"d", "b", "f"}, "c", 1, {"b", "c", "d", "f"}},
+      {"third place", true, {"d", "b", "f"}, "e", 2, {"b", "d", "e", "f"}},
+      {"ch between h and i", true, {"ihned", "hrad"}, "chata", 1, {"hrad", "chata", "ihned"}},
+      {"capital after small", true, {"zebra", "b"}, "Adam", 2, {"b", "zebra", "Adam"}},
+      {"capital first under English", false, {"zebra", "b"}, "Adam", 0, {"Adam", "b", "zebra"}},
+      {"accent directly after the plain word", true, {"ja", "jak", "jal"}, "j\xA0", 1,
+       {"ja", "j\xA0", "jak", "jal"}},
+      {"into a longer list", true, {"p", "e", "x", "b", "r", "k", "u"}, "m", 3,
+       {"b", "e", "k", "m", "p", "r", "u", "x"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    use_rules(c.czech);
+    ListOfWords list(5000, 0, 1000);
+    BSortedArray offset(11, 10, 3);
+    for (BSortedArray* array : {static_cast<BSortedArray*>(&list), &offset}) {
+      SCOPED_TRACE(array == &list ? "list from 0" : "array from 10");
+      const Index lower = array->lowerBound();
+      for (const std::string& key : c.present) array->add(new_entry(key));
+      Entry& added = new_entry(c.key);
+      EXPECT_EQ(array->findPos(added), lower + c.pos);
+      array->add(added);
+      EXPECT_EQ(array->count(), c.after.size());
+      EXPECT_EQ(&array->findMember(added), &added);
+      for (std::size_t i = 0; i < c.after.size(); ++i) {
+        Entry probe;
+        probe.setkey(CString(c.after[i].c_str()));
+        EXPECT_EQ(array->findPos(probe), lower + static_cast<Index>(i)) << c.after[i];
+        Object& found = array->findMember(probe);
+        ASSERT_FALSE(isError(found)) << c.after[i];
+        EXPECT_EQ(static_cast<Entry&>(found).getkey().str(), c.after[i]);
+      }
+    }
+    EXPECT_EQ(printed_keys(printed(list)), c.after);
+  }
+}
+
+TEST_F(WordList, LookUpGivesTheStoredEntryWithItsOwnIndexForm) {
+  const std::string file = path("words.LW");
+  std::ofstream(file, std::ios::binary) << "Chrom   chromium\nchrom   other\n";
+  InFile in;
+  ASSERT_TRUE(in.open(file.c_str()));
+  ListOfWords list(5000, 0, 1000);
+  Entry scratch;
+  for (const char* key : {"alpha", "zebra", "Beta", "Zeta"}) list.add(new_entry(key));
+  ASSERT_EQ(scratch.read(in), 1);
+  Entry& capital = make<Entry>(scratch);
+  list.add(capital);
+  ASSERT_EQ(scratch.read(in), 1);
+  Entry& small = make<Entry>(scratch);
+  list.add(small);
+
+  struct Case {
+    const char* name;
+    const char* probe;
+    const Entry* found;  // null: not listed
+  } cases[] = {
+      {"Ch written as CH", "CHrom", &capital},
+      {"Ch as stored", "Chrom", &capital},
+      {"small ch", "chrom", &small},
+      {"cH is another word", "cHrom", nullptr},
+      {"a prefix is another word", "Chro", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Entry probe;
+    probe.setkey(CString(c.probe));
+    Object& found = list.findMember(probe);
+    if (!c.found) {
+      EXPECT_TRUE(isError(found));
+      continue;
+    }
+    ASSERT_EQ(&found, c.found);
+    EXPECT_STREQ(static_cast<Entry&>(found).getindexform().str(),
+                 c.found == &capital ? "chromium" : "other");
+    EXPECT_STREQ(probe.getindexform().str(), "") << "the probe is left as it was";
+  }
+}
+
+TEST_F(WordList, UnderEnglishRulesTheCaseOfTheDigraphCounts) {
+  use_rules(false);
+  ListOfWords list(5000, 0, 1000);
+  Entry& stored = new_entry("Chrom");
+  list.add(stored);
+  list.add(new_entry("apple"));
+  Entry probe;
+  probe.setkey(CString("CHrom"));
+  EXPECT_TRUE(isError(list.findMember(probe)));
+  EXPECT_EQ(list.findPos(probe), 0);
+  probe.setkey(CString("Chrom"));
+  EXPECT_EQ(&list.findMember(probe), &stored);
+}
+
+// ---------------------------------------------------------------------------
+// Printing
+
+TEST_F(WordList, PrintingWritesTheEntriesInOrderAndSkipsFreeSlots) {
+  InFile in;
+  const std::string file = path("words.LW");
+  std::ofstream(file, std::ios::binary) << "words   word\n";
+  ASSERT_TRUE(in.open(file.c_str()));
+  ListOfWords list(5000, 0, 1000);
+  Entry scratch;
+  ASSERT_EQ(scratch.read(in), 1);
+  list.add(make<Entry>(scratch));
+  for (const char* key : {"Adam", "\x87" "as", "cesta"}) list.add(new_entry(key));
+  EXPECT_EQ(printed(list), std::string(kHeader) +
+                               "cesta   \r\n"
+                               "\x87" "as   \r\n"
+                               "words   word\r\n"
+                               "Adam   \r\n" +
+                               kTrailer);
+}
+
+// The array base writes a separator after every element that is not in the last
+// slot, free slots included in the count, and visits the whole capacity.
+TEST_F(WordList, ArrayBasePrintsOverTheWholeCapacity) {
+  struct Case {
+    const char* name;
+    std::vector<const char*> words;
+    std::string printed;
+  } cases[] = {
+      {"empty", {}, "SortedArray {\r\n}\r\n"},
+      {"free slots follow", {"b", "a"}, "SortedArray {\r\na,\r\nb,\r\n}\r\n"},
+      {"every slot used", {"d", "b", "c", "a"}, "SortedArray {\r\na,\r\nb,\r\nc,\r\nd}\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BSortedArray array(3, 0, 1);
+    for (const char* w : c.words) array.add(make<CString>(w));
+    EXPECT_EQ(printed(array), c.printed);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Growth
+
+TEST_F(WordList, TinyStepsGrowToTheNextMultiple) {
+  BSortedArray array(11, 10, 3);  // two slots at indices 10 and 11
+  struct Case {
+    const char* name;
+    std::size_t elements;
+    Index upper;
+  } cases[] = {
+      {"the two first slots", 2, 11},
+      {"third element asks for 3, gets 6", 3, 15},
+      {"sixth fills them", 6, 15},
+      {"seventh asks for 7, gets 9", 7, 18},
+      {"tenth asks for 10, gets 12", 10, 21},
+  };
+  std::size_t n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (; n < c.elements; ++n) array.add(new_entry(word_for(c.elements * 7 + n)));
+    EXPECT_EQ(array.lowerBound(), 10);
+    EXPECT_EQ(array.upperBound(), c.upper);
+    EXPECT_EQ(array.count(), c.elements);
+  }
+}
+
+// The word list from 5001 slots in steps of 1000, past 16000, with 20,001 entries
+// added in a scrambled order: every growth point, then order and look-up of all.
+TEST_F(WordList, GrowthPointsAndOrderOfALongList) {
+  constexpr std::size_t kWords = 20001;
+  std::vector<std::string> words;
+  for (std::size_t i = 0; i < kWords; ++i) words.push_back(word_for(i * 13 + 5));
+  std::shuffle(words.begin(), words.end(), std::mt19937(1994));
+
+  ListOfWords list(5000, 0, 1000);
+  struct Case {
+    const char* name;
+    std::size_t entries;
+    Index upper;
+  } cases[] = {
+      {"5000 entries", 5000, 5000},
+      {"5001st takes the last first slot", 5001, 5000},
+      {"5002nd grows to 6000 slots", 5002, 5999},
+      {"6000 fill them", 6000, 5999},
+      {"6001st grows to 7000", 6001, 6999},
+      {"16000 entries", 16000, 15999},
+      {"16001st grows past 16000", 16001, 16999},
+      {"20000 entries", 20000, 19999},
+      {"20001st", 20001, 20999},
+  };
+  std::size_t n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (; n < c.entries; ++n) {
+      Entry& entry = new_entry(words[n]);
+      ASSERT_TRUE(isError(list.findMember(entry))) << "generated words are distinct";
+      list.add(entry);
+    }
+    EXPECT_EQ(list.count(), c.entries);
+    EXPECT_EQ(list.getItemsInContainer(), c.entries);
+    EXPECT_EQ(list.lowerBound(), 0);
+    EXPECT_EQ(list.upperBound(), c.upper);
+    EXPECT_EQ(list.capacity(), static_cast<std::size_t>(c.upper) + 1);
+  }
+
+  // The printed list: exactly one line per entry, strictly ascending, and every
+  // word at the index that findPos gives and found by findMember.
+  const std::vector<std::string> keys = printed_keys(printed(list));
+  ASSERT_EQ(keys.size(), kWords) << "free slots print nothing";
+  for (std::size_t i = 1; i < keys.size(); ++i)
+    ASSERT_LT(compare(keys[i - 1].c_str(), keys[i].c_str()), 0)
+        << "'" << keys[i - 1] << "' before '" << keys[i] << "'";
+  std::vector<std::string> sorted_words = words, sorted_keys = keys;
+  std::sort(sorted_words.begin(), sorted_words.end());
+  std::sort(sorted_keys.begin(), sorted_keys.end());
+  ASSERT_EQ(sorted_keys, sorted_words) << "every word printed once";
+
+  Entry probe;
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    probe.setkey(CString(keys[i].c_str()));
+    ASSERT_EQ(list.findPos(probe), static_cast<Index>(i)) << keys[i];
+    Object& found = list.findMember(probe);
+    ASSERT_FALSE(isError(found)) << keys[i];
+    ASSERT_EQ(static_cast<Entry&>(found).getkey().str(), keys[i]);
+  }
+  probe.setkey(CString("\x92\x92\x92\x92\x92"));  // after every generated word
+  EXPECT_EQ(list.findPos(probe), static_cast<Index>(kWords));
+  EXPECT_TRUE(isError(list.findMember(probe)));
+  probe.setkey(CString("a"));  // before every generated word
+  EXPECT_EQ(list.findPos(probe), 0);
+  EXPECT_TRUE(isError(list.findMember(probe)));
+}
+
+TEST_F(WordList, The5001stEntryNeedsNoAllocation) {
+  EXPECT_EXIT(
+      {
+        ListOfWords list(5000, 0, 1000);
+        for (std::size_t i = 0; i < 5000; ++i) list.add(new_entry(word_for(i)));
+        Entry& last = new_entry(word_for(5000));
+        fail_allocation_at(1);
+        list.add(last);
+        fail_allocation_at(0);
+        std::fprintf(stderr, "upper %ld count %zu", static_cast<long>(list.upperBound()),
+                     list.count());
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "^upper 5000 count 5001$");
+}
+
+// ---------------------------------------------------------------------------
+// Failures of the storage
+
+TEST_F(WordList, GrowthFailureEndsTheRunWithStatus3) {
+  struct Case {
+    const char* name;
+    std::size_t before;  // entries already held when the growth fails
+  } cases[] = {
+      {"first growth", 5001},
+      {"a later growth", 6000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EXIT(
+        {
+          ListOfWords list(5000, 0, 1000);
+          for (std::size_t i = 0; i < c.before; ++i) list.add(new_entry(word_for(i)));
+          Entry& extra = new_entry(word_for(c.before));
+          fail_allocation_at(1);
+          list.add(extra);
+          fail_allocation_at(0);
+        },
+        ::testing::ExitedWithCode(3), "^Error:  Out of Memory$");
+  }
+}
+
+TEST_F(WordList, FixedSizeArrayCannotGrow) {
+  EXPECT_EXIT(
+      {
+        BSortedArray array(1, 0, 0);
+        array.add(new_entry("a"));
+        array.add(new_entry("b"));
+        array.add(new_entry("c"));
+      },
+      ::testing::ExitedWithCode(3), "^Error:  Out of Memory$");
+}
+
+TEST_F(WordList, NoFirstSlotArrayEndsTheRunWithNotEnoughMemory) {
+  EXPECT_EXIT(
+      {
+        fail_allocation_at(1);
+        ListOfWords list(5000, 0, 1000);
+        fail_allocation_at(0);
+      },
+      ::testing::ExitedWithCode(1), "^!!! ERROR: Not enough memory\\.\n$");
+  EXPECT_EXIT(
+      {
+        fail_allocation_at(1);
+        BSortedArray array(9, 0, 10);
+        fail_allocation_at(0);
+      },
+      ::testing::ExitedWithCode(1), "^!!! ERROR: Not enough memory\\.\n$");
+}
+
+}  // namespace

@@ -1,1 +1,428 @@
+// Collation: the Czech weight table, the two letter tests, the digraph reader and
+// the two word comparisons, checked directly and through the word strings and the
+// entries that the list orders by.
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "class.h"
+#include "csort.h"
+
+namespace {
+
+int sign(int value) { return (value > 0) - (value < 0); }
+
+class Collation : public ::testing::Test {
+ protected:
+  static void use_rules(bool czech) {
+    use_czech = czech ? 1 : 0;
+    initcs();
+  }
+};
+
+// The Czech alphabet as the tool must sort it, written out independently of the
+// collation text: one group per primary weight (from 1), members in secondary order.
+// 257 is the small digraph ch, 256 the capital CH/Ch.
+const std::vector<std::vector<int>> kGroups = {
+    {'a', 0xA0}, {'b'}, {'c'}, {0x87}, {'d'}, {0x83}, {'e', 0x82, 0x88}, {'f'}, {'g'},
+    {'h'}, {257}, {'i', 0xA1}, {'j'}, {'k'}, {'l'}, {'m'}, {'n'}, {0xA4}, {'o', 0xA2},
+    {'p'}, {'q'}, {'r'}, {0xA9}, {'s'}, {0xA8}, {'t'}, {0x9F}, {'u', 0x96, 0xA3}, {'v'},
+    {'w'}, {'x'}, {'y', 0x98}, {'z'}, {0x91},
+    {'A', 0x8F}, {'B'}, {'C'}, {0x80}, {'D'}, {0x85}, {'E', 0x90, 0x89}, {'F'}, {'G'},
+    {'H'}, {256}, {'I', 0x8B}, {'J'}, {'K'}, {'L'}, {'M'}, {'N'}, {0xA5}, {'O', 0x95},
+    {'P'}, {'Q'}, {'R'}, {0x9E}, {'S'}, {0x9B}, {'T'}, {0x86}, {'U', 0xA6, 0x97}, {'V'},
+    {'W'}, {'X'}, {'Y'}, {'Z'}, {0x92},
+};
+
+struct ModelWeight {
+  int primary = 0;
+  int secondary = 0;
+};
+
+std::vector<ModelWeight> model_weights() {
+  std::vector<ModelWeight> weights(kUnitCount);
+  for (std::size_t group = 0; group < kGroups.size(); ++group)
+    for (std::size_t place = 0; place < kGroups[group].size(); ++place)
+      weights[static_cast<std::size_t>(kGroups[group][place])] =
+          ModelWeight{static_cast<int>(group) + 1, static_cast<int>(place)};
+  return weights;
+}
+
+// The units of a word as the model reads them: ch is one unit, CH and Ch another.
+std::vector<int> model_units(const std::string& word) {
+  std::vector<int> units;
+  for (std::size_t i = 0; i < word.size(); ++i) {
+    const char next = i + 1 < word.size() ? word[i + 1] : '\0';
+    if (word[i] == 'c' && next == 'h') {
+      units.push_back(257);
+      ++i;
+    } else if (word[i] == 'C' && (next == 'H' || next == 'h')) {
+      units.push_back(256);
+      ++i;
+    } else {
+      units.push_back(static_cast<unsigned char>(word[i]));
+    }
+  }
+  return units;
+}
+
+// The Czech order of words made of letters, stated as a two-key order: the primary
+// weights compared left to right (a word that runs out first is smaller), and only
+// when they all agree, the secondary weights left to right.
+int model_czech(const std::string& a, const std::string& b) {
+  static const std::vector<ModelWeight> weights = model_weights();
+  const std::vector<int> ua = model_units(a);
+  const std::vector<int> ub = model_units(b);
+  auto primaries = [&](const std::vector<int>& units) {
+    std::vector<int> keys;
+    for (int u : units) keys.push_back(weights[static_cast<std::size_t>(u)].primary);
+    return keys;
+  };
+  auto secondaries = [&](const std::vector<int>& units) {
+    std::vector<int> keys;
+    for (int u : units) keys.push_back(weights[static_cast<std::size_t>(u)].secondary);
+    return keys;
+  };
+  const std::vector<int> pa = primaries(ua), pb = primaries(ub);
+  if (pa != pb) return pa < pb ? -1 : 1;
+  const std::vector<int> sa = secondaries(ua), sb = secondaries(ub);
+  if (sa != sb) return sa < sb ? -1 : 1;
+  return 0;
+}
+
+int model_english(const std::string& a, const std::string& b) {
+  const bool less = std::lexicographical_compare(
+      a.begin(), a.end(), b.begin(), b.end(),
+      [](char x, char y) { return static_cast<unsigned char>(x) < static_cast<unsigned char>(y); });
+  const bool greater = std::lexicographical_compare(
+      b.begin(), b.end(), a.begin(), a.end(),
+      [](char x, char y) { return static_cast<unsigned char>(x) < static_cast<unsigned char>(y); });
+  return greater - less;
+}
+
+// ---------------------------------------------------------------------------
+// Choosing the rules
+
+TEST_F(Collation, InitcsPointsAtTheRulesOfUseCzech) {
+  use_rules(true);
+  EXPECT_EQ(isletter, &iscsletter);
+  EXPECT_EQ(compare, &cscompare);
+  use_rules(false);
+  EXPECT_EQ(isletter, &isenletter);
+  EXPECT_EQ(compare, &encompare);
+  use_rules(true);
+  EXPECT_EQ(isletter, &iscsletter) << "the choice can be made again";
+  EXPECT_EQ(compare, &cscompare);
+}
+
+// ---------------------------------------------------------------------------
+// The collation text and the weight table
+
+TEST_F(Collation, CollationTextIsGroupsSeparatedBySingleBlanks) {
+  EXPECT_EQ(std::strlen(cstab), 152u);
+  EXPECT_EQ(std::count(cstab, cstab + std::strlen(cstab), ' '), 67);
+  EXPECT_EQ(std::strstr(cstab, "  "), nullptr) << "no empty group";
+  EXPECT_NE(cstab[0], ' ');
+  EXPECT_NE(cstab[std::strlen(cstab) - 1], ' ');
+
+  std::vector<int> seen;
+  for (const char* at = cstab; *at;) {
+    if (*at == ' ') {
+      ++at;
+      continue;
+    }
+    seen.push_back(getcschar(&at));
+  }
+  std::vector<int> sorted = seen;
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end())
+      << "no unit occurs twice";
+  EXPECT_EQ(seen.size(), 83u) << "81 single bytes and the two digraphs";
+}
+
+TEST_F(Collation, WeightTableHoldsTheWholeAlphabetAndNothingElse) {
+  use_rules(true);
+  const std::vector<ModelWeight> expected = model_weights();
+  for (int code = 0; code < kUnitCount; ++code) {
+    SCOPED_TRACE("unit " + std::to_string(code));
+    EXPECT_EQ(csztab[code].primary, expected[static_cast<std::size_t>(code)].primary);
+    EXPECT_EQ(csztab[code].secondary, expected[static_cast<std::size_t>(code)].secondary);
+  }
+}
+
+TEST_F(Collation, WeightsOfChosenUnits) {
+  use_rules(true);
+  struct Case {
+    const char* name;
+    int code;
+    int primary;
+    int secondary;
+  } cases[] = {
+      {"ch", kUnitSmallCh, 11, 0},     {"CH", kUnitCapitalCh, 45, 0}, {"c", 'c', 3, 0},
+      {"u acute", 0xA3, 28, 2},        {"U acute", 0x97, 62, 2},      {"u ring", 0x96, 28, 1},
+      {"e caron", 0x88, 7, 2},         {"y acute", 0x98, 32, 1},      {"Y alone", 'Y', 66, 0},
+      {"capital Y acute", 0x9D, 0, 0}, {"a umlaut", 0x84, 0, 0},      {"NUL", 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(csztab[c.code].primary, c.primary);
+    EXPECT_EQ(csztab[c.code].secondary, c.secondary);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Letter tests
+
+TEST_F(Collation, CzechLetterTestGivesThePrimaryWeight) {
+  use_rules(true);
+  struct Case {
+    const char* name;
+    unsigned char byte;
+    int primary;
+  } cases[] = {
+      {"a", 'a', 1},        {"A", 'A', 35},         {"t caron", 0x9F, 27},
+      {"u", 'u', 28},       {"P", 'P', 54},         {"z caron", 0x91, 34},
+      {"Z caron", 0x92, 68}, {"y acute", 0x98, 32}, {"c alone", 'c', 3},
+      {"h alone", 'h', 10}, {"C alone", 'C', 37},   {"H alone", 'H', 44},
+      {"space", ' ', 0},    {"digit 0", '0', 0},    {"hyphen", '-', 0},
+      {"NUL", 0, 0},        {"a umlaut", 0x84, 0},  {"capital Y acute", 0x9D, 0},
+      {"o circumflex", 0x93, 0}, {"r acute", 0xAA, 0}, {"byte 255", 0xFF, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(iscsletter(c.byte), c.primary);
+    EXPECT_EQ(isletter(c.byte), c.primary) << "through the active test";
+  }
+}
+
+TEST_F(Collation, CzechAlphabetHas41SmallAnd40CapitalSingleByteLetters) {
+  use_rules(true);
+  int small = 0, capital = 0;
+  for (int c = 0; c < 256; ++c) {
+    const int primary = iscsletter(static_cast<unsigned char>(c));
+    if (primary >= 1 && primary <= 34) ++small;
+    if (primary >= 35) ++capital;
+    EXPECT_LE(primary, 68);
+  }
+  EXPECT_EQ(small, 41);
+  EXPECT_EQ(capital, 40);
+}
+
+TEST_F(Collation, EnglishLetterTestKnowsOnlyTheAsciiLetters) {
+  use_rules(false);
+  struct Case {
+    const char* name;
+    unsigned char byte;
+    int letter;
+  } cases[] = {
+      {"A", 'A', 1},        {"Z", 'Z', 1},          {"a", 'a', 1},
+      {"z", 'z', 1},        {"at sign", 0x40, 0},   {"left bracket", 0x5B, 0},
+      {"backquote", 0x60, 0}, {"left brace", 0x7B, 0}, {"a acute", 0xA0, 0},
+      {"c caron", 0x87, 0}, {"byte 0x80", 0x80, 0}, {"NUL", 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(isenletter(c.byte) != 0, c.letter != 0);
+    EXPECT_EQ(isletter(c.byte) != 0, c.letter != 0) << "through the active test";
+  }
+  int letters = 0;
+  for (int c = 0; c < 256; ++c) {
+    if (isenletter(static_cast<unsigned char>(c))) ++letters;
+    if (c >= 0x80) {
+      EXPECT_EQ(isenletter(static_cast<unsigned char>(c)), 0) << c;
+    }
+  }
+  EXPECT_EQ(letters, 52);
+}
+
+// ---------------------------------------------------------------------------
+// The unit reader
+
+TEST_F(Collation, GetcscharReadsOneUnitAndAdvancesPastIt) {
+  struct Case {
+    const char* name;
+    const char* text;
+    int code;
+    int advance;
+  } cases[] = {
+      {"small digraph", "chata", kUnitSmallCh, 2},
+      {"capital digraph Ch", "Chata", kUnitCapitalCh, 2},
+      {"capital digraph CH", "CHATA", kUnitCapitalCh, 2},
+      {"cH is no digraph", "cHata", 'c', 1},
+      {"c before the end", "c", 'c', 1},
+      {"C before the end", "C", 'C', 1},
+      {"the end itself", "", 0, 1},
+      {"h c is no digraph", "hc", 'h', 1},
+      {"digraph alone", "ch", kUnitSmallCh, 2},
+      {"high byte is unsigned", "\xA0" "b", 0xA0, 1},
+      {"c before a high byte", "c\xA0", 'c', 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const char* at = c.text;
+    EXPECT_EQ(getcschar(&at), c.code);
+    EXPECT_EQ(at - c.text, c.advance);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Comparison: one table of word pairs with the expected sign under each rules,
+// checked through the active comparison, the word strings and the entries.
+
+struct Pair {
+  const char* name;
+  std::string a;
+  std::string b;
+  int czech;    // sign of a against b under Czech rules
+  int english;  // and under English rules
+};
+
+const std::vector<Pair>& comparison_pairs() {
+  static const std::vector<Pair> pairs = {
+      {"ch after h", "hrad", "chata", -1, 1},
+      {"ch before i", "chata", "ihned", -1, -1},
+      {"c before c caron", "cesta", "\x87" "as", -1, -1},
+      {"c caron before ch", "\x87" "as", "chata", -1, 1},
+      {"accent after plain, same length", "ja", "j\xA0", -1, -1},
+      {"shorter smaller despite its accent", "j\xA0", "jak", -1, 1},
+      {"later primary outweighs earlier secondary", "j\xA0k", "jal", -1, 1},
+      {"first secondary difference decides", "\x82" "a", "e\xA0", 1, 1},
+      {"small before capital", "zebra", "Adam", -1, 1},
+      {"Ch and CH are one unit", "Chrom", "CHrom", 0, 1},
+      {"cH is no digraph", "cHrom", "chrom", -1, -1},
+      {"t caron after t", "tuk", "\x9F" "uk", -1, -1},
+      {"t caron before u", "\x9F" "uk", "u\x87it", -1, 1},
+      {"O before P", "Ostrov", "Pavel", -1, -1},
+      {"O acute before P", "\x95" "da", "Pavel", -1, 1},
+      {"primary s outweighs the O accent", "Ostrov", "\x95" "da", 1, -1},
+      {"hyphen by its code", "a-b", "ab", -1, -1},
+      {"two empty words", "", "", 0, 0},
+      {"empty word first", "", "a", -1, -1},
+      {"empty word before a capital accent", "", "\x92", -1, -1},
+      {"capital A after small z under Czech", "Adam", "zebra", 1, -1},
+      {"Z against a", "Z", "a", 1, -1},
+      {"z against a acute", "z", "\xA0", 1, -1},
+      {"proper prefix", "ab", "abc", -1, -1},
+      {"last byte", "abc", "abd", -1, -1},
+      {"CH against Ch", "CHrom", "Chrom", 0, -1},
+      {"ch is one letter after c", "ch", "cz", 1, -1},
+      {"capital digraph against small c", "Ch", "cH", 1, -1},
+      {"equal words", "\x9E" "\xA1" "\x87" "ka", "\x9E" "\xA1" "\x87" "ka", 0, 0},
+      {"u ring between u and u acute", "\x96", "\xA3", -1, -1},
+      {"y acute against Y", "\x98", "Y", -1, 1},
+  };
+  return pairs;
+}
+
+TEST_F(Collation, ComparisonOfWordPairsUnderBothRules) {
+  for (bool czech : {true, false}) {
+    use_rules(czech);
+    for (const Pair& p : comparison_pairs()) {
+      SCOPED_TRACE(std::string(p.name) + (czech ? " (Czech)" : " (English)"));
+      const int expected = czech ? p.czech : p.english;
+
+      EXPECT_EQ(sign(compare(p.a.c_str(), p.b.c_str())), expected);
+      EXPECT_EQ(sign(compare(p.b.c_str(), p.a.c_str())), -expected);
+
+      const CString a(p.a.c_str()), b(p.b.c_str());
+      EXPECT_EQ(a.isEqual(b) != 0, expected == 0);
+      EXPECT_EQ(b.isEqual(a) != 0, expected == 0);
+      EXPECT_EQ(a.isLessThan(b) != 0, expected < 0);
+      EXPECT_EQ(b.isLessThan(a) != 0, expected > 0);
+
+      Entry ea, eb;
+      ea.setkey(a);
+      eb.setkey(b);
+      EXPECT_EQ(equal(ea, eb) != 0, expected == 0);
+      EXPECT_EQ(precedes(ea, eb) != 0, expected < 0);
+      EXPECT_EQ(precedes(eb, ea) != 0, expected > 0);
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The order as a whole, on many words of letters
+
+std::vector<std::string> generated_words() {
+  static const char* const pieces[] = {
+      "a", "\xA0", "b", "c", "\x87", "ch", "CH", "Ch", "cH", "h", "H", "C", "d", "\x83",
+      "e", "\x82", "\x88", "i", "\xA1", "n", "\xA4", "o", "\xA2", "r", "\xA9", "s", "\xA8",
+      "t", "\x9F", "u", "\x96", "\xA3", "y", "\x98", "z", "\x91", "A", "\x8F", "E", "\x90",
+      "\x89", "O", "\x95", "U", "\xA6", "\x97", "Y", "Z", "\x92", "\x80", "\x9E",
+  };
+  constexpr std::size_t kPieces = sizeof pieces / sizeof pieces[0];
+  std::mt19937 random(20240611);
+  std::vector<std::string> words{""};
+  while (words.size() < 320) {
+    std::string word;
+    const unsigned length = 1 + random() % 6;
+    for (unsigned i = 0; i < length; ++i) word += pieces[random() % kPieces];
+    words.push_back(word);
+  }
+  // Words that differ only in the case of the capital digraph, or only in an accent.
+  for (std::size_t i = 1; i <= 30; ++i) {
+    words.push_back("Ch" + words[i]);
+    words.push_back("CH" + words[i]);
+    words.push_back("a" + words[i]);
+    words.push_back("\xA0" + words[i]);
+  }
+  return words;
+}
+
+TEST_F(Collation, OrderOfGeneratedWordsFollowsTheTwoKeyRule) {
+  const std::vector<std::string> words = generated_words();
+  for (bool czech : {true, false}) {
+    use_rules(czech);
+    SCOPED_TRACE(czech ? "Czech" : "English");
+    int mismatches = 0;
+    for (const std::string& a : words) {
+      for (const std::string& b : words) {
+        const int forward = sign(compare(a.c_str(), b.c_str()));
+        const int backward = sign(compare(b.c_str(), a.c_str()));
+        const int expected = czech ? model_czech(a, b) : model_english(a, b);
+        if (forward != -backward || forward != expected) {
+          if (++mismatches <= 10)
+            ADD_FAILURE() << "'" << a << "' against '" << b << "': " << forward
+                          << ", reversed " << backward << ", expected " << expected;
+        }
+      }
+    }
+    EXPECT_EQ(mismatches, 0);
+  }
+}
+
+TEST_F(Collation, SortedWordsAreInOrderPairByPair) {
+  const std::vector<std::string> words = generated_words();
+  for (bool czech : {true, false}) {
+    use_rules(czech);
+    SCOPED_TRACE(czech ? "Czech" : "English");
+    std::vector<CString> strings;
+    strings.reserve(words.size());
+    for (const std::string& w : words) strings.emplace_back(w.c_str());
+    std::vector<const CString*> order;
+    for (const CString& s : strings) order.push_back(&s);
+    std::stable_sort(order.begin(), order.end(),
+                     [](const CString* x, const CString* y) { return x->isLessThan(*y) != 0; });
+    // A consistent order leaves no later word before an earlier one, for every pair
+    // and not only neighbours; each pair also meets exactly one of the three results.
+    int faults = 0;
+    for (std::size_t i = 0; i < order.size(); ++i) {
+      for (std::size_t j = i + 1; j < order.size(); ++j) {
+        const CString& x = *order[i];
+        const CString& y = *order[j];
+        const int outcomes = (x.isEqual(y) != 0) + (x.isLessThan(y) != 0) + (y.isLessThan(x) != 0);
+        if (y.isLessThan(x) || outcomes != 1) {
+          if (++faults <= 10)
+            ADD_FAILURE() << "'" << x.str() << "' sorted before '" << y.str() << "'";
+        }
+      }
+    }
+    EXPECT_EQ(faults, 0);
+  }
+}
+
+}  // namespace

@@ -1,3 +1,344 @@
+// The LW file as authors edit it: what the commands a and m read from hand-written
+// lines, the list written back, and what the file looks like after every failure.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include "run_zorven.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kBanner = "ZORVEN v1.0\n";
+const std::string kReading = "Reading list of words from file book.LW\n";
+const std::string kDuplicates = "Ignoring duplicated entries in LW file.\n";
+const std::string kWriting = "Writing list of words to file book.LW\n";
+const std::string kFinished = "ZORVEN finished.\n";
+
+// The list as the tool writes it, around entry lines given with plain line feeds.
+std::string written_list(const std::string& entries) {
+  return dos("% List of words for ZORVEN\n" + entries + "% End of the list\n");
+}
+
+// A word of `length` letters that is no run of one repeated letter.
+std::string long_word(std::size_t length) {
+  std::string word;
+  for (std::size_t i = 0; i < length; ++i) word += static_cast<char>('a' + i % 26);
+  return word;
+}
+
+bool ends_with(const std::string& text, const std::string& tail) {
+  return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// Each hand-written file is loaded by `a` with an empty TeX file, so the list that
+// comes back is exactly the list that was read.
+TEST(LwFile, HandWrittenLinesGiveTheseEntries) {
+  const std::string key150 = long_word(150);
+  struct Case {
+    const char* name;
+    std::vector<std::string> switches;
+    std::string lw;       // book.LW as the author left it
+    std::string entries;  // the entry lines written back, plain line feeds
+    bool duplicates;      // the one notice is expected
+  } cases[] = {
+      {"the tool's own file", {}, written_list("alpha   A\nbeta   \n"), "alpha   A\nbeta   \n", false},
+      {"comment lines, also after blanks", {}, "% note\n   % indented note\nword\n", "word   \n", false},
+      {"leading blanks are skipped", {}, "    word   form\n", "word   form\n", false},
+      {"a tab at the start gives no entry", {}, "\tword\nother\n", "other   \n", false},
+      {"a percent after the key is the form", {}, "word % note\n", "word   %\n", false},
+      {"an apostrophe ends the key, the token's rest is skipped", {}, "don't care\n", "don   care\n",
+       false},
+      {"a digit ends the key too", {}, "abc123 form\n", "abc   form\n", false},
+      {"a tab ends the key's token and is no blank", {}, "word\tform\n", "word   \n", false},
+      {"only the first token after the key counts", {}, "words word other\n", "words   word\n", false},
+      {"many blanks before the form", {}, "word        form\n", "word   form\n", false},
+      {"the form may hold TeX", {}, "word \\emph{Word}\n", "word   \\emph{Word}\n", false},
+      {"empty, blank, digit and backslash lines give nothing", {}, "\n   \n2024 year\n\\relax\nword\n",
+       "word   \n", false},
+      {"the first of duplicated keys stays, one notice", {},
+       "word first\nword second\nother\nword third\nother x\n", "other   \nword   first\n", true},
+      {"keys equal by the Czech comparison are duplicates", {}, "Chrom a\nCHrom b\n", "Chrom   a\n", true},
+      {"a CR LF file", {}, "beta\r\nalpha   A\r\n", "alpha   A\nbeta   \n", false},
+      {"an LF file reads alike", {}, "beta\nalpha   A\n", "alpha   A\nbeta   \n", false},
+      {"a last line without a line feed", {}, "beta\nalpha", "alpha   \nbeta   \n", false},
+      {"a last line with a form and no line feed", {}, "alpha   form", "alpha   form\n", false},
+      {"a byte 26 ends the file", {}, "alpha\n\x1A" "beta\n", "alpha   \n", false},
+      {"any order is sorted, lower case before capitals", {}, "Adam\nzebra\nihned\nchata\nhrad\n",
+       "hrad   \nchata   \nihned   \nzebra   \nAdam   \n", false},
+      {"Czech letters belong to the key, after their base letter", {},
+       "tiska\xA9   printer\nsova\n\xA9" "eka\nruka\n",
+       "ruka   \n\xA9" "eka   \nsova   \ntiska\xA9   printer\n", false},
+      {"a key of 150 letters is one key", {}, "short\n" + key150 + "   \n", key150 + "   \nshort   \n",
+       false},
+      {"English rules: a key stops at the first non-ASCII byte", {"-e"}, "tiska\xA9   printer\n",
+       "tiska   printer\n", false},
+      {"English rules: a key cannot begin with one", {"-e"}, "\xA9" "eka\nword\n", "word   \n", false},
+      {"English rules: shortened keys become duplicates", {"-e"}, "p\xA0n   lord\np\xA0ni   lords\n",
+       "p   lord\n", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args = c.switches;
+    args.insert(args.end(), {"a", "book", "e"});
+    RunResult run = run_zorven(args, {{"book.LW", c.lw}, {"e.TEX", ""}});
+    EXPECT_EQ(run.err, kBanner + kReading + (c.duplicates ? kDuplicates : "") +
+                           "Adding words from file e.TEX to the list.\n" + kWriting + kFinished);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.files, (Files{{"book.LW", written_list(c.entries)}, {"e.TEX", ""}}))
+        << "the list and nothing else";
+  }
+}
+
+// The entries read by `m` show in the marks: the form as it stands, else the key.
+TEST(LwFile, MarkUsesTheEntriesRead) {
+  struct Case {
+    const char* name;
+    std::string lw;
+    std::string tex;
+    std::string marked;  // plain line feeds
+  } cases[] = {
+      {"a percent form", "word % note\n", "word\n", "word\\index{%}\n"},
+      {"the key before an apostrophe", "don't care\n", "don't\n", "don\\index{care}'t\n"},
+      {"a tab leaves no form", "word\tform\n", "word\n", "word\\index{word}\n"},
+      {"the first duplicate's form", "word first\nword second\n", "word\n", "word\\index{first}\n"},
+      {"a last line without a line feed", "alpha\nword form", "word alpha\n",
+       "word\\index{form} alpha\\index{alpha}\n"},
+      {"comment lines list nothing", "% word\n  %alpha\n", "word alpha\n", "word alpha\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunResult run = run_zorven({"m", "book", "t.tex"}, {{"book.LW", c.lw}, {"t.tex", c.tex}});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.files["t.new"], dos(c.marked));
+    EXPECT_EQ(run.files["book.LW"], c.lw) << "marking never writes the list";
+  }
+}
+
+TEST(LwFile, LongKeyWrittenByBuildIsMarkedWhole) {
+  const std::string word = long_word(150);
+  RunResult build = run_zorven({"b", "book", "t.tex"}, {{"t.tex", word + "\n"}});
+  ASSERT_EQ(build.status, 0) << build.err;
+  ASSERT_EQ(build.files["book.LW"], written_list(word + "   \n"));
+
+  RunResult mark =
+      run_zorven({"m", "book", "t.tex"}, {{"book.LW", build.files["book.LW"]}, {"t.tex", word + "\n"}});
+  EXPECT_EQ(mark.err, kBanner + kReading + "Processing file t.tex\n    and writing results into t.new\n" +
+                          kFinished)
+      << "read back as one key: no duplicate";
+  EXPECT_EQ(mark.files["t.new"], dos(word + "\\index{" + word + "}\n"));
+}
+
+// A list the tool wrote, loaded by `a` with nothing new to add, is written back
+// byte for byte.
+TEST(LwFile, AddWithoutNewWordsGivesTheSameBytes) {
+  const std::string text =
+      "Zde je \\emph{text} s~\\v{c}\xA0rkou. Adam, zebra; chata, hrad, ihned.\n"
+      "% tohle ne\n" + long_word(120) + " tiska\xA9 Chrom CHrom\n";
+  RunResult build = run_zorven({"b", "book", "t"}, {{"t.TEX", text}});
+  ASSERT_EQ(build.status, 0) << build.err;
+
+  struct Case {
+    const char* name;
+    std::string list;
+    std::string tex;
+  } cases[] = {
+      {"a list built from a text, with the same text", build.files["book.LW"], text},
+      {"a list with forms, with an empty text", written_list("alpha   Alpha\nbeta   \\emph{b}\n"), ""},
+      {"an empty list", written_list(""), ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunResult again = run_zorven({"a", "book", "t"}, {{"book.LW", c.list}, {"t.TEX", c.tex}});
+    EXPECT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(again.err.find(kDuplicates), std::string::npos);
+    EXPECT_EQ(again.files["book.LW"], c.list);
+  }
+}
+
+TEST(LwFile, ReadFailures) {
+  const std::string open_failed = "!!! ERROR: Can't open LW file ";
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::string prepare;
+    std::string err;  // after the banner
+  } cases[] = {
+      {"add: missing file, extension added", {"a", "book", "t"}, "",
+       open_failed + "book.LW for reading.\n"},
+      {"mark: missing file", {"m", "book", "t"}, "", open_failed + "book.LW for reading.\n"},
+      {"a name with an extension keeps it", {"a", "book.lst", "t"}, "",
+       open_failed + "book.lst for reading.\n"},
+      {"a lower-case extension is not changed", {"m", "book.lw", "t"}, "",
+       open_failed + "book.lw for reading.\n"},
+      {"add: a directory", {"a", "book", "t"}, "mkdir book.LW",
+       kReading + "!!! ERROR: Can't read from input file.\n"},
+      {"mark: a directory", {"m", "book", "t"}, "mkdir book.LW",
+       kReading + "!!! ERROR: Can't read from input file.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunOptions options;
+    options.prepare = c.prepare;
+    RunResult run = run_zorven(c.args, {{"t.TEX", "word\n"}}, options);
+    EXPECT_EQ(run.err, kBanner + c.err);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.files, (Files{{"t.TEX", "word\n"}})) << "nothing is written";
+  }
+}
+
+// Writing replaces the list only when the whole new list was stored: every failure
+// leaves the old file as it was and no temporary file beside it.
+TEST(LwFile, WriteFailuresKeepTheOldList) {
+  const std::string old_list = "% my own notes\nalpha   Alpha\n";
+  const std::string tex = "alpha beta gamma delta epsilon zeta eta theta iota kappa lambda\n";
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    Files files;
+    RunOptions options;
+    std::string err;  // the tail of the error stream
+  } cases[] = {
+      {"the write fails part way", {"a", "book", "t"}, {{"book.LW", old_list}, {"t.TEX", tex}},
+       with_hook("ZORVEN_FAIL_WRITE_AFTER=40"), kWriting + "!!! ERROR: Can't close LW file book.LW\n"},
+      {"nothing can be written", {"b", "book", "t"}, {{"book.LW", old_list}, {"t.TEX", tex}},
+       with_hook("ZORVEN_FAIL_WRITE_AFTER=0"), kWriting + "!!! ERROR: Can't close LW file book.LW\n"},
+      {"a name with an extension keeps it", {"b", "list.x", "t"}, {{"list.x", old_list}, {"t.TEX", tex}},
+       with_hook("ZORVEN_FAIL_WRITE_AFTER=40"),
+       "Writing list of words to file list.x\n!!! ERROR: Can't close LW file list.x\n"},
+      {"the list's name is a directory", {"b", "book", "t"}, {{"t.TEX", tex}}, {{}, "mkdir book.LW"},
+       "Adding words from file t.TEX to the list.\n!!! ERROR: Can't open LW file book.LW for writing.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunResult run = run_zorven(c.args, c.files, c.options);
+    EXPECT_TRUE(ends_with(run.err, c.err)) << run.err;
+    EXPECT_EQ(run.err.find(kFinished), std::string::npos);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.files, c.files) << "the old list is intact and no temporary file is left";
+  }
+}
+
+TEST(LwFile, UnwritableDirectoryKeepsTheOldList) {
+  if (geteuid() == 0) GTEST_SKIP() << "the superuser writes into any directory";
+  const std::string old_list = "alpha\n";
+  struct Case {
+    const char* name;
+    const char* command;
+    Files files;
+  } cases[] = {
+      {"a new list", "b", {{"t.TEX", "word\n"}}},
+      {"an existing list", "a", {{"sub/book.LW", old_list}, {"t.TEX", "word\n"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunOptions options;
+    options.prepare = "mkdir -p sub && chmod a-w sub";
+    RunResult run = run_zorven({c.command, "sub/book", "t"}, c.files, options);
+    EXPECT_TRUE(ends_with(run.err, "!!! ERROR: Can't open LW file sub/book.LW for writing.\n")) << run.err;
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.files, c.files);
+  }
+}
+
+// Through symbolic links the file linked to is replaced; the links are not.
+TEST(LwFile, SymbolicLinkedListIsWrittenThroughTheLink) {
+  const std::string old_list = "alpha   Alpha\n";
+  const std::string new_list = written_list("alpha   Alpha\nbeta   \n");
+  struct Case {
+    const char* name;
+    const char* command;
+    Files files;
+    std::string prepare;
+    Files after;
+  } cases[] = {
+      {"a link beside", "a", {{"real.LW", old_list}}, "ln -s real.LW book.LW", {{"real.LW", new_list}}},
+      {"a link into a directory", "a", {{"lists/real.LW", old_list}}, "ln -s lists/real.LW book.LW",
+       {{"lists/real.LW", new_list}}},
+      {"a link to a link", "a", {{"lists/real.LW", old_list}},
+       "ln -s real.LW lists/link.LW && ln -s lists/link.LW book.LW", {{"lists/real.LW", new_list}}},
+      {"a link to a missing file", "b", {}, "ln -s fresh.LW book.LW",
+       {{"fresh.LW", written_list("beta   \n")}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Files files = c.files;
+    files["t.TEX"] = "beta\n";
+    Files after = c.after;
+    after["t.TEX"] = "beta\n";
+    RunOptions options;
+    options.prepare = c.prepare;
+    RunResult run = run_zorven({c.command, "book", "t"}, files, options);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(ends_with(run.err, kWriting + kFinished)) << run.err;
+    EXPECT_EQ(run.files, after) << "no regular file named book.LW, no temporary file";
+  }
+}
+
+// What the shared runner cannot show once it has removed its directory: the mode
+// of the replaced file and the link itself. This directory is the test's own, and
+// the tool is the one built beside this test program.
+class OwnDirectory {
+ public:
+  OwnDirectory() {
+    std::string pattern = (fs::temp_directory_path() / "zorven-own-XXXXXX").string();
+    if (mkdtemp(pattern.data())) path_ = pattern;
+  }
+  ~OwnDirectory() {
+    std::error_code ignored;
+    if (!path_.empty()) fs::remove_all(path_, ignored);
+  }
+  OwnDirectory(const OwnDirectory&) = delete;
+  OwnDirectory& operator=(const OwnDirectory&) = delete;
+
+  const fs::path& path() const { return path_; }
+
+  void write(const std::string& name, const std::string& bytes) const {
+    std::ofstream(path_ / name, std::ios::binary) << bytes;
+  }
+  std::string read(const std::string& name) const {
+    std::ifstream in(path_ / name, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+  }
+  // The exit status of the tool run here with `args` (plain words only).
+  int zorven(const std::string& args) const {
+    const fs::path tool = fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "zorven";
+    std::string command = "cd '" + path_.string() + "' && '" + tool.string() + "' " + args + " 2>/dev/null";
+    int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+ private:
+  fs::path path_;
+};
+
+TEST(LwFile, ReplacedListKeepsItsModeAndItsLink) {
+  for (fs::perms mode : {fs::perms(0640), fs::perms(0604), fs::perms(0600)}) {
+    SCOPED_TRACE(static_cast<int>(mode));
+    OwnDirectory dir;
+    ASSERT_FALSE(dir.path().empty());
+    dir.write("real.LW", "alpha\n");
+    dir.write("t.TEX", "beta\n");
+    fs::permissions(dir.path() / "real.LW", mode);
+    fs::create_symlink("real.LW", dir.path() / "book.LW");
+
+    ASSERT_EQ(dir.zorven("a book t"), 0);
+    EXPECT_EQ(dir.read("real.LW"), written_list("alpha   \nbeta   \n"));
+    EXPECT_EQ(fs::status(dir.path() / "real.LW").permissions() & fs::perms::mask, mode);
+    ASSERT_TRUE(fs::is_symlink(fs::symlink_status(dir.path() / "book.LW")));
+    EXPECT_EQ(fs::read_symlink(dir.path() / "book.LW"), fs::path("real.LW"));
+  }
+}
+
+}  // namespace
