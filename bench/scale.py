@@ -102,7 +102,7 @@ def main():
     write(work, "big.tex", paragraph * (size // len(paragraph)))
     result = run(zorven, ["-e", "b", "big", "big.tex"], work)
     report.add(f"b on a {size >> 20} MB TeX file", result,
-               read(work, "big.LW") == list_of(sorted(w.encode() for w in vocabulary + ["Title", "a", "comment"])))
+               read(work, "big.LW") == list_of(sorted(w.encode() for w in vocabulary + ["Title", "x"])))
     write(work, "some.LW", list_of([w.encode() for w in vocabulary[:100]]))
     result = run(zorven, ["-e", "m", "some", "big.tex"], work)
     report.add(f"m on a {size >> 20} MB TeX file", result,
