@@ -109,9 +109,34 @@ for lang in cs en; do
           "   marks added: zorven m $(($(marks "$out/$lang-$size.new") - $(marks "$out/$tex"))), perl $(($(marks "$out/$lang.perl-new") - $(marks "$out/$tex")))")
 done
 
+# The Czech book and list again in UTF-8: with -u, b and m against their figures on
+# the Kamenicky originals (x rival = UTF-8 time / Kamenicky time).
+utf8_of() {  # Kamenicky file -> UTF-8 file
+  python3 -c '
+import sys
+sys.path.insert(0, sys.argv[1])
+from gen_tex import KAMENICKY
+back = {v: k.encode() for k, v in KAMENICKY.items()}
+data = open(sys.argv[2], "rb").read()
+open(sys.argv[3], "wb").write(b"".join(back.get(b, bytes([b])) for b in data))
+' "$here" "$1" "$2"
+}
+utex=cs-$size-utf8.tex
+ulw=cs-$size-$words-utf8.lw
+[ -s "$out/$utex" ] || utf8_of "$out/cs-$size.tex" "$out/$utex"
+[ -s "$out/$ulw" ] || utf8_of "$out/cs-$size-$words.lw" "$out/$ulw"
+echo "timing cs in UTF-8..." >&2
+kb=$(measure -- "$zorven" b "cs-built.lw" "cs-$size.tex")
+ub=$(measure -- "$zorven" -u b "cs-built-utf8.lw" "$utex")
+km=$(measure -- "$zorven" m "cs-$size-$words.lw" "cs-$size.tex")
+um=$(measure -- "$zorven" -u m "$ulw" "$utex")
+row "cs8" "zorven -u b (UTF-8)" "$ub" "$fw" "${kb%% *}"
+row "cs8" "zorven -u m (UTF-8)" "$um" "$fw" "${km%% *}"
+
 echo
 printf '%-4s %-26s %8s %8s %8s %9s\n' lang command "wall s" "x cat" "x rival" "peak MB"
 printf '%s\n' "${rows[@]}"
 echo
 echo "best of $runs runs each; x rival = zorven time / the command below it"
+echo "(cs8 rows: x rival = the time with -u on the UTF-8 book / the time on the Kamenicky book)"
 printf '%s\n' "${notes[@]}"

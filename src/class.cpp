@@ -212,7 +212,8 @@ int TString::getch_utf8() {
 
 int TString::peekch(std::size_t& length) {
   length = 1;
-  if (!use_utf8) return in->peek();
+  int next = in->peek();
+  if (next < 0x80 || !use_utf8) return next;
   const unsigned char* bytes;
   std::size_t available = in->peek_bytes(bytes, 4);
   return available ? decode_utf8(bytes, available, length) : -1;
