@@ -19,6 +19,7 @@
 #include "class.h"
 #include "csort.h"
 #include "objects.h"
+#include "scratch_dir.h"
 
 namespace fs = std::filesystem;
 
@@ -57,37 +58,15 @@ std::string word_for(std::size_t n) {
   return word;
 }
 
-class WordList : public ::testing::Test {
+class WordList : public ScratchDir {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("zorven-list-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir_);
-    use_rules(true);
-  }
-  void TearDown() override {
-    fs::remove_all(dir_);
-    use_rules(true);
-  }
-
-  static void use_rules(bool czech) {
-    use_czech = czech ? 1 : 0;
-    initcs();
-  }
-
-  std::string path(const char* name) const { return (dir_ / name).string(); }
-
   std::string printed(const AbstractArray& array) {
     std::string file = path("printed");
     OutFile out;
     EXPECT_TRUE(out.open(file.c_str()));
     array.printContentsOn(out);
     EXPECT_TRUE(out.close());
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
+    return contents(file);
   }
 
   // The keys of the entry lines of a printed list, in their order; checks the
@@ -113,7 +92,6 @@ class WordList : public ::testing::Test {
     return keys;
   }
 
-  fs::path dir_;
 };
 
 // ---------------------------------------------------------------------------

@@ -15,6 +15,7 @@
 #include "csort.h"
 #include "objects.h"
 #include "textstream.h"
+#include "scratch_dir.h"
 
 namespace fs = std::filesystem;
 using namespace std::string_literals;
@@ -46,40 +47,8 @@ std::string text_mode_copy(const std::string& input) {
   return copy;
 }
 
-class Strings : public ::testing::Test {
+class Strings : public ScratchDir {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("zorven-class-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir_);
-    use_rules(true);
-  }
-  void TearDown() override {
-    fs::remove_all(dir_);
-    use_rules(true);
-  }
-
-  static void use_rules(bool czech) {
-    use_czech = czech ? 1 : 0;
-    initcs();
-  }
-
-  std::string path(const char* name) const { return (dir_ / name).string(); }
-
-  std::string file_with(const std::string& bytes, const char* name = "in") {
-    std::string file = path(name);
-    std::ofstream(file, std::ios::binary) << bytes;
-    return file;
-  }
-
-  static std::string contents(const std::string& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-  }
-
   // What printOn of `object` writes to a file.
   std::string printed(const Object& object) {
     std::string file = path("printed");
@@ -90,7 +59,6 @@ class Strings : public ::testing::Test {
     return contents(file);
   }
 
-  fs::path dir_;
 };
 
 // ---------------------------------------------------------------------------

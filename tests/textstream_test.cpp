@@ -8,36 +8,14 @@
 #include <string>
 
 #include "textstream.h"
+#include "scratch_dir.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-class TextStream : public ::testing::Test {
+class TextStream : public ScratchDir {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("zorven-stream-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-            "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  std::string path(const char* name) const { return (dir_ / name).string(); }
-
-  std::string file_with(const std::string& bytes) {
-    std::string name = path("in");
-    std::ofstream(name, std::ios::binary) << bytes;
-    return name;
-  }
-
-  std::string contents(const std::string& name) {
-    std::ifstream in(name, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-  }
-
   // Everything get() yields until the end.
   std::string read_through(const std::string& bytes) {
     InFile in;
@@ -48,7 +26,6 @@ class TextStream : public ::testing::Test {
     return seen;
   }
 
-  fs::path dir_;
 };
 
 TEST_F(TextStream, ReadingDropsCarriageReturnsAndEndsAtCtrlZ) {
