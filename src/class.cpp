@@ -156,10 +156,11 @@ bool read_line(InFile& in) {
 // The reader is lenient, since authors edit the file by hand. On each line:
 // leading blanks (0x20 only) are skipped; a '%' then makes the line a comment; else
 // the key is the longest run of letters (by the active letter test) starting there,
-// and a line without one gives no entry (under -u the letters are UTF-8 characters,
-// turned into the internal form in place, which is never longer); the rest of that token (bytes above 0x20)
+// and a line without one gives no entry; the rest of that token (bytes above 0x20)
 // is skipped, then blanks; the index form is the next run of bytes above 0x20,
-// possibly empty; the rest of the line is ignored.
+// possibly empty; the rest of the line is ignored. Under -u the letters of the key
+// are UTF-8 characters, turned into the internal form in place (never longer),
+// while the index form keeps its bytes.
 int Entry::read(InFile& in) {
   while (read_line(in)) {
     char* p = work.bytes();
@@ -249,7 +250,7 @@ void TString::skip_comment() {
   do c = getcpy(); while (c != '\n' && in->good());
 }
 
-// A control symbol is the '\' and one byte of any kind; a control word is the '\'
+// A control symbol is the '\' and one character of any kind; a control word is the '\'
 // and a run of letters, and the byte that ends it is consumed unexamined, so that a
 // '%' or '\' there opens nothing. Returns the last byte read (-1 at the end).
 int TString::skip_control_sequence() {
