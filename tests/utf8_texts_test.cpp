@@ -52,7 +52,7 @@ const std::string kList =
 
 TEST(Utf8Texts, ListAndMarksMatchTheKamenickyTwin) {
   RunResult kamenicky_list = run_zorven({"b", "kniha", "kap.tex"}, {{"kap.tex", to_kamenicky(kChapter)}});
-  RunResult utf8_list = run_zorven({"-u", "b", "kniha", "kap.tex"}, {{"kap.tex", kChapter}});
+  RunResult utf8_list = run_zorven({"-utf8", "b", "kniha", "kap.tex"}, {{"kap.tex", kChapter}});
   ASSERT_EQ(kamenicky_list.status, 0);
   ASSERT_EQ(utf8_list.status, 0);
   EXPECT_EQ(to_kamenicky(utf8_list.files["kniha.LW"]), kamenicky_list.files["kniha.LW"]);
