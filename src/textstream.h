@@ -56,7 +56,8 @@ class InFile {
   /// to them. Like peek(), it never changes the state.
   std::size_t peek_bytes(const unsigned char*& bytes, std::size_t wanted) {
     if (!good()) return 0;
-    if (end_ - pos_ < wanted) fill();
+    while (end_ - pos_ < wanted && fill()) {
+    }
     bytes = reinterpret_cast<const unsigned char*>(buffer_ + pos_);
     return end_ - pos_ < wanted ? end_ - pos_ : wanted;
   }

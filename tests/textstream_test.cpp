@@ -76,6 +76,20 @@ TEST_F(TextStream, PeekAndSkip) {
   EXPECT_EQ(in.get(), -1) << "the end stays";
 }
 
+TEST_F(TextStream, PeekBytesLooksAheadAcrossDroppedBlocks) {
+  InFile in;
+  // A block of carriage returns between the bytes of one character.
+  ASSERT_TRUE(in.open(file_with("\xE2" + std::string(70000, '\r') + "\x82\xAC!").c_str()));
+  const unsigned char* bytes = nullptr;
+  ASSERT_EQ(in.peek_bytes(bytes, 3), 3u);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes), 3), "\xE2\x82\xAC");
+  EXPECT_EQ(in.get(), 0xE2) << "peeking consumed nothing";
+  in.skip();
+  in.skip();
+  EXPECT_EQ(in.peek_bytes(bytes, 4), 1u) << "fewer only at the end";
+  EXPECT_TRUE(in.good());
+}
+
 TEST_F(TextStream, ReadLineLeavesTheLineFeed) {
   InFile in;
   ASSERT_TRUE(in.open(file_with("first\r\n\nlast").c_str()));
