@@ -15,7 +15,6 @@ struct RunResult {
   int status = -1;   // exit status; -1 when the tool did not exit normally
   Files files;       // the regular files of the directory afterwards
 };
-using Run = RunResult;
 
 struct RunOptions {
   // Failure injection of the test binary ("ZORVEN_FAIL_ALLOCATION=3", ...);
