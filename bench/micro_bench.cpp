@@ -229,39 +229,25 @@ ListData& get_list_data() {
   return *list_data;
 }
 
-void BM_findMember_hit(benchmark::State& state) {
+// Look-ups of words the list holds (`hits`) or lacks, in generation order, which
+// is random against the sorted order.
+void BM_findMember(benchmark::State& state, bool hits) {
   ListData& data = get_list_data();
   use_rules(true);
   if (!data.valid) {
     state.SkipWithError("the generated list is not as intended");
     return;
   }
+  const std::deque<Entry>& probes = hits ? data.present : data.absent;
   std::size_t next = 0;
   std::size_t found = 0;
   for (auto _ : state) {
-    const Object& result = data.list->findMember(data.present[next]);
+    const Object& result = data.list->findMember(probes[next]);
     found += !isError(result);
     if (++next == kListSize) next = 0;
   }
-  if (found != static_cast<std::size_t>(state.iterations())) state.SkipWithError("a hit was missed");
-  state.SetItemsProcessed(state.iterations());
-}
-
-void BM_findMember_miss(benchmark::State& state) {
-  ListData& data = get_list_data();
-  use_rules(true);
-  if (!data.valid) {
-    state.SkipWithError("the generated list is not as intended");
-    return;
-  }
-  std::size_t next = 0;
-  std::size_t found = 0;
-  for (auto _ : state) {
-    const Object& result = data.list->findMember(data.absent[next]);
-    found += !isError(result);
-    if (++next == kListSize) next = 0;
-  }
-  if (found != 0) state.SkipWithError("a miss was found");
+  const std::size_t expected = hits ? static_cast<std::size_t>(state.iterations()) : 0;
+  if (found != expected) state.SkipWithError(hits ? "a hit was missed" : "a miss was found");
   state.SetItemsProcessed(state.iterations());
 }
 
@@ -444,8 +430,8 @@ void register_all() {
   }
   benchmark::RegisterBenchmark("encompare/en/random_pairs", BM_compare_random, false, encompare);
 
-  benchmark::RegisterBenchmark("findMember/cs/100000/hit", BM_findMember_hit);
-  benchmark::RegisterBenchmark("findMember/cs/100000/miss", BM_findMember_miss);
+  benchmark::RegisterBenchmark("findMember/cs/100000/hit", BM_findMember, true);
+  benchmark::RegisterBenchmark("findMember/cs/100000/miss", BM_findMember, false);
   benchmark::RegisterBenchmark("build_list/cs", BM_build_list)
       ->Arg(10000)
       ->Arg(kListSize)
