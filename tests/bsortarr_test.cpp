@@ -60,15 +60,6 @@ std::string word_for(std::size_t n) {
 
 class WordList : public ScratchDir {
  protected:
-  std::string printed(const AbstractArray& array) {
-    std::string file = path("printed");
-    OutFile out;
-    EXPECT_TRUE(out.open(file.c_str()));
-    array.printContentsOn(out);
-    EXPECT_TRUE(out.close());
-    return contents(file);
-  }
-
   // The keys of the entry lines of a printed list, in their order; checks the
   // header, the trailer and the form of each line on the way.
   static std::vector<std::string> printed_keys(const std::string& text) {

@@ -47,19 +47,7 @@ std::string text_mode_copy(const std::string& input) {
   return copy;
 }
 
-class Strings : public ScratchDir {
- protected:
-  // What printOn of `object` writes to a file.
-  std::string printed(const Object& object) {
-    std::string file = path("printed");
-    OutFile out;
-    EXPECT_TRUE(out.open(file.c_str()));
-    object.printOn(out);
-    EXPECT_TRUE(out.close());
-    return contents(file);
-  }
-
-};
+class Strings : public ScratchDir {};
 
 // ---------------------------------------------------------------------------
 // CString

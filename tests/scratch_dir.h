@@ -12,6 +12,8 @@
 #include <string>
 
 #include "csort.h"
+#include "objects.h"
+#include "textstream.h"
 
 class ScratchDir : public ::testing::Test {
  protected:
@@ -46,6 +48,16 @@ class ScratchDir : public ::testing::Test {
     std::ostringstream bytes;
     bytes << in.rdbuf();
     return bytes.str();
+  }
+
+  /// What printOn of `object` writes to a file (for an array: its whole contents).
+  std::string printed(const Object& object) {
+    std::string file = path("printed");
+    OutFile out;
+    EXPECT_TRUE(out.open(file.c_str()));
+    object.printOn(out);
+    EXPECT_TRUE(out.close());
+    return contents(file);
   }
 
   std::filesystem::path dir_;
