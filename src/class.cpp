@@ -199,16 +199,11 @@ inline bool is_letter(int c) { return c > 0 && isletter(static_cast<unsigned cha
 }  // namespace
 
 int TString::getch_utf8() {
-  int first = getcpy();
-  if (first < 0x80) return first;
-  unsigned char sequence[4] = {static_cast<unsigned char>(first)};
-  const unsigned char* rest;
-  std::size_t available = 1 + in->peek_bytes(rest, 3);
-  for (std::size_t i = 1; i < available; ++i) sequence[i] = rest[i - 1];
   std::size_t length;
-  unsigned char internal = decode_utf8(sequence, available, length);
-  for (std::size_t i = 1; i < length; ++i) getcpy();
-  return internal;
+  int next = peekch(length);
+  if (next < 0) return getcpy();  // the end of the input or an error, as getcpy sees it
+  for (std::size_t i = 0; i < length; ++i) getcpy();
+  return next;
 }
 
 int TString::peekch(std::size_t& length) {
