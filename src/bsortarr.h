@@ -42,7 +42,9 @@ class ListOfWords : public BSortedArray {
   // in place, and either completes or ends the run with its own message.
 
   /// Reads the LW file `name` into the list, keeping the first of duplicated keys.
-  void readfrom(CString& name);
+  /// With `refuse_breaking_forms`, an index form with unbalanced braces ends the run,
+  /// naming its line, since its marks would break the TeX text.
+  void readfrom(CString& name, bool refuse_breaking_forms = false);
   /// Writes the list to the LW file `name`, replacing it only once it is complete.
   void writeto(CString& name);
   /// Adds every word of the TeX file `name` that the list lacks.

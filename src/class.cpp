@@ -161,8 +161,9 @@ bool read_line(InFile& in) {
 // possibly empty; the rest of the line is ignored. Under -u the letters of the key
 // are UTF-8 characters, turned into the internal form in place (never longer),
 // while the index form keeps its bytes.
-int Entry::read(InFile& in) {
+int Entry::read(InFile& in, unsigned long* lines) {
   while (read_line(in)) {
+    if (lines) ++*lines;
     char* p = work.bytes();
     while (*p == ' ') ++p;
     if (*p == '%') continue;

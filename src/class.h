@@ -60,7 +60,8 @@ class Entry : public Sortable {
   void setkey(const String& word);
   /// Reads the next LW line that holds an entry into this one: 1, or 0 at the end
   /// of the file. Ends the run with "Can't read from input file." on a read error.
-  int read(InFile& in);
+  /// Counts the lines it reads in `*lines` when given.
+  int read(InFile& in, unsigned long* lines = nullptr);
 
   const CString& getkey() const { return *key; }
   const CString& getindexform() const { return *indexform; }

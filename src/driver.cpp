@@ -1,11 +1,13 @@
 // The entry point: the banner, the settings and switches, the command, and the run
 // of that command over its files. Every text goes to the standard error stream.
 #include <cstdlib>
+#include <new>
 
 #include "bsortarr.h"
 #include "csort.h"
 #include "low.h"
 #include "messages.h"
+#include "texrules.h"
 #include "utf8.h"
 
 const char* version = "ZORVEN v1.0\n";
@@ -36,6 +38,10 @@ ListOfWords* LW = nullptr;
 
 namespace {
 
+// TeX-aware scanning (-l), and the author's rules file for it (-rFILE).
+bool latex_scanning = false;
+const char* rules_file = nullptr;
+
 // The five command-line errors carry a hint to the help text.
 [[noreturn]] void errsee(const char* message) {
   say("!!! ERROR: ", message, "\n Use ZORVEN h to get help.\n");
@@ -56,6 +62,13 @@ void apply_switch(const char* argument) {
     case 'u':
       use_utf8 = 1;
       break;
+    case 'l':
+      latex_scanning = true;
+      break;
+    case 'r':
+      latex_scanning = true;
+      rules_file = value;
+      break;
     case 'c':
       *index_command = value;
       break;
@@ -64,6 +77,16 @@ void apply_switch(const char* argument) {
       break;
     default:
       errsee("Invalid switch.");
+  }
+}
+
+// The rules of TeX-aware scanning: the built-in ones and the author's.
+void prepare_tex_rules() {
+  try {
+    tex_rules = new TexRules();
+    if (rules_file) tex_rules->load(rules_file);
+  } catch (const std::bad_alloc&) {
+    fail_memory();
   }
 }
 
@@ -111,8 +134,9 @@ int main(int argc, char** argv) {
   if (next == argc) errsee("LW file name missing.");
   lw_name = argv[next++];
   if (next == argc) errsee("TeX source file names missing.");
+  if (latex_scanning) prepare_tex_rules();
 
-  if (command == 'a' || command == 'm') LW->readfrom(lw_name);
+  if (command == 'a' || command == 'm') LW->readfrom(lw_name, command == 'm' && tex_rules);
   for (; next < argc; ++next) {
     tex_name = argv[next];
     if (command == 'm')

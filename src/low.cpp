@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "bsortarr.h"
+#include "texscan.h"
 
 CString* output_extension = nullptr;
 CString* index_command = nullptr;
@@ -76,16 +77,39 @@ bool add_if_new(ListOfWords& list, const Entry& probe) {
   return true;
 }
 
+// Braces that balance both as TeX reads an argument (a backslash escapes the next
+// byte) and as it reads an index entry written directly (every brace counts).
+bool braces_balance(const char* form) {
+  long escaped = 0;
+  long plain = 0;
+  for (const char* p = form; *p; ++p) {
+    if (*p == '{') ++plain;
+    if (*p == '}' && --plain < 0) return false;
+    if (*p == '\\' && p[1]) {
+      ++p;
+      if (*p == '{') ++plain;
+      if (*p == '}' && --plain < 0) return false;
+      continue;
+    }
+    if (*p == '{') ++escaped;
+    if (*p == '}' && --escaped < 0) return false;
+  }
+  return escaped == 0 && plain == 0;
+}
+
 }  // namespace
 
-void ListOfWords::readfrom(CString& name) {
+void ListOfWords::readfrom(CString& name, bool refuse_breaking_forms) {
   Entry scratch;
   appendext(name, "LW");
   InFile file;
   if (!file.open(name.str())) fail_open_lw_read(name.str());
   say("Reading list of words from file ", name.str(), "\n");
   bool duplicate_noticed = false;
-  while (scratch.read(file)) {
+  unsigned long line = 0;
+  while (scratch.read(file, &line)) {
+    if (refuse_breaking_forms && !braces_balance(scratch.getindexform().str()))
+      fail_breaking_form(name.str(), line);
     if (add_if_new(*this, scratch) || duplicate_noticed) continue;
     say("Ignoring duplicated entries in LW file.\n");
     duplicate_noticed = true;
@@ -166,17 +190,32 @@ void ListOfWords::writeto(CString& name) {
 // ---------------------------------------------------------------------------
 // Building the list and marking
 
+namespace {
+
+// Adds every word that `scanner` finds and the list lacks.
+template <class Scanner>
+void add_words(ListOfWords& list, Scanner& scanner) {
+  Entry scratch;
+  while (scanner.getword()) {
+    scratch.setkey(scanner);
+    add_if_new(list, scratch);
+  }
+}
+
+}  // namespace
+
 void ListOfWords::makelist(CString& name) {
   InFile file;
-  TString scanner("");
-  Entry scratch;
   appendext(name, "TEX");
   if (!file.open(name.str())) fail_open_tex(name.str());
   say("Adding words from file ", name.str(), " to the list.\n");
-  scanner.in = &file;
-  while (scanner.getword()) {
-    scratch.setkey(scanner);
-    add_if_new(*this, scratch);
+  if (tex_rules) {
+    TexScanner scanner(file, nullptr, *tex_rules);
+    add_words(*this, scanner);
+  } else {
+    TString scanner("");
+    scanner.in = &file;
+    add_words(*this, scanner);
   }
 }
 
@@ -203,14 +242,23 @@ void write_mark(OutFile& out, const Entry& found) {
   out.write("}");
 }
 
+// Places a mark for every word that `scanner` finds and the list holds.
+template <class Scanner, class Place>
+void mark_words(const ListOfWords& list, Scanner& scanner, Place place) {
+  Entry scratch;
+  while (scanner.getword()) {
+    scratch.setkey(scanner);
+    Object& found = list.findMember(scratch);
+    if (!isError(found)) place(static_cast<const Entry&>(found));
+  }
+}
+
 }  // namespace
 
 void ListOfWords::mark(CString& name) {
   InFile input;
   OutFile output;
   CString output_name(name);
-  TString scanner("");
-  Entry scratch;
   appendext(name, "TEX");
   changeext(output_name, output_extension->str());
   if (same_file(name, output_name)) fail_same_file();
@@ -218,12 +266,14 @@ void ListOfWords::mark(CString& name) {
   if (!output.open(output_name.str())) fail_open_output(output_name.str());
   say("Processing file ", name.str(), "\n    and writing results into ");
   say(output_name.str(), "\n");
-  scanner.in = &input;
-  scanner.out = &output;
-  while (scanner.getword()) {
-    scratch.setkey(scanner);
-    Object& found = findMember(scratch);
-    if (!isError(found)) write_mark(output, static_cast<const Entry&>(found));
+  if (tex_rules) {
+    TexScanner scanner(input, &output, *tex_rules, write_mark);
+    mark_words(*this, scanner, [&](const Entry& found) { scanner.place_mark(found); });
+  } else {
+    TString scanner("");
+    scanner.in = &input;
+    scanner.out = &output;
+    mark_words(*this, scanner, [&](const Entry& found) { write_mark(output, found); });
   }
   if (!output.close()) fail_close_output(output_name.str());
 }

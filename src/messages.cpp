@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 void say(const char* text) { std::fputs(text, stderr); }
 
@@ -40,6 +41,22 @@ void fail_close_output(const char* name) { fail("Can't close output file ", name
 void fail_same_file() {
   fail("Input and output file names can't have the same extensions.\n",
        "            Use option -o.\n");
+}
+
+void fail_open_rules(const char* name) { fail("Can't open rules file ", name, " for reading.\n"); }
+
+void fail_bad_rule(const char* name, unsigned long line, const char* reason) {
+  std::string where = std::to_string(line) + ": ";
+  say("!!! ERROR: Rules file ", name, ", line ");
+  say(where.c_str(), reason, ".\n");
+  end_run(kExitError);
+}
+
+void fail_breaking_form(const char* name, unsigned long line) {
+  std::string where = std::to_string(line) + ": ";
+  say("!!! ERROR: LW file ", name, ", line ");
+  say(where.c_str(), "the index form has unbalanced braces.\n");
+  end_run(kExitError);
 }
 
 void fail_list_growth() {

@@ -31,6 +31,11 @@ void say(const char* a, const char* b, const char* c = "");
 [[noreturn]] void fail_open_output(const char* name);
 [[noreturn]] void fail_close_output(const char* name);
 [[noreturn]] void fail_same_file();
+[[noreturn]] void fail_open_rules(const char* name);
+/// A bad line of a rules file: its name, its line number and what is wrong.
+[[noreturn]] void fail_bad_rule(const char* name, unsigned long line, const char* reason);
+/// An index form that would break the marked TeX text: the LW file and its line.
+[[noreturn]] void fail_breaking_form(const char* name, unsigned long line);
 
 /// The word list's storage could not grow: exit status 3, no "!!! ERROR: " prefix.
 [[noreturn]] void fail_list_growth();

@@ -1,0 +1,111 @@
+// What the TeX-aware scanner (switch -l) knows about commands and environments.
+//
+// A command rule says how the arguments after a control word are read. Its
+// argument string holds one letter per argument, read left to right:
+//   *  an optional star
+//   o  an optional [...] argument that is no text (a key list, a position)
+//   O  an optional [...] argument that is typeset text (\item's label)
+//   n  a {...} argument that is no text (a name, a key, a dimension, code)
+//   T  a {...} argument that is a title: its words are listed, but their marks go
+//      behind the command's last argument, never inside it
+//   r  a {...} argument copied raw: no comments, no commands (a URL, an index entry)
+//   v  a verbatim argument: {...} raw, or any delimiter byte up to its next
+//      occurrence on the same line
+//   c  a control sequence or a {...} group that names one (definitions)
+//   p  the parameter text of \def: everything up to the next '{'
+//   L  the two tokens of \let: a control sequence, an optional '=', one token
+//   f  a file name: {...}, or everything up to the next white space
+//   #  a TeX number: '=' and "hex, 'octal, `character or decimal digits
+//   x  the body of \tikz: a {...} group, or a path up to ';'
+// An optional [...] argument met where a mandatory one is expected is skipped as
+// no text (a title's short form is a title). Every control word without a rule of
+// its own reads one optional [...] argument that is no text.
+//
+// An environment rule says what the body of \begin{name}...\end{name} is, and the
+// arguments after \begin{name}, in the same letters.
+//
+// The built-in rules cover LaTeX and plain TeX; a rules file (-rFILE) adds the
+// author's own macros, one rule per line:
+//   arguments \NAME N     the next N {...} arguments of \NAME are no text
+//   environment NAME      the body of environment NAME is no text
+//   verbatim NAME         environment NAME is verbatim
+//   title \NAME           \NAME takes a title, like \section
+// Blank lines and lines beginning with '%' or '#' are comments. A later rule for a
+// name replaces an earlier one.
+#ifndef ZORVEN_TEXRULES_H_
+#define ZORVEN_TEXRULES_H_
+
+#include <deque>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+// What a control word does beyond reading its arguments.
+enum class CommandAction {
+  kArguments,       // only its arguments
+  kTitle,           // a title command: marks of its words go behind its last argument
+  kBegin,           // \begin{name}
+  kEnd,             // \end{name}
+  kDocumentClass,   // starts the preamble, which \begin{document} ends
+  kEndOfDocument,   // \bye: nothing after it is typeset
+  kMakeAtLetter,    // '@' becomes a letter of control words
+  kMakeAtOther,     // '@' is no letter of control words again
+  kMakeShortVerb,   // \MakeShortVerb{\c}: c delimits verbatim text from now on
+  kDeleteShortVerb, // \DeleteShortVerb{\c}
+  kCsName,          // \csname: a name up to \endcsname
+  kBox,             // \hbox and its kin: the keywords "to" and "spread" follow
+  kFont,            // \font\name=file at/scaled: the keywords "at" and "scaled" follow
+  kMathOpen,        // \( or \[
+  kMathClose,       // \) or \]
+};
+
+struct CommandRule {
+  CommandAction action = CommandAction::kArguments;
+  std::string_view arguments;
+};
+
+enum class EnvironmentBody {
+  kText,      // typeset text, the default
+  kMath,      // math: no text
+  kNoText,    // a picture or the author's own: no text
+  kVerbatim,  // copied raw up to \end{name}
+};
+
+struct EnvironmentRule {
+  EnvironmentBody body = EnvironmentBody::kText;
+  std::string_view arguments = "o";
+};
+
+class TexRules {
+ public:
+  /// The built-in rules.
+  TexRules();
+  TexRules(const TexRules&) = delete;
+  TexRules& operator=(const TexRules&) = delete;
+
+  /// Adds the rules of the file `name`. Ends the run with "Can't open rules file"
+  /// when it cannot be opened, and names the file and the line of the first bad rule.
+  void load(const char* name);
+
+  /// The rule of the control word or symbol `name` (without its backslash); an
+  /// unknown control word gets the default rule.
+  const CommandRule& command(std::string_view name) const;
+  /// The rule of the environment `name`; an unknown one has a text body.
+  const EnvironmentRule& environment(std::string_view name) const;
+
+ private:
+  void set_command(std::string_view name, CommandAction action, std::string_view arguments);
+  void set_environment(std::string_view name, EnvironmentBody body, std::string_view arguments);
+  /// Parses one line of a rules file; an empty result, or the reason it is bad.
+  const char* add_rule_line(const std::string& line);
+  std::string_view keep(std::string_view text);
+
+  std::unordered_map<std::string_view, CommandRule> commands_;
+  std::unordered_map<std::string_view, EnvironmentRule> environments_;
+  std::deque<std::string> kept_;  // the names and argument strings read from files
+};
+
+/// The rules of this run under -l; absent without it.
+extern TexRules* tex_rules;
+
+#endif  // ZORVEN_TEXRULES_H_

@@ -1,0 +1,721 @@
+#include "texscan.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr char kGlueKeywords[] = "plus minus";
+constexpr char kBoxKeywords[] = "to spread";
+constexpr char kFontKeywords[] = "at scaled";
+
+inline bool is_ascii_letter(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+inline bool is_digit(int c) { return c >= '0' && c <= '9'; }
+inline bool is_blank(int c) { return c == ' ' || c == '\t'; }
+inline bool is_white(int c) { return is_blank(c) || c == '\n' || c == '\v' || c == '\f'; }
+inline bool is_word_letter(int c) { return c > 0 && isletter(static_cast<unsigned char>(c)); }
+
+char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// True when `word` is one of the blank-separated `keywords`, in either case, as
+// TeX reads its keywords.
+bool is_keyword(const std::string& word, const char* keywords) {
+  if (!keywords) return false;
+  std::string_view all(keywords);
+  while (!all.empty()) {
+    std::size_t end = std::min(all.find(' '), all.size());
+    std::string_view keyword = all.substr(0, end);
+    if (keyword.size() == word.size() &&
+        std::equal(keyword.begin(), keyword.end(), word.begin(),
+                   [](char a, char b) { return a == lower(b); }))
+      return true;
+    all.remove_prefix(std::min(end + 1, all.size()));
+  }
+  return false;
+}
+
+}  // namespace
+
+TexScanner::TexScanner(InFile& in, OutFile* out, const TexRules& rules, MarkWriter write_mark)
+    : in_(in), out_(out), rules_(rules), write_mark_(write_mark) {
+  frames_.reserve(32);
+  word_.reserve(64);
+}
+
+// ---------------------------------------------------------------------------
+// Bytes
+
+int TexScanner::take() {
+  int c = in_.get();
+  if (c < 0) return -1;
+  if (out_) {
+    out_->put(static_cast<char>(c));
+    if (out_->bad()) fail_write();
+  }
+  previous_ = c;
+  if (c == '\n')
+    line_blank_ = true;
+  else if (!is_blank(c))
+    line_blank_ = false;
+  return c;
+}
+
+// Takes a line feed; a line that held only blanks ends the paragraph.
+void TexScanner::take_line_end() {
+  bool blank = line_blank_;
+  take();
+  if (blank) paragraph_ends();
+}
+
+// ---------------------------------------------------------------------------
+// Frames
+
+TexScanner::Mode TexScanner::mode() const {
+  if (preamble_ || finished_) return Mode::kNoText;
+  return frames_.empty() ? Mode::kText : frames_.back().mode;
+}
+
+bool TexScanner::in_title() const { return mode() == Mode::kTitle; }
+
+void TexScanner::push(Frame frame) {
+  frame.depth = depth_;
+  frames_.push_back(std::move(frame));
+}
+
+void TexScanner::pop() {
+  Frame& top = frames_.back();
+  if (top.kind == FrameKind::kCommand) {
+    if (top.flushes_marks) flush_marks();
+    if (top.keywords_after) keywords_ = top.keywords_after;
+  }
+  depth_ = top.depth;
+  frames_.pop_back();
+}
+
+void TexScanner::pop_down_to(std::size_t index) {
+  while (frames_.size() > index) pop();
+}
+
+int TexScanner::find_frame(FrameKind kind) const {
+  for (std::size_t i = frames_.size(); i-- > 0;)
+    if (frames_[i].kind == kind) return static_cast<int>(i);
+  return -1;
+}
+
+void TexScanner::open_group(FrameKind kind, Mode mode) {
+  Frame frame{kind, mode};
+  frame.ends_at_paragraph = kind != FrameKind::kGroup;
+  push(std::move(frame));
+  ++depth_;
+}
+
+// A '}' closes the innermost group, and whatever was left open inside it.
+void TexScanner::close_group() {
+  for (std::size_t i = frames_.size(); i-- > 0;) {
+    FrameKind kind = frames_[i].kind;
+    if (kind == FrameKind::kGroup || kind == FrameKind::kArgument) {
+      pop_down_to(i);
+      return;
+    }
+  }
+  if (depth_ > 0) --depth_;
+}
+
+// Math, arguments and options end at a blank line, as TeX stops there: the
+// outermost of them since the innermost environment is closed, with all inside it.
+void TexScanner::paragraph_ends() {
+  std::size_t lowest = frames_.size();
+  for (std::size_t i = frames_.size(); i-- > 0;) {
+    if (frames_[i].ends_at_paragraph)
+      lowest = i;
+    else if (frames_[i].kind == FrameKind::kEnvironment)
+      break;
+  }
+  pop_down_to(lowest);
+}
+
+void TexScanner::flush_marks() {
+  if (out_ && write_mark_)
+    for (const Entry* entry : deferred_) write_mark_(*out_, *entry);
+  deferred_.clear();
+}
+
+// ---------------------------------------------------------------------------
+// The scan
+
+int TexScanner::getword() {
+  for (;;) {
+    if (in_.bad()) fail_read();
+    if (!frames_.empty() && frames_.back().kind == FrameKind::kCommand) {
+      advance_arguments();
+      continue;
+    }
+    if (peek() < 0) {
+      if (in_.bad()) fail_read();
+      pop_down_to(0);
+      flush_marks();
+      return 0;
+    }
+    if (step()) return 1;
+  }
+}
+
+void TexScanner::place_mark(const Entry& entry) {
+  if (!word_in_title_) {
+    if (out_ && write_mark_) write_mark_(*out_, entry);
+    return;
+  }
+  if (std::find(deferred_.begin(), deferred_.end(), &entry) == deferred_.end())
+    deferred_.push_back(&entry);
+}
+
+bool TexScanner::step() {
+  const int c = peek();
+  if (is_word_letter(c) || (use_utf8 && c >= 0x80)) return take_word();
+  if (!is_white(c)) keywords_ = nullptr;
+  if (short_verb_[static_cast<unsigned char>(c)]) {
+    take();
+    take_delimited(c);
+    return false;
+  }
+  switch (c) {
+    case '\\':
+      take_control_sequence();
+      break;
+    case '%':
+      take_comment();
+      break;
+    case '{':
+      take();
+      open_group(FrameKind::kGroup, mode());
+      break;
+    case '}':
+      take();
+      close_group();
+      break;
+    case '$':
+      take_dollar();
+      break;
+    case ']':
+      take();
+      if (!frames_.empty() && frames_.back().kind == FrameKind::kOption &&
+          frames_.back().depth == depth_)
+        pop();
+      break;
+    case ';':
+      take();
+      if (!frames_.empty() && frames_.back().kind == FrameKind::kTikzPath &&
+          frames_.back().depth == depth_)
+        pop();
+      break;
+    case '\n':
+      take_line_end();
+      break;
+    default:
+      take();
+  }
+  return false;
+}
+
+// A run of letters. It is a word of the text unless it stands where there is no
+// text, is glued to a digit ("2pt", "1fil"), is a key ("width=") or a keyword that
+// TeX's syntax allows here.
+bool TexScanner::take_word() {
+  const bool after_digit = is_digit(previous_);
+  const char* keywords = keywords_;
+  keywords_ = nullptr;
+  word_.clear();
+  for (;;) {
+    std::size_t length = 1;
+    int next = peek();
+    if (use_utf8 && next >= 0x80) {
+      const unsigned char* bytes;
+      std::size_t available = in_.peek_bytes(bytes, 4);
+      next = available ? decode_utf8(bytes, available, length) : -1;
+    }
+    if (!is_word_letter(next)) break;
+    word_ += static_cast<char>(next);
+    for (std::size_t i = 0; i < length; ++i) take();
+  }
+  if (word_.empty()) {  // a UTF-8 byte that is no letter
+    take();
+    return false;
+  }
+  if (after_digit) keywords_ = kGlueKeywords;
+  if (mode() == Mode::kNoText || after_digit || peek() == '=' || is_keyword(word_, keywords))
+    return false;
+  *this = word_.c_str();
+  word_in_title_ = in_title();
+  return true;
+}
+
+void TexScanner::take_comment() {
+  int c;
+  do c = take(); while (c >= 0 && c != '\n');
+}
+
+void TexScanner::take_control_word_name() {
+  name_length_ = 0;
+  for (int c = peek(); is_ascii_letter(c) || (c == '@' && at_letter_); c = peek()) {
+    if (name_length_ < sizeof name_) name_[name_length_] = static_cast<char>(c);
+    ++name_length_;
+    take();
+  }
+}
+
+// A control word: the backslash and a run of letters, the byte after it left
+// unread; a control symbol: the backslash and one byte.
+void TexScanner::take_control_sequence() {
+  take();
+  int c = peek();
+  if (c < 0) return;
+  std::string_view name;
+  if (is_ascii_letter(c) || (c == '@' && at_letter_)) {
+    take_control_word_name();
+    if (name_length_ > sizeof name_) {
+      run_command(rules_.command(""));  // longer than any name with a rule
+      return;
+    }
+    name = std::string_view(name_, name_length_);
+    if (name == "endcsname") {
+      int open = find_frame(FrameKind::kCsName);
+      if (open >= 0) pop_down_to(static_cast<std::size_t>(open));
+      return;
+    }
+  } else {
+    take();
+    if (c != '\\' && c != '(' && c != ')' && c != '[' && c != ']') return;
+    name_[0] = static_cast<char>(c);
+    name = std::string_view(name_, 1);
+  }
+  run_command(rules_.command(name));
+}
+
+void TexScanner::run_command(const CommandRule& rule) {
+  switch (rule.action) {
+    case CommandAction::kBegin:
+      take_begin();
+      return;
+    case CommandAction::kEnd:
+      take_end();
+      return;
+    case CommandAction::kEndOfDocument:
+      finished_ = true;
+      return;
+    case CommandAction::kMakeAtLetter:
+      at_letter_ = true;
+      return;
+    case CommandAction::kMakeAtOther:
+      at_letter_ = false;
+      return;
+    case CommandAction::kMakeShortVerb:
+    case CommandAction::kDeleteShortVerb:
+      take_short_verb_setting(rule.action == CommandAction::kMakeShortVerb);
+      return;
+    case CommandAction::kCsName: {
+      Frame frame{FrameKind::kCsName, Mode::kNoText};
+      frame.ends_at_paragraph = true;
+      push(std::move(frame));
+      return;
+    }
+    case CommandAction::kMathOpen: {
+      Frame frame{FrameKind::kMath, Mode::kNoText};
+      frame.ends_at_paragraph = true;
+      frame.math_end = name_[0] == '(' ? MathEnd::kParen : MathEnd::kBracket;
+      push(std::move(frame));
+      return;
+    }
+    case CommandAction::kMathClose:
+      close_math(name_[0] == ')' ? MathEnd::kParen : MathEnd::kBracket);
+      return;
+    case CommandAction::kDocumentClass:
+      preamble_ = true;
+      break;
+    case CommandAction::kBox:
+    case CommandAction::kFont:
+    case CommandAction::kTitle:
+    case CommandAction::kArguments:
+      break;
+  }
+  Frame frame{FrameKind::kCommand, mode()};
+  frame.ends_at_paragraph = true;
+  frame.arguments = rule.arguments;
+  frame.flushes_marks = rule.action == CommandAction::kTitle && !in_title();
+  if (rule.action == CommandAction::kBox) frame.keywords_after = kBoxKeywords;
+  if (rule.action == CommandAction::kFont) frame.keywords_after = kFontKeywords;
+  push(std::move(frame));
+}
+
+// Reads the next argument of the command on top of the frames: opens its frame, or
+// takes it at once when it holds no words; a mandatory argument that is missing
+// ends the command.
+void TexScanner::advance_arguments() {
+  const std::size_t self = frames_.size() - 1;
+  if (frames_[self].next >= frames_[self].arguments.size()) {
+    pop();
+    return;
+  }
+  const char kind = frames_[self].arguments[frames_[self].next];
+  if (!skip_space_between_arguments(frames_[self].same_line || kind == 'v')) return;
+  const int c = peek();
+  const Mode title = mode() == Mode::kText ? Mode::kTitle : mode();
+  std::size_t& next = frames_[self].next;
+  auto open_option = [&](Mode mode) {
+    take();
+    Frame frame{FrameKind::kOption, mode};
+    frame.ends_at_paragraph = true;
+    push(std::move(frame));
+  };
+  switch (kind) {
+    case '*':
+      if (c == '*') take();
+      ++next;
+      return;
+    case 'o':
+    case 'O':
+      ++next;
+      if (c == '[') open_option(kind == 'o' ? Mode::kNoText : mode());
+      return;
+    default:
+      break;
+  }
+  if (c == '[' && (kind == 'n' || kind == 'T' || kind == 'r')) {
+    open_option(kind == 'T' ? title : Mode::kNoText);  // an option before the argument
+    return;
+  }
+  ++next;
+  switch (kind) {
+    case 'n':
+    case 'T':
+      if (c != '{') break;
+      take();
+      open_group(FrameKind::kArgument, kind == 'T' ? title : Mode::kNoText);
+      return;
+    case 'r':
+      if (c != '{') break;
+      take();
+      take_raw_braced();
+      return;
+    case 'x':
+      if (c == '{') {
+        take();
+        open_group(FrameKind::kArgument, Mode::kNoText);
+      } else {
+        Frame frame{FrameKind::kTikzPath, Mode::kNoText};
+        frame.ends_at_paragraph = true;
+        push(std::move(frame));
+      }
+      return;
+    case 'c':
+      if (c == '{') {
+        take();
+        open_group(FrameKind::kArgument, Mode::kNoText);
+      } else if (c == '\\') {
+        take_control_sequence_token();
+      }
+      return;
+    case 'v':
+      take_verbatim_argument();
+      return;
+    case 'p':
+      take_parameter_text();
+      return;
+    case 'L':
+      take_let();
+      return;
+    case 'f':
+      take_file_name();
+      return;
+    case '#':
+      take_number();
+      return;
+    default:
+      return;
+  }
+  pop();  // a mandatory argument is missing: the command ends here
+}
+
+// Blanks, one line end and comments between arguments; false when a blank line
+// ended the paragraph (and with it the command).
+bool TexScanner::skip_space_between_arguments(bool same_line) {
+  for (;;) {
+    int c = peek();
+    if (is_blank(c)) {
+      take();
+    } else if (c == '%') {
+      take_comment();
+    } else if (c == '\n' && !same_line) {
+      if (line_blank_) {
+        take_line_end();
+        return false;
+      }
+      take();
+    } else {
+      return true;
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Environments and math
+
+// The name in braces after \begin or \end, up to the closing brace on its line.
+bool TexScanner::take_braced_name(std::string& name) {
+  while (is_blank(peek())) take();
+  if (peek() != '{') return false;
+  take();
+  name.clear();
+  for (int c = peek(); c >= 0 && c != '\n'; c = peek()) {
+    take();
+    if (c == '}') return true;
+    name += static_cast<char>(c);
+  }
+  return false;
+}
+
+void TexScanner::take_begin() {
+  std::string name;
+  if (!take_braced_name(name)) return;
+  if (name == "document") {
+    preamble_ = false;
+    pop_down_to(0);
+    return;
+  }
+  const EnvironmentRule& rule = rules_.environment(name);
+  if (rule.body == EnvironmentBody::kVerbatim) {
+    // Its arguments stand on the \begin line; the body is read at once.
+    Frame frame{FrameKind::kCommand, Mode::kNoText};
+    frame.arguments = rule.arguments;
+    frame.same_line = true;
+    frame.ends_at_paragraph = true;
+    push(std::move(frame));
+    const std::size_t self = frames_.size() - 1;
+    while (frames_.size() > self) {
+      if (frames_.back().kind == FrameKind::kCommand)
+        advance_arguments();
+      else if (peek() < 0 || step())
+        break;  // no word can be found in no text, but the input can end
+    }
+    pop_down_to(self);
+    take_verbatim_body(name);
+    return;
+  }
+  const Mode body = rule.body == EnvironmentBody::kText ? mode() : Mode::kNoText;
+  Frame environment{FrameKind::kEnvironment, body};
+  environment.environment = name;
+  environment.ends_at_paragraph = rule.body == EnvironmentBody::kMath;
+  push(std::move(environment));
+  if (rule.arguments.empty()) return;
+  Frame arguments{FrameKind::kCommand, body};
+  arguments.arguments = rule.arguments;
+  arguments.ends_at_paragraph = true;
+  push(std::move(arguments));
+}
+
+void TexScanner::take_end() {
+  std::string name;
+  if (!take_braced_name(name)) return;
+  if (name == "document") {
+    finished_ = true;
+    pop_down_to(0);
+    return;
+  }
+  for (std::size_t i = frames_.size(); i-- > 0;) {
+    if (frames_[i].kind == FrameKind::kEnvironment && frames_[i].environment == name) {
+      pop_down_to(i);
+      return;
+    }
+  }
+}
+
+// '$' opens inline math, "$$" display math; at the brace depth of the math it
+// opened, it closes it. Deeper, as in \text{... $x$ ...}, it opens math again.
+void TexScanner::take_dollar() {
+  take();
+  int open = find_frame(FrameKind::kMath);
+  if (open >= 0 && frames_[open].depth == depth_ &&
+      (frames_[open].math_end == MathEnd::kDollar ||
+       frames_[open].math_end == MathEnd::kDoubleDollar)) {
+    if (frames_[open].math_end == MathEnd::kDoubleDollar && peek() == '$') take();
+    pop_down_to(static_cast<std::size_t>(open));
+    return;
+  }
+  Frame frame{FrameKind::kMath, Mode::kNoText};
+  frame.ends_at_paragraph = true;
+  if (peek() == '$') {
+    take();
+    frame.math_end = MathEnd::kDoubleDollar;
+  }
+  push(std::move(frame));
+}
+
+void TexScanner::close_math(MathEnd end) {
+  for (std::size_t i = frames_.size(); i-- > 0;) {
+    if (frames_[i].kind == FrameKind::kMath && frames_[i].math_end == end) {
+      pop_down_to(i);
+      return;
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Arguments that hold no words, taken at once
+
+// The rest of a {...} whose opening brace was taken, braces counted and nothing
+// else looked at; a blank line ends it.
+void TexScanner::take_raw_braced() {
+  int open = 1;
+  for (int c = peek(); c >= 0; c = peek()) {
+    if (c == '\n') {
+      if (line_blank_) {
+        take_line_end();
+        return;
+      }
+      take();
+      continue;
+    }
+    take();
+    if (c == '{') ++open;
+    if (c == '}' && --open == 0) return;
+  }
+}
+
+// Up to and including the next `delimiter`, or up to the end of the line.
+void TexScanner::take_delimited(int delimiter) {
+  for (int c = peek(); c >= 0 && c != '\n'; c = peek()) {
+    take();
+    if (c == delimiter) return;
+  }
+}
+
+void TexScanner::take_verbatim_argument() {
+  int c = peek();
+  if (c < 0 || is_white(c)) return;
+  take();
+  if (c == '{')
+    take_raw_braced();
+  else
+    take_delimited(c);
+}
+
+// Everything up to and including \end{name}, or to the end of the input.
+void TexScanner::take_verbatim_body(const std::string& environment) {
+  const std::string end = "\\end{" + environment + "}";
+  std::size_t matched = 0;
+  for (int c = peek(); c >= 0; c = peek()) {
+    take();
+    if (c == end[matched]) {
+      if (++matched == end.size()) break;
+    } else {
+      matched = c == '\\' ? 1 : 0;  // the backslash occurs in `end` only at its start
+    }
+  }
+}
+
+// One token, uninterpreted: a control sequence's name is not looked up.
+void TexScanner::take_control_sequence_token() {
+  take();
+  int c = peek();
+  if (is_ascii_letter(c) || (c == '@' && at_letter_)) {
+    take_control_word_name();
+  } else if (c >= 0) {
+    take();
+    if (c == '^' && peek() == '^') {  // ^^M and its kin name one byte
+      take();
+      take();
+    }
+  }
+}
+
+// The parameter text of \def: everything before the body's opening brace.
+void TexScanner::take_parameter_text() {
+  for (int c = peek(); c >= 0 && c != '{'; c = peek()) {
+    if (c == '\\') {
+      take_control_sequence_token();
+    } else if (c == '%') {
+      take_comment();
+    } else if (c == '\n' && line_blank_) {
+      take_line_end();
+      return;
+    } else {
+      take();
+    }
+  }
+}
+
+void TexScanner::take_let() {
+  while (is_blank(peek())) take();
+  if (peek() == '\\')
+    take_control_sequence_token();
+  else if (peek() >= 0)
+    take();
+  while (is_blank(peek())) take();
+  if (peek() == '=') {
+    take();
+    if (peek() == ' ') take();
+  }
+  if (peek() == '\\')
+    take_control_sequence_token();
+  else if (peek() >= 0 && peek() != '\n')
+    take();
+}
+
+void TexScanner::take_number() {
+  while (is_blank(peek())) take();
+  if (peek() == '=') take();
+  while (is_blank(peek()) || peek() == '-' || peek() == '+') take();
+  const int c = peek();
+  if (c == '`') {
+    take();
+    if (peek() == '\\')
+      take_control_sequence_token();
+    else if (peek() >= 0)
+      take();
+    return;
+  }
+  auto digits = [&](auto is_one) {
+    while (is_one(peek())) take();
+  };
+  if (c == '"') {
+    take();
+    digits([](int d) { return is_digit(d) || (d >= 'A' && d <= 'F'); });
+  } else if (c == '\'') {
+    take();
+    digits([](int d) { return d >= '0' && d <= '7'; });
+  } else {
+    digits([](int d) { return is_digit(d); });
+  }
+}
+
+void TexScanner::take_file_name() {
+  int c = peek();
+  if (c == '{') {
+    take();
+    take_raw_braced();
+    return;
+  }
+  while (c >= 0 && !is_white(c) && c != '}' && c != '%' && c != '\\') {
+    take();
+    c = peek();
+  }
+}
+
+// \MakeShortVerb{\c}, \MakeShortVerb*{\c} or \MakeShortVerb\c, and the same for
+// \DeleteShortVerb.
+void TexScanner::take_short_verb_setting(bool make) {
+  while (is_blank(peek())) take();
+  if (peek() == '*') take();
+  while (is_blank(peek())) take();
+  const bool braced = peek() == '{';
+  if (braced) take();
+  while (is_blank(peek())) take();
+  if (peek() != '\\') return;
+  take();
+  int c = peek();
+  if (c < 0 || c == '\n') return;
+  take();
+  short_verb_[static_cast<unsigned char>(c)] = make;
+  if (braced) {
+    while (is_blank(peek())) take();
+    if (peek() == '}') take();
+  }
+}

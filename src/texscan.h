@@ -1,0 +1,145 @@
+// The TeX-aware scanner (switch -l): the words of typeset text only.
+//
+// It reads a TeX text as TeX does: control words end at the first byte that is no
+// ASCII letter (or '@' after \makeatletter), which is not consumed; a control
+// symbol is the backslash and one byte. The words of comments, control sequence
+// names, the preamble (from \documentclass to \begin{document}), everything after
+// \end{document} or \bye, math, verbatim text, and the arguments that the rules
+// (texrules.h) call no text are passed over; so are letters glued to a digit (the
+// unit of a dimension, "2pt"), a word directly followed by '=' (a key), and the
+// keywords of TeX's own syntax after a dimension or a box ("plus", "to").
+//
+// Like TString it copies every byte it reads, unchanged, to the attached output,
+// and hands out a word when the output ends with its last letter. The caller places
+// a mark for that word with place_mark(): at once, or, for a word of a title
+// (\section, \caption), behind the title command's last argument.
+//
+// Unbalanced input never loses text: math, arguments and [...] options end at a
+// blank line, as in TeX; \verb and short verbatim end at the end of their line; an
+// environment that is never ended runs to the end of the file; deferred marks of an
+// unclosed title are written at the end of the file.
+#ifndef ZORVEN_TEXSCAN_H_
+#define ZORVEN_TEXSCAN_H_
+
+#include <bitset>
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "class.h"
+#include "texrules.h"
+
+class TexScanner : public CString {
+ public:
+  /// Writes the mark of `entry` to `out`.
+  using MarkWriter = void (*)(OutFile& out, const Entry& entry);
+
+  /// Scans `in` by `rules`, copying every byte to `out` when it is given.
+  TexScanner(InFile& in, OutFile* out, const TexRules& rules, MarkWriter write_mark = nullptr);
+  using CString::operator=;
+
+  /// Advances to the next word of typeset text: 1 with the word as this string's
+  /// text, 0 at the end of the input (deferred marks are written then). Ends the
+  /// run with "Can't read from input file." or "Can't write to output file.".
+  int getword();
+
+  /// Places the mark of the word just returned: directly behind it, or behind the
+  /// title it stands in. An entry is marked once per title.
+  void place_mark(const Entry& entry);
+
+ private:
+  enum class Mode { kText, kTitle, kNoText };
+  enum class FrameKind {
+    kGroup,      // {...} that is no argument
+    kArgument,   // {...} of a command's argument
+    kOption,     // [...] of a command's argument
+    kCommand,    // a command whose arguments are being read
+    kMath,       // $...$, $$...$$, \(...\), \[...\]
+    kEnvironment,
+    kCsName,     // \csname ... \endcsname
+    kTikzPath,   // \tikz ... ;
+  };
+  enum class MathEnd { kDollar, kDoubleDollar, kParen, kBracket };
+
+  struct Frame {
+    Frame(FrameKind kind, Mode mode) : kind(kind), mode(mode) {}
+    FrameKind kind;
+    Mode mode;
+    int depth = 0;                    // braces open around the frame
+    std::string_view arguments;       // kCommand: the argument letters
+    std::size_t next = 0;             // kCommand: the next argument letter
+    bool flushes_marks = false;       // kCommand: an outermost title
+    bool same_line = false;           // kCommand: arguments on this line only
+    const char* keywords_after = nullptr;  // kCommand: keywords that may follow it
+    bool ends_at_paragraph = false;   // a blank line closes it
+    MathEnd math_end = MathEnd::kDollar;
+    std::string environment;          // kEnvironment: its name
+  };
+
+  // Bytes: peek without consuming, take and copy.
+  int peek() { return in_.peek(); }
+  int take();
+  void take_line_end();
+
+  Mode mode() const;
+  bool in_title() const;
+  void push(Frame frame);
+  void pop();
+  void pop_down_to(std::size_t index);  // removes the frame at `index` and all above
+  int find_frame(FrameKind kind) const;
+
+  // One step of the scan; true when a word was found.
+  bool step();
+  bool take_word();
+  void take_comment();
+  void take_control_sequence();
+  void take_control_word_name();
+  void run_command(const CommandRule& rule);
+  void advance_arguments();
+  bool skip_space_between_arguments(bool same_line);
+  void take_begin();
+  void take_end();
+  bool take_braced_name(std::string& name);
+  void open_group(FrameKind kind, Mode mode);
+  void close_group();
+  void take_dollar();
+  void close_math(MathEnd end);
+  void paragraph_ends();
+
+  // Arguments and regions that hold no words, read at once.
+  void take_raw_braced();
+  void take_delimited(int delimiter);
+  void take_verbatim_argument();
+  void take_verbatim_body(const std::string& environment);
+  void take_control_sequence_token();
+  void take_parameter_text();
+  void take_let();
+  void take_number();
+  void take_file_name();
+  void take_short_verb_setting(bool make);
+
+  void flush_marks();
+
+  InFile& in_;
+  OutFile* out_;
+  const TexRules& rules_;
+  MarkWriter write_mark_;
+
+  std::vector<Frame> frames_;
+  int depth_ = 0;                  // braces open
+  bool preamble_ = false;          // between \documentclass and \begin{document}
+  bool finished_ = false;          // after \end{document} or \bye
+  bool at_letter_ = false;         // '@' is a letter of control words
+  bool line_blank_ = true;         // nothing but blanks so far on this line
+  int previous_ = '\n';            // the last byte taken
+  const char* keywords_ = nullptr; // keywords of TeX's syntax that may come next
+  bool word_in_title_ = false;
+  std::bitset<256> short_verb_;    // bytes made short verbatim delimiters
+  char name_[64];                  // the name of the last control word
+  std::size_t name_length_ = 0;
+  std::string word_;               // the word being assembled
+  std::vector<const Entry*> deferred_;  // marks waiting for their title's end
+};
+
+#endif  // ZORVEN_TEXSCAN_H_
