@@ -111,8 +111,10 @@ constexpr BuiltInCommand kCommands[] = {
     {"nolinkurl", A::kArguments, "v"},
     {"doi", A::kArguments, "r"},
     {"href", A::kArguments, "r"},
-    {"MakeShortVerb", A::kMakeShortVerb, "*"},
+    {"MakeShortVerb", A::kMakeShortVerb, ""},
     {"DeleteShortVerb", A::kDeleteShortVerb, ""},
+    {"DefineShortVerb", A::kMakeShortVerb, ""},
+    {"UndefineShortVerb", A::kDeleteShortVerb, ""},
     // Definitions.
     {"newcommand", A::kArguments, "*conn"},
     {"renewcommand", A::kArguments, "*conn"},
@@ -350,8 +352,11 @@ std::string_view TexRules::keep(std::string_view text) {
 
 const CommandRule& TexRules::command(std::string_view name) const {
   static const CommandRule kDefault{CommandAction::kArguments, "o"};
+  static const CommandRule kIndexLike{CommandAction::kArguments, "or"};
   auto found = commands_.find(name);
-  return found == commands_.end() ? kDefault : found->second;
+  if (found != commands_.end()) return found->second;
+  // The author's own index macros (\indexdef, \myindex) take an entry like \index.
+  return name.find("index") != std::string_view::npos ? kIndexLike : kDefault;
 }
 
 const EnvironmentRule& TexRules::environment(std::string_view name) const {

@@ -18,8 +18,9 @@
 //   #  a TeX number: '=' and "hex, 'octal, `character or decimal digits
 //   x  the body of \tikz: a {...} group, or a path up to ';'
 // An optional [...] argument met where a mandatory one is expected is skipped as
-// no text (a title's short form is a title). Every control word without a rule of
-// its own reads one optional [...] argument that is no text.
+// no text (a title's short form is a title). A control word without a rule of its
+// own reads one optional [...] argument that is no text; if its name holds "index"
+// it is taken for the author's index macro and reads "or", as \index does.
 //
 // An environment rule says what the body of \begin{name}...\end{name} is, and the
 // arguments after \begin{name}, in the same letters.

@@ -14,6 +14,23 @@ inline bool is_blank(int c) { return c == ' ' || c == '\t'; }
 inline bool is_white(int c) { return is_blank(c) || c == '\n' || c == '\v' || c == '\f'; }
 inline bool is_word_letter(int c) { return c > 0 && isletter(static_cast<unsigned char>(c)); }
 
+// Accents, the letters that TeX makes of control sequences and the discretionary
+// hyphen join the letters around them into one typeset word ("na\\"{\\i}ve",
+// "Stra\\ss e", "hy\\-phen"), of which no part is a word of its own.
+bool is_accent_symbol(int c) {
+  return c == '\'' || c == '`' || c == '^' || c == '"' || c == '~' || c == '=' || c == '.';
+}
+
+bool is_accent_word(std::string_view name) {
+  return name.size() == 1 && std::string_view("vuHcdbtrk").find(name[0]) != std::string_view::npos;
+}
+
+bool is_letter_word(std::string_view name) {
+  static constexpr std::string_view kLetters[] = {"i",  "j",  "o",  "O",  "l",  "L",  "ss",
+                                                  "SS", "ae", "AE", "oe", "OE", "aa", "AA"};
+  return std::find(std::begin(kLetters), std::end(kLetters), name) != std::end(kLetters);
+}
+
 char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // True when `word` is one of the blank-separated `keywords`, in either case, as
@@ -172,6 +189,7 @@ bool TexScanner::step() {
   const int c = peek();
   if (is_word_letter(c) || (use_utf8 && c >= 0x80)) return take_word();
   if (!is_white(c)) keywords_ = nullptr;
+  joined_ = false;
   if (short_verb_[static_cast<unsigned char>(c)]) {
     take();
     take_delimited(c);
@@ -221,6 +239,7 @@ bool TexScanner::step() {
 // TeX's syntax allows here.
 bool TexScanner::take_word() {
   const bool after_digit = is_digit(previous_);
+  const bool joined_before = joined_;
   const char* keywords = keywords_;
   keywords_ = nullptr;
   word_.clear();
@@ -241,11 +260,46 @@ bool TexScanner::take_word() {
     return false;
   }
   if (after_digit) keywords_ = kGlueKeywords;
-  if (mode() == Mode::kNoText || after_digit || peek() == '=' || is_keyword(word_, keywords))
+  if (mode() == Mode::kNoText || after_digit || peek() == '=' || is_keyword(word_, keywords) ||
+      joined_before || joins_next())
     return false;
   *this = word_.c_str();
   word_in_title_ = in_title();
   return true;
+}
+
+// True when the next bytes are an accent, a letter or a discretionary hyphen made
+// by a control sequence, which joins the word before it to what follows.
+bool TexScanner::joins_next() {
+  const unsigned char* bytes;
+  std::size_t available = in_.peek_bytes(bytes, 4);
+  if (available < 2 || bytes[0] != '\\') return false;
+  if (is_accent_symbol(bytes[1]) || bytes[1] == '-') return true;
+  std::size_t length = 1;
+  while (1 + length < available && is_ascii_letter(bytes[1 + length])) ++length;
+  std::string_view name(reinterpret_cast<const char*>(bytes + 1), length);
+  return is_ascii_letter(bytes[1]) && (is_accent_word(name) || is_letter_word(name));
+}
+
+// The letter an accent stands on: a {...} group, a control sequence (\i) or one
+// character.
+void TexScanner::take_accent_argument() {
+  while (is_blank(peek())) take();
+  int c = peek();
+  if (c == '{') {
+    take();
+    take_raw_braced();
+  } else if (c == '\\') {
+    take_control_sequence_token();
+  } else if (is_ascii_letter(c) || is_word_letter(c)) {
+    take();
+  } else if (use_utf8 && c >= 0x80) {
+    const unsigned char* bytes;
+    std::size_t length = 1;
+    std::size_t available = in_.peek_bytes(bytes, 4);
+    if (available) decode_utf8(bytes, available, length);
+    for (std::size_t i = 0; i < length; ++i) take();
+  }
 }
 
 void TexScanner::take_comment() {
@@ -276,6 +330,14 @@ void TexScanner::take_control_sequence() {
       return;
     }
     name = std::string_view(name_, name_length_);
+    if (is_accent_word(name) || is_letter_word(name)) {
+      if (is_accent_word(name))
+        take_accent_argument();
+      else
+        while (is_blank(peek())) take();
+      joined_ = true;
+      return;
+    }
     if (name == "endcsname") {
       int open = find_frame(FrameKind::kCsName);
       if (open >= 0) pop_down_to(static_cast<std::size_t>(open));
@@ -283,6 +345,11 @@ void TexScanner::take_control_sequence() {
     }
   } else {
     take();
+    if (is_accent_symbol(c) || c == '-') {
+      if (c != '-') take_accent_argument();
+      joined_ = true;
+      return;
+    }
     if (c != '\\' && c != '(' && c != ')' && c != '[' && c != ']') return;
     name_[0] = static_cast<char>(c);
     name = std::string_view(name_, 1);
@@ -700,10 +767,12 @@ void TexScanner::take_file_name() {
 }
 
 // \MakeShortVerb{\c}, \MakeShortVerb*{\c} or \MakeShortVerb\c, and the same for
-// \DeleteShortVerb.
+// \DeleteShortVerb; options in [...] are passed over.
 void TexScanner::take_short_verb_setting(bool make) {
   while (is_blank(peek())) take();
   if (peek() == '*') take();
+  while (is_blank(peek())) take();
+  if (peek() == '[') take_delimited(']');
   while (is_blank(peek())) take();
   const bool braced = peek() == '{';
   if (braced) take();

@@ -6,8 +6,10 @@
 // names, the preamble (from \documentclass to \begin{document}), everything after
 // \end{document} or \bye, math, verbatim text, and the arguments that the rules
 // (texrules.h) call no text are passed over; so are letters glued to a digit (the
-// unit of a dimension, "2pt"), a word directly followed by '=' (a key), and the
-// keywords of TeX's own syntax after a dimension or a box ("plus", "to").
+// unit of a dimension, "2pt"), a word directly followed by '=' (a key), the
+// keywords of TeX's own syntax after a dimension or a box ("plus", "to"), and the
+// parts of a word that accents or letters made by control sequences join
+// ("na\"{\i}ve", "Stra\ss e").
 //
 // Like TString it copies every byte it reads, unchanged, to the attached output,
 // and hands out a word when the output ends with its last letter. The caller places
@@ -92,6 +94,8 @@ class TexScanner : public CString {
   // One step of the scan; true when a word was found.
   bool step();
   bool take_word();
+  bool joins_next();
+  void take_accent_argument();
   void take_comment();
   void take_control_sequence();
   void take_control_word_name();
@@ -135,6 +139,8 @@ class TexScanner : public CString {
   int previous_ = '\n';            // the last byte taken
   const char* keywords_ = nullptr; // keywords of TeX's syntax that may come next
   bool word_in_title_ = false;
+  bool joined_ = false;            // an accent or a letter made by a control sequence
+                                   // was just read: letters right after it join it
   std::bitset<256> short_verb_;    // bytes made short verbatim delimiters
   char name_[64];                  // the name of the last control word
   std::size_t name_length_ = 0;

@@ -1,0 +1,244 @@
+// The TeX-aware scanner: which words of a TeX fragment it finds, and where the
+// marks go when every word it finds is listed.
+#include "texscan.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "scratch_dir.h"
+
+using namespace std::string_literals;
+
+namespace {
+
+struct TexCase {
+  const char* name;
+  std::string input;
+  std::vector<std::string> words;  // in the order the scanner finds them
+  std::string marked;              // the copy when every word found is marked
+};
+
+// Each row is one rule: the fragment, the words of its typeset text, and the marked
+// copy. Marks are \index{word}.
+const std::vector<TexCase>& tex_cases() {
+  static const std::vector<TexCase> cases = {
+      {"running text", "Hello \\emph{world}.", {"Hello", "world"},
+       "Hello\\index{Hello} \\emph{world\\index{world}}."},
+      {"control words end at a non-letter, which is read", "\\bf\\it x \\foo%c\ny \\let\\a\\b z",
+       {"x", "y", "z"}, "\\bf\\it x\\index{x} \\foo%c\ny\\index{y} \\let\\a\\b z\\index{z}"},
+      {"control symbols", "\\\\a \\%b \\ c", {"a", "b", "c"},
+       "\\\\a\\index{a} \\%b\\index{b} \\ c\\index{c}"},
+      {"the preamble holds no text",
+       "\\documentclass[11pt,twoside]{book}\n\\usepackage{x}\nword\n\\begin{document}\nText",
+       {"Text"},
+       "\\documentclass[11pt,twoside]{book}\n\\usepackage{x}\nword\n\\begin{document}\nText\\index{Text}"},
+      {"a file without \\documentclass is all body", "Text \\begin{document} more",
+       {"Text", "more"}, "Text\\index{Text} \\begin{document} more\\index{more}"},
+      {"nothing after \\end{document}", "a \\end{document} b", {"a"},
+       "a\\index{a} \\end{document} b"},
+      {"inline and display math", "a $x + \\mathsf{iseven}$ b $$y$$ c \\(z\\) d \\[w\\] e",
+       {"a", "b", "c", "d", "e"},
+       "a\\index{a} $x + \\mathsf{iseven}$ b\\index{b} $$y$$ c\\index{c} \\(z\\) d\\index{d} "
+       "\\[w\\] e\\index{e}"},
+      {"math inside text inside math", "$a \\text{ if $b$ c} d$ e", {"e"},
+       "$a \\text{ if $b$ c} d$ e\\index{e}"},
+      {"math environments", "\\begin{align*} x &= y \\end{align*} a \\begin{alignat}{2} z "
+       "\\end{alignat} b", {"a", "b"},
+       "\\begin{align*} x &= y \\end{align*} a\\index{a} \\begin{alignat}{2} z \\end{alignat} "
+       "b\\index{b}"},
+      {"\\verb and its delimiters", "\\verb;\\begin{document}; a \\verb*|x y| b", {"a", "b"},
+       "\\verb;\\begin{document}; a\\index{a} \\verb*|x y| b\\index{b}"},
+      {"URLs and \\href's first argument", "\\url{http://www.x.ch/%20} \\href{http://y}{link text}",
+       {"link", "text"},
+       "\\url{http://www.x.ch/%20} \\href{http://y}{link\\index{link} text\\index{text}}"},
+      {"verbatim environments", "\\begin{verbatim}\nx \\end{itemize} y\n\\end{verbatim} a "
+       "\\begin{lstlisting}[language=C]\nint\n\\end{lstlisting} b",
+       {"a", "b"},
+       "\\begin{verbatim}\nx \\end{itemize} y\n\\end{verbatim} a\\index{a} "
+       "\\begin{lstlisting}[language=C]\nint\n\\end{lstlisting} b\\index{b}"},
+      {"short verbatim", "\\MakeShortVerb{\\|} |x| a \\DeleteShortVerb{\\|} |b|", {"a", "b"},
+       "\\MakeShortVerb{\\|} |x| a\\index{a} \\DeleteShortVerb{\\|} |b\\index{b}|"},
+      {"names, keys and references",
+       "\\label{mathfonts} \\cref{lem:s1-encode-decode} \\cite[p.~5]{knuth} "
+       "\\setcounter{chapter}{4} \\input{opt-no-bastard} \\include{appendix} a",
+       {"a"},
+       "\\label{mathfonts} \\cref{lem:s1-encode-decode} \\cite[p.~5]{knuth} "
+       "\\setcounter{chapter}{4} \\input{opt-no-bastard} \\include{appendix} a\\index{a}"},
+      {"\\begin and \\end with column specs", "\\begin{tabular}{@{}ccl@{}} a & b \\\\ \\end{tabular}",
+       {"a", "b"}, "\\begin{tabular}{@{}ccl@{}} a\\index{a} & b\\index{b} \\\\ \\end{tabular}"},
+      {"definitions", "\\def\\beglink#1{x} \\newcommand{\\foo}[1]{y} \\let\\apfunc\\mapfunc "
+       "\\noindent\\hspace{2em}a",
+       {"a"},
+       "\\def\\beglink#1{x} \\newcommand{\\foo}[1]{y} \\let\\apfunc\\mapfunc "
+       "\\noindent\\hspace{2em}a\\index{a}"},
+      {"existing index entries", "\\index{rational numbers!dyadic} \\indexdef{trees|see{x}} a",
+       {"a"}, "\\index{rational numbers!dyadic} \\indexdef{trees|see{x}} a\\index{a}"},
+      {"options are no text, except \\item's", "\\node[circle,fill] \\item[label] a",
+       {"label", "a"}, "\\node[circle,fill] \\item[label\\index{label}] a\\index{a}"},
+      {"options after \\\\ and on the next line", "a\\\\[2pt] b \\\\\n[3pt] c",
+       {"a", "b", "c"}, "a\\index{a}\\\\[2pt] b\\index{b} \\\\\n[3pt] c\\index{c}"},
+      {"pictures", "\\begin{tikzpicture}[xscale=2] \\node {x}; \\end{tikzpicture} a "
+       "\\tikz \\draw (0,0) -- (1,1); b \\tikz{\\node{y};} c",
+       {"a", "b", "c"},
+       "\\begin{tikzpicture}[xscale=2] \\node {x}; \\end{tikzpicture} a\\index{a} "
+       "\\tikz \\draw (0,0) -- (1,1); b\\index{b} \\tikz{\\node{y};} c\\index{c}"},
+      {"titles are marked behind their command", "\\section{Binary trees}\\label{s} a",
+       {"Binary", "trees", "a"},
+       "\\section{Binary trees}\\index{Binary}\\index{trees}\\label{s} a\\index{a}"},
+      {"short and starred titles, nested text", "\\subsection*[Short]{Long \\emph{form}} a",
+       {"Short", "Long", "form", "a"},
+       "\\subsection*[Short]{Long \\emph{form}}\\index{Short}\\index{Long}\\index{form} a\\index{a}"},
+      {"a caption in a figure",
+       "\\begin{figure}[htbp]\\centering\\includegraphics[width=.5\\textwidth]{img/plot}"
+       "\\caption{Growth of trees}\\label{fig:trees}\\end{figure}",
+       {"Growth", "of", "trees"},
+       "\\begin{figure}[htbp]\\centering\\includegraphics[width=.5\\textwidth]{img/plot}"
+       "\\caption{Growth of trees}\\index{Growth}\\index{of}\\index{trees}\\label{fig:trees}"
+       "\\end{figure}"},
+      {"a word twice in a title is marked once", "\\section{tree by tree}", {"tree", "by", "tree"},
+       "\\section{tree by tree}\\index{tree}\\index{by}"},
+      {"dimensions, keys and TeX's keywords",
+       "\\vskip 2pt plus 1fil minus 3pt a \\hbox to 5cm{b} \\parindent=0pt key=c d",
+       {"a", "b", "c", "d"},
+       "\\vskip 2pt plus 1fil minus 3pt a\\index{a} \\hbox to 5cm{b\\index{b}} \\parindent=0pt "
+       "key=c\\index{c} d\\index{d}"},
+      {"fonts and numbers", "\\font\\x=cmr10 scaled 1200 a \\char\"AB b \\catcode`\\^^M=13 c",
+       {"a", "b", "c"},
+       "\\font\\x=cmr10 scaled 1200 a\\index{a} \\char\"AB b\\index{b} \\catcode`\\^^M=13 "
+       "c\\index{c}"},
+      {"\\makeatletter makes @ a letter", "\\makeatletter\\@ifnextchar a\\makeatother\\@b c",
+       {"a", "b", "c"},
+       "\\makeatletter\\@ifnextchar a\\index{a}\\makeatother\\@b\\index{b} c\\index{c}"},
+      {"\\csname holds a name", "\\csname foo bar\\endcsname a", {"a"},
+       "\\csname foo bar\\endcsname a\\index{a}"},
+      {"comments between arguments", "\\section% note\n{Title} a", {"Title", "a"},
+       "\\section% note\n{Title}\\index{Title} a\\index{a}"},
+      // Unbalanced input: the scanner recovers at a sound point and copies every byte.
+      {"an argument ends at a blank line", "\\label{x\n\ny} z", {"y", "z"},
+       "\\label{x\n\ny\\index{y}} z\\index{z}"},
+      {"math ends at a blank line", "$x\n   \ny", {"y"}, "$x\n   \ny\\index{y}"},
+      {"an unclosed title is marked at the end", "\\section{Trees", {"Trees"},
+       "\\section{Trees\\index{Trees}"},
+      {"a title cut by a blank line", "\\section{Trees\n\nx", {"Trees", "x"},
+       "\\section{Trees\n\n\\index{Trees}x\\index{x}"},
+      {"an unended verbatim runs to the end", "\\begin{verbatim}\nx\n\\end{verbatm} y", {},
+       "\\begin{verbatim}\nx\n\\end{verbatm} y"},
+      {"\\verb runs to the end of its line", "\\verb|x y\nz", {"z"}, "\\verb|x y\nz\\index{z}"},
+      {"an \\end without a \\begin", "a \\end{itemize} b }} c", {"a", "b", "c"},
+       "a\\index{a} \\end{itemize} b\\index{b} }} c\\index{c}"},
+      {"a missing closing bracket", "\\item[x\n\ny", {"x", "y"},
+       "\\item[x\\index{x}\n\ny\\index{y}"},
+      {"input ends in a control sequence", "a \\", {"a"}, "a\\index{a} \\"},
+      {"accents and letters made by control sequences join a word",
+       "Na\\\"{\\i}ve G\\\"odel Stra\\ss e hy\\-phen \\v c as \\'{e}t\\'e", {"as"},
+       "Na\\\"{\\i}ve G\\\"odel Stra\\ss e hy\\-phen \\v c as\\index{as} \\'{e}t\\'e"},
+  };
+  return cases;
+}
+
+class TexScan : public ScratchDir {
+ protected:
+  void SetUp() override {
+    ScratchDir::SetUp();
+    use_rules(false);
+  }
+
+  // Scans `input` with every word marked; the words in order and the marked copy.
+  std::vector<std::string> scan(const std::string& input, std::string& marked,
+                                const TexRules& rules) {
+    InFile in;
+    OutFile out;
+    EXPECT_TRUE(in.open(file_with(input).c_str()));
+    EXPECT_TRUE(out.open(path("out").c_str()));
+    std::vector<std::string> words;
+    {
+      TexScanner scanner(in, &out, rules, write_index);
+      while (scanner.getword()) {
+        words.push_back(scanner.str());
+        scanner.place_mark(entry_for(scanner.str()));
+      }
+      EXPECT_EQ(scanner.getword(), 0);
+    }
+    EXPECT_TRUE(out.close());
+    marked = contents(path("out"));
+    return words;
+  }
+
+  // One entry per word, as the list holds it.
+  const Entry& entry_for(const std::string& word) {
+    Entry*& entry = entry_of_word_[word];
+    if (!entry) {
+      entry = &entries_.emplace_back();
+      entry->setkey(CString(word.c_str()));
+    }
+    return *entry;
+  }
+
+  static void write_index(OutFile& out, const Entry& entry) {
+    out.write("\\index{");
+    out.write(entry.getkey().str());
+    out.write("}");
+  }
+
+  TexRules rules_;
+  std::deque<Entry> entries_;
+  std::map<std::string, Entry*> entry_of_word_;
+};
+
+// The marked copy is in text mode: every line feed written as CR LF.
+std::string as_written(const std::string& text) {
+  std::string written;
+  for (char c : text) {
+    if (c == '\n') written += '\r';
+    written += c;
+  }
+  return written;
+}
+
+TEST_F(TexScan, FindsTheWordsOfTypesetTextAndMarksThem) {
+  for (const TexCase& c : tex_cases()) {
+    SCOPED_TRACE(c.name);
+    std::string marked;
+    EXPECT_EQ(scan(c.input, marked, rules_), c.words);
+    EXPECT_EQ(marked, as_written(c.marked));
+  }
+}
+
+TEST_F(TexScan, CzechAndUtf8Letters) {
+  use_rules(true);
+  std::string marked;
+  EXPECT_EQ(scan("\\v{c}as \x87" "as $\x87$ k\xA9\xA1\x91", marked, rules_),
+            (std::vector<std::string>{"\x87" "as", "k\xA9\xA1\x91"}));
+  use_utf8 = 1;
+  EXPECT_EQ(scan("\\section{Ko\xC5\x88} \\label{k\xC5\x88} \xC5\xBE" "aba", marked, rules_),
+            (std::vector<std::string>{"Ko\xA4", "\x91" "aba"}));
+  EXPECT_EQ(marked, "\\section{Ko\xC5\x88}\\index{Ko\xA4} \\label{k\xC5\x88} \xC5\xBE" "aba\\index{\x91" "aba}");
+  use_utf8 = 0;
+}
+
+TEST_F(TexScan, RulesFileAddsTheAuthorsMacros) {
+  TexRules rules;
+  rules.load(file_with("% my macros\n"
+                       "arguments \\mylabel 2\n"
+                       "\n"
+                       "environment algo\n"
+                       "# verbatim ones\n"
+                       "verbatim code\n"
+                       "title \\mychapter\n",
+                       "rules")
+                 .c_str());
+  std::string marked;
+  EXPECT_EQ(scan("\\mylabel{x}[o]{y}{a} \\begin{algo}[h] z \\end{algo} "
+                 "\\begin{code} \\end{algo} w \\end{code} \\mychapter{Trees} b",
+                 marked, rules),
+            (std::vector<std::string>{"a", "Trees", "b"}));
+  EXPECT_EQ(marked,
+            "\\mylabel{x}[o]{y}{a\\index{a}} \\begin{algo}[h] z \\end{algo} "
+            "\\begin{code} \\end{algo} w \\end{code} \\mychapter{Trees}\\index{Trees} b\\index{b}");
+}
+
+}  // namespace
