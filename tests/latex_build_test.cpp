@@ -1,0 +1,140 @@
+// The example LaTeX book, marked under -l with its whole unpruned list, goes
+// through a real build: pdflatex runs without an error, makeindex rejects no
+// entry, and the text of the PDF is that of the unmarked book apart from its index.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "run_zorven.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::vector<std::string> kSources = {"book.tex", "intro.tex", "trees.tex", "appendix.tex"};
+
+bool have(const char* program) {
+  return std::system(("command -v " + std::string(program) + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+std::string slurp(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+Files example_book() {
+  Files files;
+  const fs::path dir = ZORVEN_LATEX_EXAMPLE;
+  for (const auto& item : fs::recursive_directory_iterator(dir))
+    if (item.is_regular_file()) files[fs::relative(item.path(), dir).string()] = slurp(item.path());
+  return files;
+}
+
+class BookBuild {
+ public:
+  explicit BookBuild(const std::string& name)
+      : dir_(fs::temp_directory_path() / ("zorven-book-" + std::to_string(::getpid()) + "-" + name)) {
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  ~BookBuild() { fs::remove_all(dir_); }
+
+  void write(const Files& files) {
+    for (const auto& [name, bytes] : files) {
+      fs::create_directories((dir_ / name).parent_path());
+      std::ofstream(dir_ / name, std::ios::binary) << bytes;
+    }
+  }
+
+  // pdflatex, makeindex, pdflatex twice; false with the reason in `failure`.
+  bool build(std::string& failure) {
+    const char* steps[] = {"pdflatex", "makeindex", "pdflatex", "pdflatex"};
+    for (const char* step : steps) {
+      std::string command = std::string("cd '") + dir_.string() + "' && ";
+      command += std::string(step) == "makeindex"
+                     ? "makeindex -q book.idx"
+                     : "pdflatex -interaction=nonstopmode -halt-on-error book.tex";
+      command += " > step.log 2>&1 < /dev/null";
+      if (std::system(command.c_str()) != 0) {
+        std::string log = slurp(dir_ / "step.log");
+        failure = std::string(step) + " failed:\n" + log.substr(log.size() > 3000 ? log.size() - 3000 : 0);
+        return false;
+      }
+    }
+    return true;
+  }
+
+  std::string index_log() const { return slurp(dir_ / "book.ilg"); }
+
+  // The PDF's text up to the index, which starts on a line of its own.
+  std::string text_before_index() const {
+    std::string command = "pdftotext '" + (dir_ / "book.pdf").string() + "' '" +
+                          (dir_ / "book.txt").string() + "'";
+    if (std::system(command.c_str()) != 0) return "pdftotext failed";
+    std::string text = slurp(dir_ / "book.txt");
+    std::size_t index = text.find("\fIndex\n");
+    return index == std::string::npos ? text : text.substr(0, index);
+  }
+
+ private:
+  fs::path dir_;
+};
+
+TEST(LatexBuild, MarkedBookCompilesAndReadsAsTheUnmarkedOne) {
+  if (!have("pdflatex") || !have("makeindex") || !have("pdftotext"))
+    GTEST_SKIP() << "pdflatex, makeindex or pdftotext is not installed, so the marked book "
+                    "was not built (Debian: texlive-latex-base texlive-latex-recommended "
+                    "poppler-utils)";
+  const Files book = example_book();
+  std::string failure;
+  BookBuild plain("plain");
+  plain.write(book);
+  ASSERT_TRUE(plain.build(failure)) << failure;
+  const std::string plain_text = plain.text_before_index();
+
+  const std::vector<std::vector<std::string>> rules = {{"-e", "-l"}, {"-l", "-u"}};
+  for (const std::vector<std::string>& switches : rules) {
+    SCOPED_TRACE(switches[0] + " " + switches[1]);
+    std::vector<std::string> build_args = switches;
+    build_args.insert(build_args.end(), {"b", "words"});
+    build_args.insert(build_args.end(), kSources.begin(), kSources.end());
+    RunResult listed = run_zorven(build_args, book);
+    ASSERT_EQ(listed.status, 0) << listed.err;
+
+    Files with_list = book;
+    with_list["words.LW"] = listed.files["words.LW"];
+    std::vector<std::string> mark_args = switches;
+    mark_args.insert(mark_args.end(), {"m", "words"});
+    mark_args.insert(mark_args.end(), kSources.begin(), kSources.end());
+    RunResult marked = run_zorven(mark_args, with_list);
+    ASSERT_EQ(marked.status, 0) << marked.err;
+
+    Files marked_book = book;
+    for (const std::string& source : kSources) {
+      const std::string new_name = source.substr(0, source.size() - 3) + "new";
+      ASSERT_EQ(marked.files.count(new_name), 1u) << new_name;
+      marked_book[source] = marked.files[new_name];
+    }
+    BookBuild build("marked");
+    build.write(marked_book);
+    ASSERT_TRUE(build.build(failure)) << failure;
+    EXPECT_NE(build.index_log().find(", 0 rejected"), std::string::npos) << build.index_log();
+    const std::string text = build.text_before_index();
+    std::size_t differs = 0;
+    while (differs < text.size() && differs < plain_text.size() && text[differs] == plain_text[differs])
+      ++differs;
+    EXPECT_TRUE(text == plain_text) << "the texts differ from byte " << differs << ": \""
+                                    << text.substr(differs, 80) << "\" against \""
+                                    << plain_text.substr(differs, 80) << "\"";
+  }
+}
+
+}  // namespace

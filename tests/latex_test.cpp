@@ -1,0 +1,135 @@
+// TeX-aware scanning from the command line: the switches -l and -rFILE, the rules
+// file's errors, and the index forms that marking under -l refuses.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "run_zorven.h"
+
+namespace {
+
+const std::string kBanner = "ZORVEN v1.0\n";
+const std::string kFinished = "ZORVEN finished.\n";
+
+std::string written_list(const std::string& entries) {
+  return dos("% List of words for ZORVEN\n" + entries + "% End of the list\n");
+}
+
+// A text whose words differ between the two scanners: the label key, the math and
+// the preamble are words of the default scanner only.
+const std::string kText =
+    "\\documentclass{article}\n\\begin{document}\n"
+    "\\section{Trees}\\label{sec} $x$ grow.\n\\end{document}\n";
+
+TEST(LatexSwitch, EverySpellingTurnsOnTexAwareScanning) {
+  const std::string latex_list = written_list("Trees   \ngrow   \n");
+  struct Case {
+    const char* name;
+    std::vector<std::string> switches;
+    std::string list;
+  };
+  const std::vector<Case> cases = {
+      {"without the switch", {"-e"},
+       written_list("Trees   \narticle   \ndocument   \ngrow   \nsec   \nx   \n")},
+      {"-l", {"-e", "-l"}, latex_list},
+      {"-L", {"-e", "-L"}, latex_list},
+      {"/l", {"/l", "-e"}, latex_list},
+      {"-latex", {"-latex", "-e"}, latex_list},
+      {"-r implies -l", {"-e", "-rrules"}, latex_list},
+      {"with -u", {"-u", "-l", "-e"}, latex_list},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args = c.switches;
+    args.insert(args.end(), {"b", "book", "t.tex"});
+    RunResult run = run_zorven(args, {{"t.tex", kText}, {"rules", "% none\n"}});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.files["book.LW"], c.list);
+  }
+}
+
+TEST(LatexSwitch, MarksWithTheOtherSwitches) {
+  RunResult run = run_zorven({"-l", "-e", "-csee", "-oidx", "m", "book", "t.tex"},
+                             {{"t.tex", kText}, {"book.LW", "grow\nTrees tree\n"}});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.files["t.idx"],
+            dos("\\documentclass{article}\n\\begin{document}\n"
+                "\\section{Trees}\\see{tree}\\label{sec} $x$ grow\\see{grow}.\n\\end{document}\n"));
+}
+
+TEST(LatexRules, BadRulesFilesEndTheRunBeforeAnyFileIsWritten) {
+  struct Case {
+    const char* name;
+    std::string rules;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"unknown rule", "% mine\n\nmacro \\x 1\n",
+       "Rules file r.txt, line 3: the rule is none of arguments, environment, verbatim, title.\n"},
+      {"count out of range", "arguments \\x 0\n",
+       "Rules file r.txt, line 1: the number of arguments is a digit from 1 to 9.\n"},
+      {"count missing", "arguments \\x\n",
+       "Rules file r.txt, line 1: the number of arguments is a digit from 1 to 9.\n"},
+      {"command without backslash", "title section\n",
+       "Rules file r.txt, line 1: a command is a backslash followed by letters.\n"},
+      {"command with a digit", "arguments \\x2 1\n",
+       "Rules file r.txt, line 1: a command is a backslash followed by letters.\n"},
+      {"environment with a brace", "verbatim {code}\n",
+       "Rules file r.txt, line 1: an environment is a name without braces or backslashes.\n"},
+      {"text after the rule", "environment code x\n",
+       "Rules file r.txt, line 1: there is more on the line than the rule.\n"},
+      {"last line without a line feed", "title \\x\ntitle",
+       "Rules file r.txt, line 2: a command is a backslash followed by letters.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunResult run = run_zorven({"-rr.txt", "b", "book", "t.tex"}, {{"t.tex", "a"}, {"r.txt", c.rules}});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, kBanner + "!!! ERROR: " + c.message);
+    EXPECT_EQ(run.files.count("book.LW"), 0u);
+  }
+  RunResult missing = run_zorven({"-rnone", "m", "book", "t.tex"}, {{"t.tex", "a"}, {"book.LW", "a\n"}});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.err, kBanner + "!!! ERROR: Can't open rules file none for reading.\n");
+  EXPECT_EQ(missing.files.count("t.new"), 0u);
+}
+
+TEST(LatexMark, RefusesIndexFormsWithUnbalancedBraces) {
+  struct Case {
+    const char* name;
+    std::string list;
+    std::string message;  // empty: accepted
+  };
+  const std::vector<Case> cases = {
+      {"balanced forms", "% list\nword \\emph{word}\nTeX \\TeX{}\nbrace \\{x\\}\n", ""},
+      {"an opening brace too many", "% list\n\nword \\emph{word\n",
+       "LW file book.LW, line 3: the index form has unbalanced braces.\n"},
+      {"a closing brace first", "word }{\n", "LW file book.LW, line 1: the index form has unbalanced braces.\n"},
+      {"an escaped closing brace", "word a\\}\n",
+       "LW file book.LW, line 1: the index form has unbalanced braces.\n"},
+      {"an escaped opening brace alone", "word \\{\n",
+       "LW file book.LW, line 1: the index form has unbalanced braces.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunResult run = run_zorven({"-e", "-l", "m", "book", "a.tex", "b.tex"},
+                               {{"a.tex", "word"}, {"b.tex", "word"}, {"book.LW", c.list}});
+    if (c.message.empty()) {
+      EXPECT_EQ(run.status, 0) << run.err;
+      EXPECT_EQ(run.files.count("a.new"), 1u);
+      continue;
+    }
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, kBanner + "Reading list of words from file book.LW\n!!! ERROR: " + c.message);
+    EXPECT_EQ(run.files.count("a.new"), 0u);
+  }
+  // Without -l, and for a, the forms are taken as they stand.
+  RunResult plain = run_zorven({"-e", "m", "book", "a.tex"}, {{"a.tex", "word"}, {"book.LW", "word }{\n"}});
+  EXPECT_EQ(plain.status, 0);
+  EXPECT_EQ(plain.files["a.new"], "word\\index{}{}");
+  RunResult add = run_zorven({"-e", "-l", "a", "book", "a.tex"}, {{"a.tex", "word"}, {"book.LW", "word }{\n"}});
+  EXPECT_EQ(add.status, 0);
+}
+
+}  // namespace
