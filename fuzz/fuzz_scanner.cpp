@@ -1,4 +1,4 @@
-// Fuzz target of the TeX scanner (TString) with an output attached.
+// Fuzz target of the TeX scanners with an output attached.
 //
 // The payload is written to a scratch file and scanned word by word, every byte
 // read being copied to a second scratch file, as the marking command does. Checks:
@@ -7,9 +7,12 @@
 //   - the copy equals the input under the text-mode rules (carriage returns
 //     dropped, nothing from the first byte 26 on, each line feed written as CR LF):
 //     the scanner neither loses, repeats nor alters a byte, whatever the TeX;
-//   - the words are exactly those of the model of the scanning rules in
-//     fuzz_support.h (comments, control words and symbols are no words), in 8-bit
-//     texts and, by mode bit 1, in UTF-8 texts (words in the internal form).
+//   - the default scanner (TString) finds exactly the words of the model of the
+//     scanning rules in fuzz_support.h (comments, control words and symbols are no
+//     words), in 8-bit texts and, by mode bit 1, in UTF-8 texts;
+//   - the TeX-aware scanner (mode bit 7) places a mark for every word it finds, as
+//     a byte that the input does not hold: the marked copy without those bytes is
+//     the copy of the input, whatever the TeX, balanced or not.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -17,6 +20,7 @@
 
 #include "class.h"
 #include "fuzz_support.h"
+#include "texscan.h"
 #include "textstream.h"
 
 namespace {
@@ -35,6 +39,44 @@ const std::string& output_path() {
 InFile input;
 OutFile output;
 
+// The mark of the TeX-aware scanner: one byte that the input does not hold.
+char mark_byte = 0;
+void write_mark_byte(OutFile& out, const Entry&) { out.put(mark_byte); }
+
+// A byte that `text` does not hold, other than a line feed; false when it holds all.
+bool unused_byte(const std::string& text, char& unused) {
+  bool seen[256] = {};
+  for (char c : text) seen[static_cast<unsigned char>(c)] = true;
+  for (int b = 255; b > 0; --b) {
+    if (!seen[b] && b != '\n' && b != '\r') {
+      unused = static_cast<char>(b);
+      return true;
+    }
+  }
+  return false;
+}
+
+std::string without(const std::string& text, char removed) {
+  std::string kept;
+  for (char c : text)
+    if (c != removed) kept += c;
+  return kept;
+}
+
+template <class Scanner>
+std::vector<std::string> scan_words(Scanner& scanner, const Entry* mark) {
+  std::vector<std::string> words;
+  while (scanner.getword()) {
+    const std::string word = scanner.str();
+    FUZZ_CHECK(!word.empty());
+    FUZZ_CHECK(fuzz::all_letters(word));
+    words.push_back(word);
+    if constexpr (std::is_same_v<Scanner, TexScanner>) scanner.place_mark(*mark);
+  }
+  FUZZ_CHECK(scanner.getword() == 0);
+  return words;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -43,31 +85,34 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!fuzz::split_input(data, size, mode, payload)) return 0;
   fuzz::apply_rules(mode.czech, mode.utf8);
   const std::string bytes = mode.stretch ? fuzz::stretched(payload) : payload;
+  const std::string text = fuzz::as_read(bytes);
+  const bool marked = mode.latex && unused_byte(text, mark_byte);
 
   fuzz::write_file(input_path(), bytes);
   FUZZ_CHECK(input.open(input_path().c_str()));
   FUZZ_CHECK(output.open(output_path().c_str()));
 
   std::vector<std::string> words;
-  {
+  if (mode.latex) {
+    static TexRules rules;
+    Entry mark;
+    TexScanner scanner(input, &output, rules, marked ? write_mark_byte : nullptr);
+    words = scan_words(scanner, &mark);
+  } else {
     TString scanner("");
     scanner.in = &input;
     scanner.out = &output;
-    while (scanner.getword()) {
-      const std::string word = scanner.str();
-      FUZZ_CHECK(!word.empty());
-      FUZZ_CHECK(fuzz::all_letters(word));
-      words.push_back(word);
-    }
-    FUZZ_CHECK(scanner.getword() == 0);
-    FUZZ_CHECK(!input.bad());
+    words = scan_words(scanner, nullptr);
   }
+  FUZZ_CHECK(!input.bad());
   FUZZ_CHECK(output.close());
   input.close();
 
-  const std::string text = fuzz::as_read(bytes);
-  FUZZ_CHECK_SAME(fuzz::read_file(output_path()), fuzz::as_written(text),
+  std::string copy = fuzz::read_file(output_path());
+  if (marked) copy = without(copy, mark_byte);
+  FUZZ_CHECK_SAME(copy, fuzz::as_written(text),
                   "the scanner's copy differs from the input under the text-mode rules");
+  if (mode.latex) return 0;
 
   const std::vector<fuzz::ModelWord> expected = fuzz::model_words(text, mode.utf8);
   for (std::size_t i = 0; i < words.size() && i < expected.size(); ++i)

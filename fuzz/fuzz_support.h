@@ -12,6 +12,7 @@
 //   bits 5, 6    the shape of the word list, for the targets that say so: 2 (as in
 //                every printable seed, '@' to '_') the tool's own; 0, 1, 3 small
 //                lists that must grow many times
+//   bit 7        TeX-aware scanning (-l), for the targets that say so
 #ifndef ZORVEN_FUZZ_SUPPORT_H_
 #define ZORVEN_FUZZ_SUPPORT_H_
 
@@ -58,6 +59,7 @@ struct Mode {
   bool utf8 = false;
   bool stretch = false;
   int list_shape = 2;
+  bool latex = false;
 };
 
 // Splits the input into the mode and the payload; false for the empty input.
@@ -68,6 +70,7 @@ inline bool split_input(const std::uint8_t* data, std::size_t size, Mode& mode,
   mode.utf8 = (data[0] & 0x02) != 0;
   mode.stretch = (data[0] & 0x1C) == 0x1C;
   mode.list_shape = (data[0] >> 5) & 3;
+  mode.latex = (data[0] & 0x80) != 0;
   payload.assign(reinterpret_cast<const char*>(data) + 1, size - 1);
   return true;
 }
