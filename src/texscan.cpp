@@ -93,9 +93,13 @@ TexScanner::Mode TexScanner::mode() const {
 
 bool TexScanner::in_title() const { return mode() == Mode::kTitle; }
 
-void TexScanner::push(Frame frame) {
+// Frames nest no deeper than kMaxFrames, so that no input can make them take
+// memory without bound; braces opened beyond are only counted.
+bool TexScanner::push(Frame frame) {
+  if (frames_.size() >= kMaxFrames) return false;
   frame.depth = depth_;
   frames_.push_back(std::move(frame));
+  return true;
 }
 
 void TexScanner::pop() {
@@ -121,12 +125,17 @@ int TexScanner::find_frame(FrameKind kind) const {
 void TexScanner::open_group(FrameKind kind, Mode mode) {
   Frame frame{kind, mode};
   frame.ends_at_paragraph = kind != FrameKind::kGroup;
-  push(std::move(frame));
+  if (!push(std::move(frame))) ++uncounted_braces_;
   ++depth_;
 }
 
 // A '}' closes the innermost group, and whatever was left open inside it.
 void TexScanner::close_group() {
+  if (uncounted_braces_ > 0) {
+    --uncounted_braces_;
+    --depth_;
+    return;
+  }
   for (std::size_t i = frames_.size(); i-- > 0;) {
     FrameKind kind = frames_[i].kind;
     if (kind == FrameKind::kGroup || kind == FrameKind::kArgument) {
@@ -154,6 +163,7 @@ void TexScanner::flush_marks() {
   if (out_ && write_mark_)
     for (const Entry* entry : deferred_) write_mark_(*out_, *entry);
   deferred_.clear();
+  deferred_set_.clear();
 }
 
 // ---------------------------------------------------------------------------
@@ -164,6 +174,11 @@ int TexScanner::getword() {
     if (in_.bad()) fail_read();
     if (!frames_.empty() && frames_.back().kind == FrameKind::kCommand) {
       advance_arguments();
+      continue;
+    }
+    if (!frames_.empty() && frames_.back().verbatim) {
+      take_verbatim_body(frames_.back().environment);
+      pop();
       continue;
     }
     if (peek() < 0) {
@@ -181,8 +196,7 @@ void TexScanner::place_mark(const Entry& entry) {
     if (out_ && write_mark_) write_mark_(*out_, entry);
     return;
   }
-  if (std::find(deferred_.begin(), deferred_.end(), &entry) == deferred_.end())
-    deferred_.push_back(&entry);
+  if (deferred_set_.insert(&entry).second) deferred_.push_back(&entry);
 }
 
 bool TexScanner::step() {
@@ -291,6 +305,7 @@ void TexScanner::take_accent_argument() {
     take_raw_braced();
   } else if (c == '\\') {
     take_control_sequence_token();
+    while (is_blank(peek())) take();  // TeX drops them after a control word: "\"\i ve"
   } else if (is_ascii_letter(c) || is_word_letter(c)) {
     take();
   } else if (use_utf8 && c >= 0x80) {
@@ -534,7 +549,7 @@ bool TexScanner::take_braced_name(std::string& name) {
   for (int c = peek(); c >= 0 && c != '\n'; c = peek()) {
     take();
     if (c == '}') return true;
-    name += static_cast<char>(c);
+    if (name.size() < kMaxName) name += static_cast<char>(c);
   }
   return false;
 }
@@ -548,33 +563,19 @@ void TexScanner::take_begin() {
     return;
   }
   const EnvironmentRule& rule = rules_.environment(name);
-  if (rule.body == EnvironmentBody::kVerbatim) {
-    // Its arguments stand on the \begin line; the body is read at once.
-    Frame frame{FrameKind::kCommand, Mode::kNoText};
-    frame.arguments = rule.arguments;
-    frame.same_line = true;
-    frame.ends_at_paragraph = true;
-    push(std::move(frame));
-    const std::size_t self = frames_.size() - 1;
-    while (frames_.size() > self) {
-      if (frames_.back().kind == FrameKind::kCommand)
-        advance_arguments();
-      else if (peek() < 0 || step())
-        break;  // no word can be found in no text, but the input can end
-    }
-    pop_down_to(self);
-    take_verbatim_body(name);
-    return;
-  }
+  const bool verbatim = rule.body == EnvironmentBody::kVerbatim;
   const Mode body = rule.body == EnvironmentBody::kText ? mode() : Mode::kNoText;
   Frame environment{FrameKind::kEnvironment, body};
   environment.environment = name;
   environment.ends_at_paragraph = rule.body == EnvironmentBody::kMath;
-  push(std::move(environment));
-  if (rule.arguments.empty()) return;
+  environment.verbatim = verbatim;
+  if (!push(std::move(environment)) || rule.arguments.empty()) return;
+  // A verbatim environment's arguments stand on the \begin line; its body is read
+  // once they are.
   Frame arguments{FrameKind::kCommand, body};
   arguments.arguments = rule.arguments;
   arguments.ends_at_paragraph = true;
+  arguments.same_line = verbatim;
   push(std::move(arguments));
 }
 

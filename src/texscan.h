@@ -27,6 +27,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "class.h"
@@ -68,13 +69,14 @@ class TexScanner : public CString {
     Frame(FrameKind kind, Mode mode) : kind(kind), mode(mode) {}
     FrameKind kind;
     Mode mode;
-    int depth = 0;                    // braces open around the frame
+    long depth = 0;                   // braces open around the frame
     std::string_view arguments;       // kCommand: the argument letters
     std::size_t next = 0;             // kCommand: the next argument letter
     bool flushes_marks = false;       // kCommand: an outermost title
     bool same_line = false;           // kCommand: arguments on this line only
     const char* keywords_after = nullptr;  // kCommand: keywords that may follow it
     bool ends_at_paragraph = false;   // a blank line closes it
+    bool verbatim = false;            // kEnvironment: its body is read raw
     MathEnd math_end = MathEnd::kDollar;
     std::string environment;          // kEnvironment: its name
   };
@@ -86,7 +88,7 @@ class TexScanner : public CString {
 
   Mode mode() const;
   bool in_title() const;
-  void push(Frame frame);
+  bool push(Frame frame);
   void pop();
   void pop_down_to(std::size_t index);  // removes the frame at `index` and all above
   int find_frame(FrameKind kind) const;
@@ -125,13 +127,17 @@ class TexScanner : public CString {
 
   void flush_marks();
 
+  static constexpr std::size_t kMaxFrames = 4096;
+  static constexpr std::size_t kMaxName = 255;  // longer environment names are cut
+
   InFile& in_;
   OutFile* out_;
   const TexRules& rules_;
   MarkWriter write_mark_;
 
   std::vector<Frame> frames_;
-  int depth_ = 0;                  // braces open
+  long depth_ = 0;                 // braces open
+  long uncounted_braces_ = 0;      // braces open beyond the deepest frame
   bool preamble_ = false;          // between \documentclass and \begin{document}
   bool finished_ = false;          // after \end{document} or \bye
   bool at_letter_ = false;         // '@' is a letter of control words
@@ -146,6 +152,7 @@ class TexScanner : public CString {
   std::size_t name_length_ = 0;
   std::string word_;               // the word being assembled
   std::vector<const Entry*> deferred_;  // marks waiting for their title's end
+  std::unordered_set<const Entry*> deferred_set_;
 };
 
 #endif  // ZORVEN_TEXSCAN_H_

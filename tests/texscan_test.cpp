@@ -25,6 +25,13 @@ struct TexCase {
 // Each row is one rule: the fragment, the words of its typeset text, and the marked
 // copy. Marks are \index{word}.
 const std::vector<TexCase>& tex_cases() {
+  static const std::string deep_braces(100000, '{');
+  static const std::string deep_closes(100000, '}');
+  static const std::string deep_listings = [] {
+    std::string text;
+    for (int i = 0; i < 20000; ++i) text += "\\begin{lstlisting}[";
+    return text;
+  }();
   static const std::vector<TexCase> cases = {
       {"running text", "Hello \\emph{world}.", {"Hello", "world"},
        "Hello\\index{Hello} \\emph{world\\index{world}}."},
@@ -133,9 +140,12 @@ const std::vector<TexCase>& tex_cases() {
       {"a missing closing bracket", "\\item[x\n\ny", {"x", "y"},
        "\\item[x\\index{x}\n\ny\\index{y}"},
       {"input ends in a control sequence", "a \\", {"a"}, "a\\index{a} \\"},
+      {"braces nested beyond the deepest frame", deep_braces + "a" + deep_closes + " b", {"a", "b"},
+       deep_braces + "a\\index{a}" + deep_closes + " b\\index{b}"},
+      {"verbatim options nested deeply", deep_listings + "x", {}, deep_listings + "x"},
       {"accents and letters made by control sequences join a word",
-       "Na\\\"{\\i}ve G\\\"odel Stra\\ss e hy\\-phen \\v c as \\'{e}t\\'e", {"as"},
-       "Na\\\"{\\i}ve G\\\"odel Stra\\ss e hy\\-phen \\v c as\\index{as} \\'{e}t\\'e"},
+       "Na\\\"{\\i}ve na\\\"\\i ve G\\\"odel Stra\\ss e hy\\-phen \\v c as \\'{e}t\\'e", {"as"},
+       "Na\\\"{\\i}ve na\\\"\\i ve G\\\"odel Stra\\ss e hy\\-phen \\v c as\\index{as} \\'{e}t\\'e"},
   };
   return cases;
 }
