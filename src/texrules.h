@@ -5,6 +5,7 @@
 //   *  an optional star
 //   o  an optional [...] argument that is no text (a key list, a position)
 //   O  an optional [...] argument that is typeset text (\item's label)
+//   a  a {...} argument that is typeset text
 //   n  a {...} argument that is no text (a name, a key, a dimension, code)
 //   T  a {...} argument that is a title: its words are listed, but their marks go
 //      behind the command's last argument, never inside it
@@ -15,7 +16,7 @@
 //   p  the parameter text of \def: everything up to the next '{'
 //   L  the two tokens of \let: a control sequence, an optional '=', one token
 //   f  a file name: {...}, or everything up to the next white space
-//   #  a TeX number: '=' and "hex, 'octal, `character or decimal digits
+//   #  a TeX number: '=' and "hex, 'octal, `character, decimal digits or a register
 //   x  the body of \tikz: a {...} group, or a path up to ';'
 // An optional [...] argument met where a mandatory one is expected is skipped as
 // no text (a title's short form is a title). A control word without a rule of its

@@ -460,7 +460,7 @@ void TexScanner::advance_arguments() {
     default:
       break;
   }
-  if (c == '[' && (kind == 'n' || kind == 'T' || kind == 'r')) {
+  if (c == '[' && (kind == 'n' || kind == 'T' || kind == 'r' || kind == 'a')) {
     open_option(kind == 'T' ? title : Mode::kNoText);  // an option before the argument
     return;
   }
@@ -468,9 +468,11 @@ void TexScanner::advance_arguments() {
   switch (kind) {
     case 'n':
     case 'T':
+    case 'a':
       if (c != '{') break;
       take();
-      open_group(FrameKind::kArgument, kind == 'T' ? title : Mode::kNoText);
+      open_group(FrameKind::kArgument,
+                 kind == 'T' ? title : kind == 'a' ? mode() : Mode::kNoText);
       return;
     case 'r':
       if (c != '{') break;
@@ -732,6 +734,10 @@ void TexScanner::take_number() {
   if (peek() == '=') take();
   while (is_blank(peek()) || peek() == '-' || peek() == '+') take();
   const int c = peek();
+  if (c == '\\') {
+    take_control_sequence_token();
+    return;
+  }
   if (c == '`') {
     take();
     if (peek() == '\\')

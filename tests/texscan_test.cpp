@@ -122,6 +122,12 @@ const std::vector<TexCase>& tex_cases() {
        "\\makeatletter\\@ifnextchar a\\index{a}\\makeatother\\@b\\index{b} c\\index{c}"},
       {"\\csname holds a name", "\\csname foo bar\\endcsname a", {"a"},
        "\\csname foo bar\\endcsname a\\index{a}"},
+      {"messages, conditions and PDF strings",
+       "\\write16{x y} \\write\\out{z} a \\ifthenelse{\\equal{b}{c}}{d}{e} "
+       "\\section{\\texorpdfstring{$x$ Tree}{x tree}}",
+       {"a", "d", "e", "Tree"},
+       "\\write16{x y} \\write\\out{z} a\\index{a} \\ifthenelse{\\equal{b}{c}}{d\\index{d}}"
+       "{e\\index{e}} \\section{\\texorpdfstring{$x$ Tree}{x tree}}\\index{Tree}"},
       {"comments between arguments", "\\section% note\n{Title} a", {"Title", "a"},
        "\\section% note\n{Title}\\index{Title} a\\index{a}"},
       // Unbalanced input: the scanner recovers at a sound point and copies every byte.
