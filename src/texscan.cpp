@@ -116,6 +116,12 @@ void TexScanner::pop_down_to(std::size_t index) {
   while (frames_.size() > index) pop();
 }
 
+// A ']' closes an option and a ';' a TikZ path, when they were opened at this brace
+// depth: inside braces they are ordinary bytes.
+void TexScanner::close_at_this_depth(FrameKind kind) {
+  if (!frames_.empty() && frames_.back().kind == kind && frames_.back().depth == depth_) pop();
+}
+
 int TexScanner::find_frame(FrameKind kind) const {
   for (std::size_t i = frames_.size(); i-- > 0;)
     if (frames_[i].kind == kind) return static_cast<int>(i);
@@ -229,15 +235,11 @@ bool TexScanner::step() {
       break;
     case ']':
       take();
-      if (!frames_.empty() && frames_.back().kind == FrameKind::kOption &&
-          frames_.back().depth == depth_)
-        pop();
+      close_at_this_depth(FrameKind::kOption);
       break;
     case ';':
       take();
-      if (!frames_.empty() && frames_.back().kind == FrameKind::kTikzPath &&
-          frames_.back().depth == depth_)
-        pop();
+      close_at_this_depth(FrameKind::kTikzPath);
       break;
     case '\n':
       take_line_end();

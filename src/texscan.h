@@ -92,6 +92,7 @@ class TexScanner : public CString {
   void pop();
   void pop_down_to(std::size_t index);  // removes the frame at `index` and all above
   int find_frame(FrameKind kind) const;
+  void close_at_this_depth(FrameKind kind);
 
   // One step of the scan; true when a word was found.
   bool step();

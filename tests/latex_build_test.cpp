@@ -88,6 +88,13 @@ class BookBuild {
   fs::path dir_;
 };
 
+// zorven SWITCHES COMMAND words book.tex intro.tex ...
+std::vector<std::string> command_line(std::vector<std::string> switches, const char* command) {
+  switches.insert(switches.end(), {command, "words"});
+  switches.insert(switches.end(), kSources.begin(), kSources.end());
+  return switches;
+}
+
 TEST(LatexBuild, MarkedBookCompilesAndReadsAsTheUnmarkedOne) {
   if (!have("pdflatex") || !have("makeindex") || !have("pdftotext"))
     GTEST_SKIP() << "pdflatex, makeindex or pdftotext is not installed, so the marked book "
@@ -103,18 +110,12 @@ TEST(LatexBuild, MarkedBookCompilesAndReadsAsTheUnmarkedOne) {
   const std::vector<std::vector<std::string>> rules = {{"-e", "-l"}, {"-l", "-u"}};
   for (const std::vector<std::string>& switches : rules) {
     SCOPED_TRACE(switches[0] + " " + switches[1]);
-    std::vector<std::string> build_args = switches;
-    build_args.insert(build_args.end(), {"b", "words"});
-    build_args.insert(build_args.end(), kSources.begin(), kSources.end());
-    RunResult listed = run_zorven(build_args, book);
+    RunResult listed = run_zorven(command_line(switches, "b"), book);
     ASSERT_EQ(listed.status, 0) << listed.err;
 
     Files with_list = book;
     with_list["words.LW"] = listed.files["words.LW"];
-    std::vector<std::string> mark_args = switches;
-    mark_args.insert(mark_args.end(), {"m", "words"});
-    mark_args.insert(mark_args.end(), kSources.begin(), kSources.end());
-    RunResult marked = run_zorven(mark_args, with_list);
+    RunResult marked = run_zorven(command_line(switches, "m"), with_list);
     ASSERT_EQ(marked.status, 0) << marked.err;
 
     Files marked_book = book;
