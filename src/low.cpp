@@ -29,12 +29,14 @@ std::size_t checked_length(const CString& name) {
 
 // The position of the dot that begins the name's extension, or kNoExtension.
 // At most the last four characters are looked at, never the first one; the
-// nearest dot or backslash decides. A slash or colon is an ordinary character.
+// nearest dot or directory separator decides. A backslash and a slash separate
+// directories, so a dot in a directory's name is never taken for an extension; a
+// colon is an ordinary character.
 std::size_t extension_dot(const char* name, std::size_t length) {
   std::size_t lowest = length > 4 ? length - 4 : 1;
   for (std::size_t i = length; i-- > lowest;) {
     if (name[i] == '.') return i;
-    if (name[i] == '\\') return kNoExtension;
+    if (name[i] == '\\' || name[i] == '/') return kNoExtension;
   }
   return kNoExtension;
 }

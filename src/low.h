@@ -1,9 +1,9 @@
 // File names and the command operations.
 //
 // appendext and changeext give a file name its extension. The rule fits MS-DOS
-// names: an extension has at most three characters after its dot, and only a
-// backslash separates directories. The command operations of the word list
-// (readfrom, writeto, makelist, mark) are defined with them, in low.cpp.
+// names: an extension has at most three characters after its dot; a backslash or a
+// slash separates directories. The command operations of the word list (readfrom,
+// writeto, makelist, mark) are defined with them, in low.cpp.
 #ifndef ZORVEN_LOW_H_
 #define ZORVEN_LOW_H_
 
