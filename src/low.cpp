@@ -71,6 +71,11 @@ void changeext(CString& name, const char* extension) {
 
 namespace {
 
+// Warns of what the text-mode rules dropped from a file read to its end.
+void report_dropped(const InFile& file, const CString& name) {
+  warn_dropped(name.str(), file.lone_carriage_returns(), file.cut_at());
+}
+
 // Adds a copy of `probe` unless an equal entry is listed; true when it was added.
 bool add_if_new(ListOfWords& list, const Entry& probe) {
   if (!isError(list.findMember(probe))) return false;
@@ -92,6 +97,7 @@ void ListOfWords::readfrom(CString& name) {
     say("Ignoring duplicated entries in LW file.\n");
     duplicate_noticed = true;
   }
+  report_dropped(file, name);
 }
 
 namespace {
@@ -180,6 +186,7 @@ void ListOfWords::makelist(CString& name) {
     scratch.setkey(scanner);
     add_if_new(*this, scratch);
   }
+  report_dropped(file, name);
 }
 
 namespace {
@@ -227,5 +234,6 @@ void ListOfWords::mark(CString& name) {
     Object& found = findMember(scratch);
     if (!isError(found)) write_mark(output, static_cast<const Entry&>(found));
   }
+  report_dropped(input, name);
   if (!output.close()) fail_close_output(output_name.str());
 }

@@ -42,6 +42,15 @@ void fail_same_file() {
        "            Use option -o.\n");
 }
 
+void warn_dropped(const char* name, unsigned long long lone_carriage_returns, long long cut_at) {
+  if (lone_carriage_returns > 0)
+    std::fprintf(stderr, "Warning: %s: %llu carriage returns without a line feed were dropped.\n", name,
+                 lone_carriage_returns);
+  if (cut_at >= 0)
+    std::fprintf(stderr, "Warning: %s: a byte 26 at offset %lld ends the file; the rest was not read.\n",
+                 name, cut_at);
+}
+
 void fail_list_growth() {
   say("Error:  Out of Memory");
   end_run(kExitListFull);

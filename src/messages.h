@@ -32,6 +32,12 @@ void say(const char* a, const char* b, const char* c = "");
 [[noreturn]] void fail_close_output(const char* name);
 [[noreturn]] void fail_same_file();
 
+/// Tells what the text-mode rules dropped from the file `name`, once it has been
+/// read: `lone_carriage_returns` carriage returns without a line feed (no warning
+/// for 0), and a byte 26 at offset `cut_at` that ended it early (none for -1).
+/// The run goes on.
+void warn_dropped(const char* name, unsigned long long lone_carriage_returns, long long cut_at);
+
 /// The word list's storage could not grow: exit status 3, no "!!! ERROR: " prefix.
 [[noreturn]] void fail_list_growth();
 

@@ -37,6 +37,10 @@ bool InFile::open(const char* name) {
   file_ = std::fopen(name, "rb");
   pos_ = end_ = 0;
   source_done_ = eof_ = failed_ = bad_ = false;
+  carriage_return_last_ = false;
+  file_offset_ = 0;
+  lone_carriage_returns_ = 0;
+  cut_at_ = -1;
   return file_ != nullptr;
 }
 
@@ -46,7 +50,9 @@ void InFile::close() {
 }
 
 // Moves the unread bytes to the front and reads blocks until at least one new
-// byte survives the text-mode rules.
+// byte survives the text-mode rules. On the way it counts the carriage returns that
+// no line feed follows (a CR at the end of a block is judged by the next block's
+// first byte) and notes where a byte 26 cut the file short.
 bool InFile::fill() {
   std::size_t kept = end_ - pos_;
   std::memmove(buffer_, buffer_ + pos_, kept);
@@ -64,14 +70,26 @@ bool InFile::fill() {
       return false;
     }
     if (got < wanted) source_done_ = true;
+    if (carriage_return_last_ && (got == 0 || block[0] != '\n')) ++lone_carriage_returns_;
+    carriage_return_last_ = false;
     for (std::size_t i = 0; i < got; ++i) {
       char c = block[i];
       if (c == kEndOfText) {
+        bool more = i + 1 < got || (got == wanted && std::fgetc(file_) != EOF);
+        if (more) cut_at_ = file_offset_ + static_cast<long long>(i);
         source_done_ = true;
         break;
       }
-      if (c != kCarriageReturn) buffer_[end_++] = c;
+      if (c != kCarriageReturn) {
+        buffer_[end_++] = c;
+      } else if (i + 1 == got) {
+        carriage_return_last_ = !source_done_;
+        if (source_done_) ++lone_carriage_returns_;
+      } else if (block[i + 1] != '\n') {
+        ++lone_carriage_returns_;
+      }
     }
+    file_offset_ += static_cast<long long>(got);
   }
   return true;
 }

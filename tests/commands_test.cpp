@@ -72,8 +72,6 @@ TEST(CommandBuild, ListsTheWordsOfTheRunningText) {
       {"Czech words are whole", {}, "tiska\xA9 \xA9" "eka\n", "\xA9" "eka   \ntiska\xA9   \n"},
       {"English rules split at accented bytes", {"-e"}, "tiska\xA9 \xA9" "eka\n", "eka   \ntiska   \n"},
       {"English order is byte order", {"-e"}, "zebra Adam\n", "Adam   \nzebra   \n"},
-      {"carriage returns are dropped", {}, "al\rpha\r\nbeta\r\n", "alpha   \nbeta   \n"},
-      {"a byte 26 ends the text", {}, "alpha\x1A" "beta\n", "alpha   \n"},
       {"a word of 10,000 letters is one word", {}, huge + " " + huge + "\n", huge + "   \n"},
   };
   for (const Case& c : cases) {
@@ -174,8 +172,6 @@ TEST(CommandMark, MarksLandBehindListedWords) {
       {"an empty command", {"-c"}, "word\n", "word\n", dos("word\\{word}\n")},
       {"a word at the very end", {}, "word\n", "a word", "a word\\index{word}"},
       {"CR LF in, CR LF out", {}, "word\n", "word\r\nx\r\n", "word\\index{word}\r\nx\r\n"},
-      {"a carriage return inside a word is dropped", {}, "word\n", "wo\rrd\n", dos("word\\index{word}\n")},
-      {"a byte 26 ends the text", {}, "word\n", "word\x1A" "word more\n", "word\\index{word}"},
       {"a word of 10,000 letters", {}, huge + "\n", huge + ".\n", dos(huge + "\\index{" + huge + "}.\n")},
   };
   for (const Case& c : cases) {

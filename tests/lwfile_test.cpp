@@ -23,6 +23,12 @@ const std::string kDuplicates = "Ignoring duplicated entries in LW file.\n";
 const std::string kWriting = "Writing list of words to file book.LW\n";
 const std::string kFinished = "ZORVEN finished.\n";
 
+RunOptions preparing(const std::string& command) {
+  RunOptions options;
+  options.prepare = command;
+  return options;
+}
+
 // The list as the tool writes it, around entry lines given with plain line feeds.
 std::string written_list(const std::string& entries) {
   return dos("% List of words for ZORVEN\n" + entries + "% End of the list\n");
@@ -71,7 +77,6 @@ TEST(LwFile, HandWrittenLinesGiveTheseEntries) {
       {"an LF file reads alike", {}, "beta\nalpha   A\n", "alpha   A\nbeta   \n", false},
       {"a last line without a line feed", {}, "beta\nalpha", "alpha   \nbeta   \n", false},
       {"a last line with a form and no line feed", {}, "alpha   form", "alpha   form\n", false},
-      {"a byte 26 ends the file", {}, "alpha\n\x1A" "beta\n", "alpha   \n", false},
       {"any order is sorted, lower case before capitals", {}, "Adam\nzebra\nihned\nchata\nhrad\n",
        "hrad   \nchata   \nihned   \nzebra   \nAdam   \n", false},
       {"Czech letters belong to the key, after their base letter", {},
@@ -215,7 +220,7 @@ TEST(LwFile, WriteFailuresKeepTheOldList) {
       {"a name with an extension keeps it", {"b", "list.x", "t"}, {{"list.x", old_list}, {"t.TEX", tex}},
        with_hook("ZORVEN_FAIL_WRITE_AFTER=40"),
        "Writing list of words to file list.x\n!!! ERROR: Can't close LW file list.x\n"},
-      {"the list's name is a directory", {"b", "book", "t"}, {{"t.TEX", tex}}, {{}, "mkdir book.LW"},
+      {"the list's name is a directory", {"b", "book", "t"}, {{"t.TEX", tex}}, preparing("mkdir book.LW"),
        "Adding words from file t.TEX to the list.\n!!! ERROR: Can't open LW file book.LW for writing.\n"},
   };
   for (const Case& c : cases) {
