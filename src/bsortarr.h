@@ -42,13 +42,15 @@ class ListOfWords : public BSortedArray {
   // in place, and either completes or ends the run with its own message.
 
   /// Reads the LW file `name` into the list, keeping the first of duplicated keys.
+  /// Like makelist and mark, it warns of what the text-mode rules dropped.
   void readfrom(CString& name);
-  /// Writes the list to the LW file `name`, replacing it only once it is complete.
+  /// Writes the list to the LW file `name`, replacing it only once it is complete
+  /// and keeping the old file as NAME~.
   void writeto(CString& name);
   /// Adds every word of the TeX file `name` that the list lacks.
   void makelist(CString& name);
   /// Copies the TeX file `name` to its marked file, an index command behind every
-  /// listed word.
+  /// listed word; the marked file is replaced only once it is complete.
   void mark(CString& name);
 };
 

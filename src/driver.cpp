@@ -1,5 +1,6 @@
 // The entry point: the banner, the settings and switches, the command, and the run
 // of that command over its files. Every text goes to the standard error stream.
+#include <csignal>
 #include <cstdlib>
 
 #include "bsortarr.h"
@@ -79,6 +80,10 @@ void set_test_hooks() {
   if (long n = hook_setting("ZORVEN_FAIL_ALLOCATION_OVER"); n > 0) fail_allocations_over(n);
   if (long n = hook_setting("ZORVEN_FAIL_READ_AFTER"); n >= 0) fail_reads_after(n);
   if (long n = hook_setting("ZORVEN_FAIL_WRITE_AFTER"); n >= 0) fail_writes_after(n);
+  if (long n = hook_setting("ZORVEN_RAISE_AFTER_WRITE"); n >= 0) {
+    long signal = hook_setting("ZORVEN_RAISE_SIGNAL");
+    raise_after_writes(n, signal > 0 ? static_cast<int>(signal) : SIGTERM);
+  }
 }
 #endif
 

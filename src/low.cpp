@@ -1,6 +1,5 @@
 #include "low.h"
 
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -9,6 +8,7 @@
 #include <system_error>
 
 #include "bsortarr.h"
+#include "replacement.h"
 
 CString* output_extension = nullptr;
 CString* index_command = nullptr;
@@ -18,7 +18,6 @@ CString* index_command = nullptr;
 
 namespace {
 
-constexpr std::size_t kNameLimit = 80;  // names of this length or more are refused
 constexpr std::size_t kNoExtension = SIZE_MAX;
 
 std::size_t checked_length(const CString& name) {
@@ -100,75 +99,19 @@ void ListOfWords::readfrom(CString& name) {
   report_dropped(file, name);
 }
 
-namespace {
-
-namespace fs = std::filesystem;
-
-// The file that `name` leads to once symbolic links are followed: writing the list
-// replaces that file and leaves the links as they are.
-fs::path link_target(const char* name) {
-  fs::path target(name);
-  std::error_code error;
-  for (int hops = 0; hops < 40 && fs::is_symlink(fs::symlink_status(target, error)); ++hops) {
-    fs::path next = fs::read_symlink(target, error);
-    if (error) break;
-    target = next.is_absolute() ? next : target.parent_path() / next;
-  }
-  return target;
-}
-
-// True when the list may go to `target`: no such file yet, or a regular file that
-// may be written.
-bool writable(const fs::path& target) {
-  std::error_code error;
-  fs::file_status status = fs::status(target, error);
-  if (status.type() == fs::file_type::not_found) return true;
-  if (!fs::is_regular_file(status)) return false;
-  std::FILE* probe = std::fopen(target.c_str(), "ab");  // opens without changing it
-  if (!probe) return false;
-  std::fclose(probe);
-  return true;
-}
-
-// Creates a new file in the directory of `target`, named after it, for the list.
-bool create_beside(const fs::path& target, OutFile& out, fs::path& created) {
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    created = target;
-    created += ".zorven-tmp" + (attempt ? std::to_string(attempt) : std::string());
-    if (out.create_new(created.c_str())) return true;
-    if (errno != EEXIST) return false;
-  }
-  return false;
-}
-
-// The written file takes the place of `target`, with the permissions it had.
-bool replace(const fs::path& target, const fs::path& written) {
-  std::error_code error;
-  fs::file_status status = fs::status(target, error);
-  if (fs::exists(status)) {
-    fs::permissions(written, status.permissions(), error);
-    if (error) return false;
-  }
-  return std::rename(written.c_str(), target.c_str()) == 0;
-}
-
-}  // namespace
-
-// The list is written to a new file beside the LW file, which replaces it only once
-// the whole list is written and closed: a failed run leaves the author's list as it
-// was.
+// The list goes to a new file that replaces the LW file only once it is whole and
+// on disk, after the old list has been kept as NAME~: neither a failed run nor a
+// mistaken command loses the author's list.
 void ListOfWords::writeto(CString& name) {
   appendext(name, "LW");
-  const fs::path target = link_target(name.str());
-  OutFile file;
-  fs::path written;
-  if (!writable(target) || !create_beside(target, file, written)) fail_open_lw_write(name.str());
+  Replacement file;
+  if (!file.begin(name.str())) fail_open_lw_write(name.str());
   say("Writing list of words to file ", name.str(), "\n");
-  printContentsOn(file);
-  if (!file.close() || !replace(target, written)) {
-    std::remove(written.c_str());
-    fail_close_lw(name.str());
-  }
+  printContentsOn(file.out());
+  if (!file.finish()) fail_close_lw(name.str());
+  const std::string backup = std::string(name.str()) + "~";
+  if (!file.keep_old_as(backup.c_str())) fail_backup(backup.c_str());
+  if (!file.commit()) fail_close_lw(name.str());
 }
 
 // ---------------------------------------------------------------------------
@@ -190,6 +133,8 @@ void ListOfWords::makelist(CString& name) {
 }
 
 namespace {
+
+namespace fs = std::filesystem;
 
 // Equal names under the active comparison, or two names of one file: through a
 // hard or symbolic link, or on a file system that ignores letter case.
@@ -214,9 +159,11 @@ void write_mark(OutFile& out, const Entry& found) {
 
 }  // namespace
 
+// The marked file is written beside its old version and replaces it whole, with the
+// TeX file's permission bits.
 void ListOfWords::mark(CString& name) {
   InFile input;
-  OutFile output;
+  Replacement output;
   CString output_name(name);
   TString scanner("");
   Entry scratch;
@@ -224,16 +171,17 @@ void ListOfWords::mark(CString& name) {
   changeext(output_name, output_extension->str());
   if (same_file(name, output_name)) fail_same_file();
   if (!input.open(name.str())) fail_open_tex(name.str());
-  if (!output.open(output_name.str())) fail_open_output(output_name.str());
+  if (!output.begin(output_name.str())) fail_open_output(output_name.str());
+  output.mode_from(name.str());
   say("Processing file ", name.str(), "\n    and writing results into ");
   say(output_name.str(), "\n");
   scanner.in = &input;
-  scanner.out = &output;
+  scanner.out = &output.out();
   while (scanner.getword()) {
     scratch.setkey(scanner);
     Object& found = findMember(scratch);
-    if (!isError(found)) write_mark(output, static_cast<const Entry&>(found));
+    if (!isError(found)) write_mark(output.out(), static_cast<const Entry&>(found));
   }
   report_dropped(input, name);
-  if (!output.close()) fail_close_output(output_name.str());
+  if (!output.commit()) fail_close_output(output_name.str());
 }

@@ -42,6 +42,10 @@ void fail_same_file() {
        "            Use option -o.\n");
 }
 
+void fail_backup(const char* name) { fail("Can't write backup file ", name, "\n"); }
+
+const char kInterruptedMessage[] = "!!! ERROR: Interrupted; no file was left half-written.\n";
+
 void warn_dropped(const char* name, unsigned long long lone_carriage_returns, long long cut_at) {
   if (lone_carriage_returns > 0)
     std::fprintf(stderr, "Warning: %s: %llu carriage returns without a line feed were dropped.\n", name,

@@ -31,6 +31,11 @@ void say(const char* a, const char* b, const char* c = "");
 [[noreturn]] void fail_open_output(const char* name);
 [[noreturn]] void fail_close_output(const char* name);
 [[noreturn]] void fail_same_file();
+[[noreturn]] void fail_backup(const char* name);
+
+/// What a run interrupted by a signal writes before it ends with exit status 1; the
+/// signal handler writes it itself.
+extern const char kInterruptedMessage[];
 
 /// Tells what the text-mode rules dropped from the file `name`, once it has been
 /// read: `lone_carriage_returns` carriage returns without a line feed (no warning

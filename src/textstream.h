@@ -110,6 +110,12 @@ class OutFile {
   bool open(const char* name);
   /// Creates `name` for writing only when no such file exists yet; false otherwise.
   bool create_new(const char* name);
+  /// Writes to the open descriptor `fd`, which it owns from then on; false when the
+  /// descriptor cannot be used (it is then closed).
+  bool adopt(int fd);
+  /// Writes what is buffered, keeping the file open; false when that or an earlier
+  /// write failed.
+  bool drain();
   /// Writes what is buffered and closes; false when a write or the closing failed,
   /// or the stream was already in error.
   bool close();
@@ -124,6 +130,8 @@ class OutFile {
 
   /// Writes a NUL-terminated text; nothing once the stream is in error.
   void write(const char* text);
+  /// Writes `size` bytes as they stand, without the text-mode rule.
+  void write_bytes(const char* bytes, std::size_t size);
 
  private:
   static constexpr std::size_t kBufferSize = 64 * 1024;
@@ -147,6 +155,9 @@ class OutFile {
 // A negative value turns the hook off.
 void fail_reads_after(long bytes);
 void fail_writes_after(long bytes);
+// Raises `signal` once `bytes` bytes in all have been written to files, as a user's
+// kill would arrive in the middle of a write. A negative value turns the hook off.
+void raise_after_writes(long bytes, int signal);
 #endif
 
 #endif  // ZORVEN_TEXTSTREAM_H_

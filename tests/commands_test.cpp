@@ -108,6 +108,7 @@ TEST(CommandAdd, KeepsTheListedEntriesAsTheyAre) {
   EXPECT_EQ(run.err, kBanner + kReading + adding("t.TEX") + kWriting + kFinished);
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.files, (Files{{"book.LW", written_list("alpha   \nzeta   \nBeta   \nChrom   chromium\n")},
+                              {"book.LW~", files.at("book.LW")},
                               {"t.TEX", files.at("t.TEX")}}));
 }
 
@@ -269,7 +270,6 @@ TEST(CommandMark, FailuresLeaveEarlierFilesComplete) {
   const std::string text = "a word\n";
   const std::string marked = dos("a word\\index{word}\n");
   const std::string big = "word\n" + filler(200000);
-  const std::string big_marked = dos("word\\index{word}\n" + filler(200000));
   struct Case {
     const char* name;
     std::vector<std::string> args;
@@ -285,20 +285,23 @@ TEST(CommandMark, FailuresLeaveEarlierFilesComplete) {
        {{"t1.new", marked}}},
       {"the output name is a directory", {"m", "book", "chap1"}, {{"chap1.TEX", text}},
        preparing("mkdir chap1.new"), "!!! ERROR: Can't open output file chap1.new for writing.\n", {}},
-      {"a write fails part way", {"m", "book", "chap1"}, {{"chap1.TEX", big}},
+      {"a write fails part way: no partial file", {"m", "book", "chap1"}, {{"chap1.TEX", big}},
        with_hook("ZORVEN_FAIL_WRITE_AFTER=1000"),
-       processing("chap1.TEX", "chap1.new") + "!!! ERROR: Can't write to output file.\n",
-       {{"chap1.new", big_marked.substr(0, 1000)}}},
+       processing("chap1.TEX", "chap1.new") + "!!! ERROR: Can't write to output file.\n", {}},
+      {"a write fails part way: the old marked file stays", {"m", "book", "chap1"},
+       {{"chap1.TEX", big}, {"chap1.new", marked}}, with_hook("ZORVEN_FAIL_WRITE_AFTER=1000"),
+       processing("chap1.TEX", "chap1.new") + "!!! ERROR: Can't write to output file.\n", {}},
       {"a write fails at the closing", {"m", "book", "chap1"}, {{"chap1.TEX", text}},
        with_hook("ZORVEN_FAIL_WRITE_AFTER=5"),
-       processing("chap1.TEX", "chap1.new") + "!!! ERROR: Can't close output file chap1.new\n",
-       {{"chap1.new", marked.substr(0, 5)}}},
+       processing("chap1.TEX", "chap1.new") + "!!! ERROR: Can't close output file chap1.new\n", {}},
       {"a write fails in the second file", {"m", "book", "t1", "chap1"},
        {{"t1.TEX", text}, {"chap1.TEX", big}},
        with_hook("ZORVEN_FAIL_WRITE_AFTER=" + std::to_string(marked.size() + 100)),
        processing("t1.TEX", "t1.new") + processing("chap1.TEX", "chap1.new") +
            "!!! ERROR: Can't write to output file.\n",
-       {{"t1.new", marked}, {"chap1.new", big_marked.substr(0, 100)}}},
+       {{"t1.new", marked}}},
+      {"the input is a directory: no marked file", {"m", "book", "chap1"}, {{"chap1.TEX/x", text}}, {},
+       processing("chap1.TEX", "chap1.new") + "!!! ERROR: Can't read from input file.\n", {}},
       {"a name of 80 characters", {"m", "book", "t1", std::string(76, 'n') + ".tex"}, {{"t1.TEX", text}}, {},
        processing("t1.TEX", "t1.new") + "!!! ERROR: File name too long.\n", {{"t1.new", marked}}},
   };

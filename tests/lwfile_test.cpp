@@ -99,8 +99,8 @@ TEST(LwFile, HandWrittenLinesGiveTheseEntries) {
                            "Adding words from file e.TEX to the list.\n" + kWriting + kFinished);
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.files, (Files{{"book.LW", written_list(c.entries)}, {"e.TEX", ""}}))
-        << "the list and nothing else";
+    EXPECT_EQ(run.files, (Files{{"book.LW", written_list(c.entries)}, {"book.LW~", c.lw}, {"e.TEX", ""}}))
+        << "the list, the old list kept, and nothing else";
   }
 }
 
@@ -266,11 +266,13 @@ TEST(LwFile, SymbolicLinkedListIsWrittenThroughTheLink) {
     std::string prepare;
     Files after;
   } cases[] = {
-      {"a link beside", "a", {{"real.LW", old_list}}, "ln -s real.LW book.LW", {{"real.LW", new_list}}},
+      {"a link beside", "a", {{"real.LW", old_list}}, "ln -s real.LW book.LW",
+       {{"real.LW", new_list}, {"book.LW~", old_list}}},
       {"a link into a directory", "a", {{"lists/real.LW", old_list}}, "ln -s lists/real.LW book.LW",
-       {{"lists/real.LW", new_list}}},
+       {{"lists/real.LW", new_list}, {"book.LW~", old_list}}},
       {"a link to a link", "a", {{"lists/real.LW", old_list}},
-       "ln -s real.LW lists/link.LW && ln -s lists/link.LW book.LW", {{"lists/real.LW", new_list}}},
+       "ln -s real.LW lists/link.LW && ln -s lists/link.LW book.LW",
+       {{"lists/real.LW", new_list}, {"book.LW~", old_list}}},
       {"a link to a missing file", "b", {}, "ln -s fresh.LW book.LW",
        {{"fresh.LW", written_list("beta   \n")}}},
   };
@@ -285,7 +287,7 @@ TEST(LwFile, SymbolicLinkedListIsWrittenThroughTheLink) {
     RunResult run = run_zorven({c.command, "book", "t"}, files, options);
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_TRUE(ends_with(run.err, kWriting + kFinished)) << run.err;
-    EXPECT_EQ(run.files, after) << "no regular file named book.LW, no temporary file";
+    EXPECT_EQ(run.files, after) << "no regular file named book.LW, no temporary file, the backup beside the link";
   }
 }
 
