@@ -2,9 +2,11 @@
 // of that command over its files. Every text goes to the standard error stream.
 #include <csignal>
 #include <cstdlib>
+#include <vector>
 
 #include "bsortarr.h"
 #include "csort.h"
+#include "guard.h"
 #include "low.h"
 #include "messages.h"
 #include "utf8.h"
@@ -116,6 +118,7 @@ int main(int argc, char** argv) {
   if (next == argc) errsee("LW file name missing.");
   lw_name = argv[next++];
   if (next == argc) errsee("TeX source file names missing.");
+  guard_run(command, lw_name.str(), std::vector<const char*>(argv + next, argv + argc));
 
   if (command == 'a' || command == 'm') LW->readfrom(lw_name);
   for (; next < argc; ++next) {

@@ -42,6 +42,14 @@ void fail_same_file() {
        "            Use option -o.\n");
 }
 
+void fail_read_and_written(const char* name) {
+  fail("File ", name, " is both read and written by this run.\n");
+}
+
+void fail_written_twice(const char* name) {
+  fail("File ", name, " would be written twice by this run.\n");
+}
+
 void fail_backup(const char* name) { fail("Can't write backup file ", name, "\n"); }
 
 const char kInterruptedMessage[] = "!!! ERROR: Interrupted; no file was left half-written.\n";

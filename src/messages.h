@@ -31,6 +31,8 @@ void say(const char* a, const char* b, const char* c = "");
 [[noreturn]] void fail_open_output(const char* name);
 [[noreturn]] void fail_close_output(const char* name);
 [[noreturn]] void fail_same_file();
+[[noreturn]] void fail_read_and_written(const char* name);
+[[noreturn]] void fail_written_twice(const char* name);
 [[noreturn]] void fail_backup(const char* name);
 
 /// What a run interrupted by a signal writes before it ends with exit status 1; the

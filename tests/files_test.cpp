@@ -1,5 +1,6 @@
-// What a run does to the files around it, from end to end: every file written is
-// replaced whole with the right mode, owner and group, the old list is kept, a failed or killed run leaves every file as it was,
+// What a run does to the files around it, from end to end: no output is one of its
+// inputs, every file written is replaced whole with the right mode, owner and
+// group, the old list is kept, a failed or killed run leaves every file as it was,
 // and what the text-mode rules drop is reported.
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -26,6 +27,14 @@ std::string adding(const std::string& name) { return "Adding words from file " +
 
 std::string processing(const std::string& input, const std::string& output) {
   return "Processing file " + input + "\n    and writing results into " + output + "\n";
+}
+
+std::string read_and_written(const std::string& name) {
+  return "!!! ERROR: File " + name + " is both read and written by this run.\n";
+}
+
+std::string written_twice(const std::string& name) {
+  return "!!! ERROR: File " + name + " would be written twice by this run.\n";
 }
 
 std::string lone_crs(const std::string& name, int count) {
@@ -79,6 +88,87 @@ void run_cases(const std::vector<Case>& cases) {
     EXPECT_EQ(run.files, c.after);
     EXPECT_EQ(run.inspected, c.inspected);
   }
+}
+
+// ---------------------------------------------------------------------------
+// No output of a run is one of its inputs
+
+// Every refusal comes before any file is opened, so every file stays as it was.
+TEST(RunGuard, RefusesToWriteWhatTheRunReads) {
+  const std::string list = "word\n";
+  const std::string text = "a word\n";
+  const Files lw_and_tex = {{"book.LW", list}, {"x.tex", text}, {"y.TEX", text}};
+  struct Refusal {
+    const char* name;
+    std::vector<std::string> args;
+    Files files;
+    std::string prepare;
+    std::string err;  // after the banner
+  } refusals[] = {
+      {"build: the list is a TeX file of the run", {"b", "t.tex", "u", "t.tex"},
+       {{"t.tex", text}, {"u.TEX", text}}, "", read_and_written("t.tex")},
+      {"build: the list by its default extension", {"b", "book", "book.LW"}, lw_and_tex, "",
+       read_and_written("book.LW")},
+      {"add: the list is a symbolic link to a TeX file", {"a", "book", "y"}, {{"y.TEX", text}},
+       "ln -s y.TEX book.LW", read_and_written("book.LW")},
+      {"add: the list is a hard link to a TeX file", {"a", "book", "y"}, {{"y.TEX", text}},
+       "ln y.TEX book.LW", read_and_written("book.LW")},
+      {"build: the backup of the list is a TeX file", {"b", "book", "y", "book.LW~"},
+       {{"book.LW", list}, {"book.LW~", text}, {"y.TEX", text}}, "", read_and_written("book.LW~")},
+      {"mark: the marked file is the list", {"-e", "-oLW", "m", "book", "book.tex"},
+       {{"book.LW", list}, {"book.tex", text}}, "", read_and_written("book.LW")},
+      {"mark: the marked file is a later TeX file", {"m", "book", "x.tex", "x.new"},
+       {{"book.LW", list}, {"x.tex", text}, {"x.new", "the author's own\n"}}, "", read_and_written("x.new")},
+      {"mark: the marked file is an earlier TeX file", {"m", "book", "y.TEX", "x.tex", "y.new"},
+       {{"book.LW", list}, {"x.tex", text}, {"y.TEX", text}, {"y.new", text}}, "",
+       read_and_written("y.new")},
+      {"mark: the marked file is a hard link to another TeX file", {"m", "book", "x.tex", "y"}, lw_and_tex,
+       "ln y.TEX x.new", read_and_written("x.new")},
+      {"mark: the marked file is a symbolic link to another TeX file", {"m", "book", "x.tex", "y"},
+       lw_and_tex, "ln -s y.TEX x.new", read_and_written("x.new")},
+      {"mark: the marked file is a symbolic link to the list", {"m", "book", "x.tex"}, lw_and_tex,
+       "ln -s book.LW x.new", read_and_written("x.new")},
+      {"mark: two TeX files, one marked file", {"m", "book", "x.tex", "x.ltx"},
+       {{"book.LW", list}, {"x.tex", text}, {"x.ltx", text}}, "", written_twice("x.new")},
+      {"mark: one TeX file twice", {"m", "book", "y", "y.TEX"}, lw_and_tex, "", written_twice("y.new")},
+      {"mark: two names of one new file", {"m", "book", "x.tex", "./x.ltx"},
+       {{"book.LW", list}, {"x.tex", text}, {"x.ltx", text}}, "", written_twice("./x.new")},
+      {"mark: two marked files linked to one", {"m", "book", "x.tex", "y"}, lw_and_tex,
+       "echo old >z && ln -s z x.new && ln -s z y.new", written_twice("y.new")},
+      {"mark: refused before a first file is marked", {"m", "book", "y", "x.tex", "x.new"},
+       {{"book.LW", list}, {"x.tex", text}, {"x.new", text}, {"y.TEX", text}}, "", read_and_written("x.new")},
+  };
+  for (const Refusal& r : refusals) {
+    SCOPED_TRACE(r.name);
+    RunResult before = run_zorven({"h"}, r.files, options(r.prepare));
+    RunResult run = run_zorven(r.args, r.files, options(r.prepare));
+    EXPECT_EQ(run.err, kBanner + r.err);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.files, before.files) << "nothing is written";
+  }
+}
+
+TEST(RunGuard, LetsTheRunsThatWriteNoInputThrough) {
+  const std::string text = "a word\n";
+  run_cases({
+      {"add reads and writes its list", {"a", "book", "t"}, {{"book.LW", "word\n"}, {"t.TEX", text}}, {},
+       kReading + adding("t.TEX") + kWriting + kFinished, 0,
+       {{"book.LW", written_list("a   \nword   \n")}, {"book.LW~", "word\n"}, {"t.TEX", text}}, ""},
+      {"a forgotten list name: the chapter is kept as a backup", {"b", "ch1.tex", "ch2.tex"},
+       {{"ch1.tex", "chapter one\n"}, {"ch2.tex", text}}, {},
+       adding("ch2.tex") + "Writing list of words to file ch1.tex\n" + kFinished, 0,
+       {{"ch1.tex", written_list("a   \nword   \n")}, {"ch1.tex~", "chapter one\n"}, {"ch2.tex", text}}, ""},
+      {"mark: its own TeX file keeps the same-file message, at its moment", {"m", "book", "t", "c.new"},
+       {{"book.LW", "word\n"}, {"t.TEX", text}, {"c.new", text}}, {},
+       kReading + processing("t.TEX", "t.new") +
+           "!!! ERROR: Input and output file names can't have the same extensions.\n"
+           "            Use option -o.\n",
+       1, {{"book.LW", "word\n"}, {"t.TEX", text}, {"c.new", text}, {"t.new", dos("a word\\index{word}\n")}}, ""},
+      {"mark: a name too long is refused at its own moment", {"m", "book", "t", std::string(80, 'n')},
+       {{"book.LW", "word\n"}, {"t.TEX", text}}, {},
+       kReading + processing("t.TEX", "t.new") + "!!! ERROR: File name too long.\n", 1,
+       {{"book.LW", "word\n"}, {"t.TEX", text}, {"t.new", dos("a word\\index{word}\n")}}, ""},
+  });
 }
 
 // ---------------------------------------------------------------------------
