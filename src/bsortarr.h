@@ -30,9 +30,25 @@ class BSortedArray : public SortedArray {
   }
 };
 
+// What makelist asks before it adds a word that the list lacks.
+class AddFilter {
+ public:
+  virtual ~AddFilter() = default;
+  /// True when `word` must not be added to the list.
+  virtual bool refuses(const Entry& word) = 0;
+};
+
 class ListOfWords : public BSortedArray {
  public:
   ListOfWords(Index upper, Index lower, std::size_t delta) : BSortedArray(upper, lower, delta) {}
+
+  /// The entry at `position` (0 to count() - 1) in the list's order.
+  const Entry& entry(std::size_t position) const {
+    return static_cast<const Entry&>(objectAt(lowerbound + static_cast<Index>(position)));
+  }
+
+  /// Asked by makelist for every word the list lacks, when set (switch -k); not owned.
+  AddFilter* filter = nullptr;
 
   void printHeader(OutFile& out) const override;
   void printSeparator(OutFile& out) const override;

@@ -2,6 +2,7 @@
 // of that command over its files. Every text goes to the standard error stream.
 #include <csignal>
 #include <cstdlib>
+#include <optional>
 #include <vector>
 
 #include "bsortarr.h"
@@ -9,6 +10,7 @@
 #include "guard.h"
 #include "low.h"
 #include "messages.h"
+#include "seen.h"
 #include "utf8.h"
 
 const char* version = "ZORVEN v1.0\n";
@@ -58,6 +60,9 @@ void apply_switch(const char* argument) {
       break;
     case 'u':
       use_utf8 = 1;
+      break;
+    case 'k':
+      keep_seen = 1;
       break;
     case 'c':
       *index_command = value;
@@ -120,7 +125,15 @@ int main(int argc, char** argv) {
   if (next == argc) errsee("TeX source file names missing.");
   guard_run(command, lw_name.str(), std::vector<const char*>(argv + next, argv + argc));
 
+  // With -k, b and a keep the seen file; m ignores it.
+  const bool seen = keep_seen && command != 'm';
+  std::optional<SeenWords> seen_words;
+  if (seen) seen_words.emplace();
   if (command == 'a' || command == 'm') LW->readfrom(lw_name);
+  if (seen && command == 'a') {
+    seen_words->read(lw_name);
+    LW->filter = &*seen_words;
+  }
   for (; next < argc; ++next) {
     tex_name = argv[next];
     if (command == 'm')
@@ -128,7 +141,10 @@ int main(int argc, char** argv) {
     else
       LW->makelist(tex_name);
   }
+  if (seen) seen_words->report_refused();
+  if (seen) seen_words->prepare(lw_name);
   if (command != 'm') LW->writeto(lw_name);
+  if (seen) seen_words->write(*LW);
 
   say("ZORVEN finished.\n");
   return kExitSuccess;

@@ -9,6 +9,7 @@
 #include "low.h"
 #include "messages.h"
 #include "replacement.h"
+#include "seen.h"
 
 namespace {
 
@@ -86,6 +87,10 @@ void guard_run(char command, const char* lw, const std::vector<const char*>& tex
     std::string backup = std::string(list.str()) + "~";
     if (exists(list.str())) {
       outputs.emplace_back(backup.c_str());
+      own_input.push_back(-1);
+    }
+    if (keep_seen) {
+      outputs.emplace_back(seen_name(list.str()).c_str());
       own_input.push_back(-1);
     }
   }

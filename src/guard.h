@@ -4,8 +4,9 @@
 // The driver calls it once the command line is read and before any file is opened.
 // The files of a run are named as the commands will name them, after their default
 // extensions:
-//   - b and a write the LW file and, when it exists, its backup NAME~; they read the
-//     TeX files (a reads the LW file too, and writes it back on purpose);
+//   - b and a write the LW file, its backup NAME~ when it exists, and with -k the
+//     seen file; they read the TeX files (a reads the LW file and the seen file too,
+//     and writes them back on purpose);
 //   - m writes one marked file per TeX file and reads the LW file and the TeX files.
 // Two names are one file when they are equal under the active comparison, or when
 // they lead, links followed, to one device and inode (for a file not made yet: to

@@ -75,9 +75,11 @@ void report_dropped(const InFile& file, const CString& name) {
   warn_dropped(name.str(), file.lone_carriage_returns(), file.cut_at());
 }
 
-// Adds a copy of `probe` unless an equal entry is listed; true when it was added.
+// Adds a copy of `probe` unless an equal entry is listed or the list's filter
+// refuses it; true when it was added.
 bool add_if_new(ListOfWords& list, const Entry& probe) {
   if (!isError(list.findMember(probe))) return false;
+  if (list.filter && list.filter->refuses(probe)) return false;
   list.add(make<Entry>(probe));
   return true;
 }

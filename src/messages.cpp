@@ -51,6 +51,9 @@ void fail_written_twice(const char* name) {
 }
 
 void fail_backup(const char* name) { fail("Can't write backup file ", name, "\n"); }
+void fail_open_read(const char* name) { fail("Can't open file ", name, " for reading.\n"); }
+void fail_open_write(const char* name) { fail("Can't open file ", name, " for writing.\n"); }
+void fail_close(const char* name) { fail("Can't close file ", name, "\n"); }
 
 const char kInterruptedMessage[] = "!!! ERROR: Interrupted; no file was left half-written.\n";
 

@@ -34,6 +34,9 @@ void say(const char* a, const char* b, const char* c = "");
 [[noreturn]] void fail_read_and_written(const char* name);
 [[noreturn]] void fail_written_twice(const char* name);
 [[noreturn]] void fail_backup(const char* name);
+[[noreturn]] void fail_open_read(const char* name);
+[[noreturn]] void fail_open_write(const char* name);
+[[noreturn]] void fail_close(const char* name);
 
 /// What a run interrupted by a signal writes before it ends with exit status 1; the
 /// signal handler writes it itself.

@@ -21,7 +21,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kSlots = 2;  // a named file and the backup of the file it replaces
+constexpr int kSlots = 3;  // the list, its backup and the seen file
 const char* volatile pending[kSlots] = {};
 
 void remove_pending() {

@@ -14,8 +14,8 @@
 //     SIGHUP, removes the temporary file. From the first replacement on, those
 //     signals end the run with kInterruptedMessage and exit status 1.
 // A named file is replaced where its symbolic links lead, so the links stay; a
-// backup replaces the name itself. At most one named file and one backup are under
-// way at a time.
+// backup replaces the name itself. At most three replacements are under way at a
+// time (the list, its backup and the seen file).
 #ifndef ZORVEN_REPLACEMENT_H_
 #define ZORVEN_REPLACEMENT_H_
 
