@@ -154,7 +154,6 @@ bool OutFile::open_mode(const char* name, const char* mode) {
 
 bool OutFile::open(const char* name) { return open_mode(name, "wb"); }
 
-bool OutFile::create_new(const char* name) { return open_mode(name, "wbx"); }
 
 bool OutFile::adopt(int fd) {
   if (file_) close();

@@ -108,8 +108,6 @@ class OutFile {
 
   /// Opens `name` for writing, created or emptied; false when it cannot be opened.
   bool open(const char* name);
-  /// Creates `name` for writing only when no such file exists yet; false otherwise.
-  bool create_new(const char* name);
   /// Writes to the open descriptor `fd`, which it owns from then on; false when the
   /// descriptor cannot be used (it is then closed).
   bool adopt(int fd);
