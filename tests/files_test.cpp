@@ -192,10 +192,12 @@ TEST(Replacement, KilledRunsLeaveEveryFileAsItWas) {
   const std::string mark_err =
       kReading + processing("t.TEX", "t.new") + processing("big.TEX", "big.new") + kInterrupted;
   const std::vector<std::string> mark_args = {"m", "book", "t", "big"};
+  // The signal comes once the first 64 KiB block of big.new is written, with most
+  // of the text still to be copied.
   run_cases({
-      {"mark killed by SIGTERM", mark_args, mark_files, killed(70000, "15"), mark_err, 1, mark_after, ""},
-      {"mark killed by SIGINT", mark_args, mark_files, killed(70000, "2"), mark_err, 1, mark_after, ""},
-      {"mark killed by SIGHUP", mark_args, mark_files, killed(70000, "1"), mark_err, 1, mark_after, ""},
+      {"mark killed by SIGTERM", mark_args, mark_files, killed(40000, "15"), mark_err, 1, mark_after, ""},
+      {"mark killed by SIGINT", mark_args, mark_files, killed(40000, "2"), mark_err, 1, mark_after, ""},
+      {"mark killed by SIGHUP", mark_args, mark_files, killed(40000, "1"), mark_err, 1, mark_after, ""},
       {"add killed while writing the list", {"a", "book", "big"},
        {{"book.LW", list}, {"big.TEX", big}, {"book.LW~", "an earlier backup\n"}}, killed(1000),
        kReading + adding("big.TEX") + kWriting + kInterrupted, 1,
