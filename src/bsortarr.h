@@ -30,9 +30,25 @@ class BSortedArray : public SortedArray {
   }
 };
 
+// What makelist asks before it adds a word that the list lacks.
+class AddFilter {
+ public:
+  virtual ~AddFilter() = default;
+  /// True when `word` must not be added to the list.
+  virtual bool refuses(const Entry& word) = 0;
+};
+
 class ListOfWords : public BSortedArray {
  public:
   ListOfWords(Index upper, Index lower, std::size_t delta) : BSortedArray(upper, lower, delta) {}
+
+  /// The entry at `position` (0 to count() - 1) in the list's order.
+  const Entry& entry(std::size_t position) const {
+    return static_cast<const Entry&>(objectAt(lowerbound + static_cast<Index>(position)));
+  }
+
+  /// Asked by makelist for every word the list lacks, when set (switch -k); not owned.
+  AddFilter* filter = nullptr;
 
   void printHeader(OutFile& out) const override;
   void printSeparator(OutFile& out) const override;
@@ -43,14 +59,16 @@ class ListOfWords : public BSortedArray {
 
   /// Reads the LW file `name` into the list, keeping the first of duplicated keys.
   /// With `refuse_breaking_forms`, an index form with unbalanced braces ends the run,
-  /// naming its line, since its marks would break the TeX text.
+  /// naming its line, since its marks would break the TeX text. Like makelist and
+  /// mark, it warns of what the text-mode rules dropped.
   void readfrom(CString& name, bool refuse_breaking_forms = false);
-  /// Writes the list to the LW file `name`, replacing it only once it is complete.
+  /// Writes the list to the LW file `name`, replacing it only once it is complete
+  /// and keeping the old file as NAME~.
   void writeto(CString& name);
   /// Adds every word of the TeX file `name` that the list lacks.
   void makelist(CString& name);
   /// Copies the TeX file `name` to its marked file, an index command behind every
-  /// listed word.
+  /// listed word; the marked file is replaced only once it is complete.
   void mark(CString& name);
 };
 

@@ -1,12 +1,17 @@
 // The entry point: the banner, the settings and switches, the command, and the run
 // of that command over its files. Every text goes to the standard error stream.
+#include <csignal>
 #include <cstdlib>
 #include <new>
+#include <optional>
+#include <vector>
 
 #include "bsortarr.h"
 #include "csort.h"
+#include "guard.h"
 #include "low.h"
 #include "messages.h"
+#include "seen.h"
 #include "texrules.h"
 #include "utf8.h"
 
@@ -69,6 +74,9 @@ void apply_switch(const char* argument) {
       latex_scanning = true;
       rules_file = value;
       break;
+    case 'k':
+      keep_seen = 1;
+      break;
     case 'c':
       *index_command = value;
       break;
@@ -102,6 +110,10 @@ void set_test_hooks() {
   if (long n = hook_setting("ZORVEN_FAIL_ALLOCATION_OVER"); n > 0) fail_allocations_over(n);
   if (long n = hook_setting("ZORVEN_FAIL_READ_AFTER"); n >= 0) fail_reads_after(n);
   if (long n = hook_setting("ZORVEN_FAIL_WRITE_AFTER"); n >= 0) fail_writes_after(n);
+  if (long n = hook_setting("ZORVEN_RAISE_AFTER_WRITE"); n >= 0) {
+    long signal = hook_setting("ZORVEN_RAISE_SIGNAL");
+    raise_after_writes(n, signal > 0 ? static_cast<int>(signal) : SIGTERM);
+  }
 }
 #endif
 
@@ -134,9 +146,19 @@ int main(int argc, char** argv) {
   if (next == argc) errsee("LW file name missing.");
   lw_name = argv[next++];
   if (next == argc) errsee("TeX source file names missing.");
+  guard_run(command, lw_name.str(), std::vector<const char*>(argv + next, argv + argc),
+            rules_file);
   if (latex_scanning) prepare_tex_rules();
 
+  // With -k, b and a keep the seen file; m ignores it.
+  const bool seen = keep_seen && command != 'm';
+  std::optional<SeenWords> seen_words;
+  if (seen) seen_words.emplace();
   if (command == 'a' || command == 'm') LW->readfrom(lw_name, command == 'm' && tex_rules);
+  if (seen && command == 'a') {
+    seen_words->read(lw_name);
+    LW->filter = &*seen_words;
+  }
   for (; next < argc; ++next) {
     tex_name = argv[next];
     if (command == 'm')
@@ -144,7 +166,10 @@ int main(int argc, char** argv) {
     else
       LW->makelist(tex_name);
   }
+  if (seen) seen_words->report_refused();
+  if (seen) seen_words->prepare(lw_name);
   if (command != 'm') LW->writeto(lw_name);
+  if (seen) seen_words->write(*LW);
 
   say("ZORVEN finished.\n");
   return kExitSuccess;

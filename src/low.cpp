@@ -1,6 +1,5 @@
 #include "low.h"
 
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -9,6 +8,7 @@
 #include <system_error>
 
 #include "bsortarr.h"
+#include "replacement.h"
 #include "texscan.h"
 
 CString* output_extension = nullptr;
@@ -19,7 +19,6 @@ CString* index_command = nullptr;
 
 namespace {
 
-constexpr std::size_t kNameLimit = 80;  // names of this length or more are refused
 constexpr std::size_t kNoExtension = SIZE_MAX;
 
 std::size_t checked_length(const CString& name) {
@@ -30,12 +29,14 @@ std::size_t checked_length(const CString& name) {
 
 // The position of the dot that begins the name's extension, or kNoExtension.
 // At most the last four characters are looked at, never the first one; the
-// nearest dot or backslash decides. A slash or colon is an ordinary character.
+// nearest dot or directory separator decides. A backslash and a slash separate
+// directories, so a dot in a directory's name is never taken for an extension; a
+// colon is an ordinary character.
 std::size_t extension_dot(const char* name, std::size_t length) {
   std::size_t lowest = length > 4 ? length - 4 : 1;
   for (std::size_t i = length; i-- > lowest;) {
     if (name[i] == '.') return i;
-    if (name[i] == '\\') return kNoExtension;
+    if (name[i] == '\\' || name[i] == '/') return kNoExtension;
   }
   return kNoExtension;
 }
@@ -70,9 +71,16 @@ void changeext(CString& name, const char* extension) {
 
 namespace {
 
-// Adds a copy of `probe` unless an equal entry is listed; true when it was added.
+// Warns of what the text-mode rules dropped from a file read to its end.
+void report_dropped(const InFile& file, const CString& name) {
+  warn_dropped(name.str(), file.lone_carriage_returns(), file.cut_at());
+}
+
+// Adds a copy of `probe` unless an equal entry is listed or the list's filter
+// refuses it; true when it was added.
 bool add_if_new(ListOfWords& list, const Entry& probe) {
   if (!isError(list.findMember(probe))) return false;
+  if (list.filter && list.filter->refuses(probe)) return false;
   list.add(make<Entry>(probe));
   return true;
 }
@@ -114,77 +122,22 @@ void ListOfWords::readfrom(CString& name, bool refuse_breaking_forms) {
     say("Ignoring duplicated entries in LW file.\n");
     duplicate_noticed = true;
   }
+  report_dropped(file, name);
 }
 
-namespace {
-
-namespace fs = std::filesystem;
-
-// The file that `name` leads to once symbolic links are followed: writing the list
-// replaces that file and leaves the links as they are.
-fs::path link_target(const char* name) {
-  fs::path target(name);
-  std::error_code error;
-  for (int hops = 0; hops < 40 && fs::is_symlink(fs::symlink_status(target, error)); ++hops) {
-    fs::path next = fs::read_symlink(target, error);
-    if (error) break;
-    target = next.is_absolute() ? next : target.parent_path() / next;
-  }
-  return target;
-}
-
-// True when the list may go to `target`: no such file yet, or a regular file that
-// may be written.
-bool writable(const fs::path& target) {
-  std::error_code error;
-  fs::file_status status = fs::status(target, error);
-  if (status.type() == fs::file_type::not_found) return true;
-  if (!fs::is_regular_file(status)) return false;
-  std::FILE* probe = std::fopen(target.c_str(), "ab");  // opens without changing it
-  if (!probe) return false;
-  std::fclose(probe);
-  return true;
-}
-
-// Creates a new file in the directory of `target`, named after it, for the list.
-bool create_beside(const fs::path& target, OutFile& out, fs::path& created) {
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    created = target;
-    created += ".zorven-tmp" + (attempt ? std::to_string(attempt) : std::string());
-    if (out.create_new(created.c_str())) return true;
-    if (errno != EEXIST) return false;
-  }
-  return false;
-}
-
-// The written file takes the place of `target`, with the permissions it had.
-bool replace(const fs::path& target, const fs::path& written) {
-  std::error_code error;
-  fs::file_status status = fs::status(target, error);
-  if (fs::exists(status)) {
-    fs::permissions(written, status.permissions(), error);
-    if (error) return false;
-  }
-  return std::rename(written.c_str(), target.c_str()) == 0;
-}
-
-}  // namespace
-
-// The list is written to a new file beside the LW file, which replaces it only once
-// the whole list is written and closed: a failed run leaves the author's list as it
-// was.
+// The list goes to a new file that replaces the LW file only once it is whole and
+// on disk, after the old list has been kept as NAME~: neither a failed run nor a
+// mistaken command loses the author's list.
 void ListOfWords::writeto(CString& name) {
   appendext(name, "LW");
-  const fs::path target = link_target(name.str());
-  OutFile file;
-  fs::path written;
-  if (!writable(target) || !create_beside(target, file, written)) fail_open_lw_write(name.str());
+  Replacement file;
+  if (!file.begin(name.str())) fail_open_lw_write(name.str());
   say("Writing list of words to file ", name.str(), "\n");
-  printContentsOn(file);
-  if (!file.close() || !replace(target, written)) {
-    std::remove(written.c_str());
-    fail_close_lw(name.str());
-  }
+  printContentsOn(file.out());
+  if (!file.finish()) fail_close_lw(name.str());
+  const std::string backup = std::string(name.str()) + "~";
+  if (!file.keep_old_as(backup.c_str())) fail_backup(backup.c_str());
+  if (!file.commit()) fail_close_lw(name.str());
 }
 
 // ---------------------------------------------------------------------------
@@ -217,9 +170,12 @@ void ListOfWords::makelist(CString& name) {
     scanner.in = &file;
     add_words(*this, scanner);
   }
+  report_dropped(file, name);
 }
 
 namespace {
+
+namespace fs = std::filesystem;
 
 // Equal names under the active comparison, or two names of one file: through a
 // hard or symbolic link, or on a file system that ignores letter case.
@@ -255,25 +211,29 @@ void mark_words(const ListOfWords& list, Scanner& scanner, Place place) {
 
 }  // namespace
 
+// The marked file is written beside its old version and replaces it whole, with the
+// TeX file's permission bits.
 void ListOfWords::mark(CString& name) {
   InFile input;
-  OutFile output;
+  Replacement output;
   CString output_name(name);
   appendext(name, "TEX");
   changeext(output_name, output_extension->str());
   if (same_file(name, output_name)) fail_same_file();
   if (!input.open(name.str())) fail_open_tex(name.str());
-  if (!output.open(output_name.str())) fail_open_output(output_name.str());
+  if (!output.begin(output_name.str())) fail_open_output(output_name.str());
+  output.mode_from(name.str());
   say("Processing file ", name.str(), "\n    and writing results into ");
   say(output_name.str(), "\n");
   if (tex_rules) {
-    TexScanner scanner(input, &output, *tex_rules, write_mark);
+    TexScanner scanner(input, &output.out(), *tex_rules, write_mark);
     mark_words(*this, scanner, [&](const Entry& found) { scanner.place_mark(found); });
   } else {
     TString scanner("");
     scanner.in = &input;
-    scanner.out = &output;
-    mark_words(*this, scanner, [&](const Entry& found) { write_mark(output, found); });
+    scanner.out = &output.out();
+    mark_words(*this, scanner, [&](const Entry& found) { write_mark(output.out(), found); });
   }
-  if (!output.close()) fail_close_output(output_name.str());
+  report_dropped(input, name);
+  if (!output.commit()) fail_close_output(output_name.str());
 }

@@ -1,13 +1,19 @@
 // File names and the command operations.
 //
 // appendext and changeext give a file name its extension. The rule fits MS-DOS
-// names: an extension has at most three characters after its dot, and only a
-// backslash separates directories. The command operations of the word list
-// (readfrom, writeto, makelist, mark) are defined with them, in low.cpp.
+// names: an extension has at most three characters after its dot; a backslash or a
+// slash separates directories. The command operations of the word list (readfrom,
+// writeto, makelist, mark) are defined with them, in low.cpp; the files they write
+// are replaced whole (replacement.h).
 #ifndef ZORVEN_LOW_H_
 #define ZORVEN_LOW_H_
 
+#include <cstddef>
+
 #include "class.h"
+
+/// Names of this length or more are refused by the extension rule.
+constexpr std::size_t kNameLimit = 80;
 
 /// The extension of marked files ("new" unless -o is given).
 extern CString* output_extension;

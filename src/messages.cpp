@@ -59,6 +59,30 @@ void fail_breaking_form(const char* name, unsigned long line) {
   end_run(kExitError);
 }
 
+void fail_read_and_written(const char* name) {
+  fail("File ", name, " is both read and written by this run.\n");
+}
+
+void fail_written_twice(const char* name) {
+  fail("File ", name, " would be written twice by this run.\n");
+}
+
+void fail_backup(const char* name) { fail("Can't write backup file ", name, "\n"); }
+void fail_open_read(const char* name) { fail("Can't open file ", name, " for reading.\n"); }
+void fail_open_write(const char* name) { fail("Can't open file ", name, " for writing.\n"); }
+void fail_close(const char* name) { fail("Can't close file ", name, "\n"); }
+
+const char kInterruptedMessage[] = "!!! ERROR: Interrupted; no file was left half-written.\n";
+
+void warn_dropped(const char* name, unsigned long long lone_carriage_returns, long long cut_at) {
+  if (lone_carriage_returns > 0)
+    std::fprintf(stderr, "Warning: %s: %llu carriage returns without a line feed were dropped.\n", name,
+                 lone_carriage_returns);
+  if (cut_at >= 0)
+    std::fprintf(stderr, "Warning: %s: a byte 26 at offset %lld ends the file; the rest was not read.\n",
+                 name, cut_at);
+}
+
 void fail_list_growth() {
   say("Error:  Out of Memory");
   end_run(kExitListFull);

@@ -36,6 +36,22 @@ void say(const char* a, const char* b, const char* c = "");
 [[noreturn]] void fail_bad_rule(const char* name, unsigned long line, const char* reason);
 /// An index form that would break the marked TeX text: the LW file and its line.
 [[noreturn]] void fail_breaking_form(const char* name, unsigned long line);
+[[noreturn]] void fail_read_and_written(const char* name);
+[[noreturn]] void fail_written_twice(const char* name);
+[[noreturn]] void fail_backup(const char* name);
+[[noreturn]] void fail_open_read(const char* name);
+[[noreturn]] void fail_open_write(const char* name);
+[[noreturn]] void fail_close(const char* name);
+
+/// What a run interrupted by a signal writes before it ends with exit status 1; the
+/// signal handler writes it itself.
+extern const char kInterruptedMessage[];
+
+/// Tells what the text-mode rules dropped from the file `name`, once it has been
+/// read: `lone_carriage_returns` carriage returns without a line feed (no warning
+/// for 0), and a byte 26 at offset `cut_at` that ended it early (none for -1).
+/// The run goes on.
+void warn_dropped(const char* name, unsigned long long lone_carriage_returns, long long cut_at);
 
 /// The word list's storage could not grow: exit status 3, no "!!! ERROR: " prefix.
 [[noreturn]] void fail_list_growth();

@@ -1,13 +1,28 @@
 #include "textstream.h"
 
 #include <algorithm>
+#include <csignal>
 #include <cstring>
+
+#include <unistd.h>
 
 namespace {
 
 #ifdef ZORVEN_TEST_HOOKS
 long read_budget = -1;
 long write_budget = -1;
+long raise_budget = -1;
+int raised_signal = 0;
+
+// Counts written bytes off the signal hook's budget; raises the signal when it is spent.
+void count_written(std::size_t bytes) {
+  if (raise_budget < 0) return;
+  raise_budget -= static_cast<long>(std::min<std::size_t>(bytes, static_cast<std::size_t>(raise_budget)));
+  if (raise_budget == 0) {
+    raise_budget = -1;
+    std::raise(raised_signal);
+  }
+}
 
 // How many of `wanted` bytes the hook lets through; counts them off the budget.
 std::size_t allowed(long& budget, std::size_t wanted) {
@@ -20,6 +35,7 @@ std::size_t allowed(long& budget, std::size_t wanted) {
 constexpr long read_budget = -1;
 constexpr long write_budget = -1;
 std::size_t allowed(long, std::size_t wanted) { return wanted; }
+void count_written(std::size_t) {}
 #endif
 
 constexpr char kCarriageReturn = 13;
@@ -30,6 +46,10 @@ constexpr char kEndOfText = 26;
 #ifdef ZORVEN_TEST_HOOKS
 void fail_reads_after(long bytes) { read_budget = bytes; }
 void fail_writes_after(long bytes) { write_budget = bytes; }
+void raise_after_writes(long bytes, int signal) {
+  raise_budget = bytes;
+  raised_signal = signal;
+}
 #endif
 
 bool InFile::open(const char* name) {
@@ -37,6 +57,10 @@ bool InFile::open(const char* name) {
   file_ = std::fopen(name, "rb");
   pos_ = end_ = 0;
   source_done_ = eof_ = failed_ = bad_ = false;
+  carriage_return_last_ = false;
+  file_offset_ = 0;
+  lone_carriage_returns_ = 0;
+  cut_at_ = -1;
   return file_ != nullptr;
 }
 
@@ -46,7 +70,9 @@ void InFile::close() {
 }
 
 // Moves the unread bytes to the front and reads blocks until at least one new
-// byte survives the text-mode rules.
+// byte survives the text-mode rules. On the way it counts the carriage returns that
+// no line feed follows (a CR at the end of a block is judged by the next block's
+// first byte) and notes where a byte 26 cut the file short.
 bool InFile::fill() {
   std::size_t kept = end_ - pos_;
   std::memmove(buffer_, buffer_ + pos_, kept);
@@ -64,14 +90,26 @@ bool InFile::fill() {
       return false;
     }
     if (got < wanted) source_done_ = true;
+    if (carriage_return_last_ && (got == 0 || block[0] != '\n')) ++lone_carriage_returns_;
+    carriage_return_last_ = false;
     for (std::size_t i = 0; i < got; ++i) {
       char c = block[i];
       if (c == kEndOfText) {
+        bool more = i + 1 < got || (got == wanted && std::fgetc(file_) != EOF);
+        if (more) cut_at_ = file_offset_ + static_cast<long long>(i);
         source_done_ = true;
         break;
       }
-      if (c != kCarriageReturn) buffer_[end_++] = c;
+      if (c != kCarriageReturn) {
+        buffer_[end_++] = c;
+      } else if (i + 1 == got) {
+        carriage_return_last_ = !source_done_;
+        if (source_done_) ++lone_carriage_returns_;
+      } else if (block[i + 1] != '\n') {
+        ++lone_carriage_returns_;
+      }
     }
+    file_offset_ += static_cast<long long>(got);
   }
   return true;
 }
@@ -116,7 +154,28 @@ bool OutFile::open_mode(const char* name, const char* mode) {
 
 bool OutFile::open(const char* name) { return open_mode(name, "wb"); }
 
-bool OutFile::create_new(const char* name) { return open_mode(name, "wbx"); }
+
+bool OutFile::adopt(int fd) {
+  if (file_) close();
+  pos_ = 0;
+  bad_ = false;
+  file_ = fdopen(fd, "wb");
+  if (!file_) {
+    ::close(fd);
+    return false;
+  }
+  std::setvbuf(file_, nullptr, _IONBF, 0);
+  return true;
+}
+
+bool OutFile::drain() {
+  flush();
+  return file_ && !bad_;
+}
+
+void OutFile::write_bytes(const char* bytes, std::size_t size) {
+  for (std::size_t i = 0; i < size; ++i) store(bytes[i]);
+}
 
 void OutFile::write(const char* text) {
   if (bad_) return;
@@ -132,7 +191,9 @@ void OutFile::flush() {
     return;
   }
   std::size_t permitted = allowed(write_budget, pending);
-  if (std::fwrite(buffer_, 1, permitted, file_) < pending) bad_ = true;
+  std::size_t written = std::fwrite(buffer_, 1, permitted, file_);
+  if (written < pending) bad_ = true;
+  count_written(written);
 }
 
 bool OutFile::close() {

@@ -5,6 +5,8 @@
 //   - reading drops every carriage return (13) and treats a byte 26 (Ctrl-Z) as the
 //     end of the input: nothing after it is ever seen;
 //   - writing turns every line feed (10) into a carriage return and a line feed.
+// What reading drops is counted, so that the caller can tell the user: the carriage
+// returns that no line feed follows, and a byte 26 that is not the file's last byte.
 // Both are buffered in blocks; the per-byte operations are inline because the
 // scanner calls them once for every byte of every book.
 #ifndef ZORVEN_TEXTSTREAM_H_
@@ -41,7 +43,8 @@ class InFile {
     return static_cast<unsigned char>(buffer_[pos_++]);
   }
 
-  /// The next byte without consuming it, or -1; never changes the state.
+  /// The next byte without consuming it, or -1. It never sets the end of input; a
+  /// read error of the system met on the way sets the hard-error state, as get() would.
   int peek() {
     if (!good()) return -1;
     if (pos_ == end_ && !fill()) return -1;
@@ -53,7 +56,7 @@ class InFile {
 
   /// Makes up to `wanted` (at most 8) next bytes readable without consuming them:
   /// returns how many there are (fewer only at the end of the input) and sets `bytes`
-  /// to them. Like peek(), it never changes the state.
+  /// to them. It changes the state as peek() does.
   std::size_t peek_bytes(const unsigned char*& bytes, std::size_t wanted) {
     if (!good()) return 0;
     while (end_ - pos_ < wanted && fill()) {
@@ -66,6 +69,13 @@ class InFile {
   /// input; at most `room` of them, into `dest`. Returns how many were stored.
   std::size_t read_line(char* dest, std::size_t room);
 
+  /// Carriage returns dropped so far that no line feed followed (at the end of the
+  /// file or before a byte 26 too).
+  std::size_t lone_carriage_returns() const { return lone_carriage_returns_; }
+  /// The offset in the file of a byte 26 that ended the input while more bytes
+  /// followed it, or -1 when none did (yet).
+  long long cut_at() const { return cut_at_; }
+
  private:
   static constexpr std::size_t kBufferSize = 64 * 1024;
 
@@ -76,6 +86,10 @@ class InFile {
   std::size_t pos_ = 0;
   std::size_t end_ = 0;
   bool source_done_ = false;  // the file's end or a byte 26 was met
+  bool carriage_return_last_ = false;  // the last byte of the last block read was a CR
+  long long file_offset_ = 0;          // bytes read from the file before the last block
+  std::size_t lone_carriage_returns_ = 0;
+  long long cut_at_ = -1;
   bool eof_ = false;
   bool failed_ = false;
   bool bad_ = false;
@@ -94,8 +108,12 @@ class OutFile {
 
   /// Opens `name` for writing, created or emptied; false when it cannot be opened.
   bool open(const char* name);
-  /// Creates `name` for writing only when no such file exists yet; false otherwise.
-  bool create_new(const char* name);
+  /// Writes to the open descriptor `fd`, which it owns from then on; false when the
+  /// descriptor cannot be used (it is then closed).
+  bool adopt(int fd);
+  /// Writes what is buffered, keeping the file open; false when that or an earlier
+  /// write failed.
+  bool drain();
   /// Writes what is buffered and closes; false when a write or the closing failed,
   /// or the stream was already in error.
   bool close();
@@ -110,6 +128,8 @@ class OutFile {
 
   /// Writes a NUL-terminated text; nothing once the stream is in error.
   void write(const char* text);
+  /// Writes `size` bytes as they stand, without the text-mode rule.
+  void write_bytes(const char* bytes, std::size_t size);
 
  private:
   static constexpr std::size_t kBufferSize = 64 * 1024;
@@ -133,6 +153,9 @@ class OutFile {
 // A negative value turns the hook off.
 void fail_reads_after(long bytes);
 void fail_writes_after(long bytes);
+// Raises `signal` once `bytes` bytes in all have been written to files, as a user's
+// kill would arrive in the middle of a write. A negative value turns the hook off.
+void raise_after_writes(long bytes, int signal);
 #endif
 
 #endif  // ZORVEN_TEXTSTREAM_H_

@@ -72,8 +72,6 @@ TEST(CommandBuild, ListsTheWordsOfTheRunningText) {
       {"Czech words are whole", {}, "tiska\xA9 \xA9" "eka\n", "\xA9" "eka   \ntiska\xA9   \n"},
       {"English rules split at accented bytes", {"-e"}, "tiska\xA9 \xA9" "eka\n", "eka   \ntiska   \n"},
       {"English order is byte order", {"-e"}, "zebra Adam\n", "Adam   \nzebra   \n"},
-      {"carriage returns are dropped", {}, "al\rpha\r\nbeta\r\n", "alpha   \nbeta   \n"},
-      {"a byte 26 ends the text", {}, "alpha\x1A" "beta\n", "alpha   \n"},
       {"a word of 10,000 letters is one word", {}, huge + " " + huge + "\n", huge + "   \n"},
   };
   for (const Case& c : cases) {
@@ -110,6 +108,7 @@ TEST(CommandAdd, KeepsTheListedEntriesAsTheyAre) {
   EXPECT_EQ(run.err, kBanner + kReading + adding("t.TEX") + kWriting + kFinished);
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.files, (Files{{"book.LW", written_list("alpha   \nzeta   \nBeta   \nChrom   chromium\n")},
+                              {"book.LW~", files.at("book.LW")},
                               {"t.TEX", files.at("t.TEX")}}));
 }
 
@@ -174,8 +173,6 @@ TEST(CommandMark, MarksLandBehindListedWords) {
       {"an empty command", {"-c"}, "word\n", "word\n", dos("word\\{word}\n")},
       {"a word at the very end", {}, "word\n", "a word", "a word\\index{word}"},
       {"CR LF in, CR LF out", {}, "word\n", "word\r\nx\r\n", "word\\index{word}\r\nx\r\n"},
-      {"a carriage return inside a word is dropped", {}, "word\n", "wo\rrd\n", dos("word\\index{word}\n")},
-      {"a byte 26 ends the text", {}, "word\n", "word\x1A" "word more\n", "word\\index{word}"},
       {"a word of 10,000 letters", {}, huge + "\n", huge + ".\n", dos(huge + "\\index{" + huge + "}.\n")},
   };
   for (const Case& c : cases) {
@@ -273,7 +270,6 @@ TEST(CommandMark, FailuresLeaveEarlierFilesComplete) {
   const std::string text = "a word\n";
   const std::string marked = dos("a word\\index{word}\n");
   const std::string big = "word\n" + filler(200000);
-  const std::string big_marked = dos("word\\index{word}\n" + filler(200000));
   struct Case {
     const char* name;
     std::vector<std::string> args;
@@ -289,20 +285,23 @@ TEST(CommandMark, FailuresLeaveEarlierFilesComplete) {
        {{"t1.new", marked}}},
       {"the output name is a directory", {"m", "book", "chap1"}, {{"chap1.TEX", text}},
        preparing("mkdir chap1.new"), "!!! ERROR: Can't open output file chap1.new for writing.\n", {}},
-      {"a write fails part way", {"m", "book", "chap1"}, {{"chap1.TEX", big}},
+      {"a write fails part way: no partial file", {"m", "book", "chap1"}, {{"chap1.TEX", big}},
        with_hook("ZORVEN_FAIL_WRITE_AFTER=1000"),
-       processing("chap1.TEX", "chap1.new") + "!!! ERROR: Can't write to output file.\n",
-       {{"chap1.new", big_marked.substr(0, 1000)}}},
+       processing("chap1.TEX", "chap1.new") + "!!! ERROR: Can't write to output file.\n", {}},
+      {"a write fails part way: the old marked file stays", {"m", "book", "chap1"},
+       {{"chap1.TEX", big}, {"chap1.new", marked}}, with_hook("ZORVEN_FAIL_WRITE_AFTER=1000"),
+       processing("chap1.TEX", "chap1.new") + "!!! ERROR: Can't write to output file.\n", {}},
       {"a write fails at the closing", {"m", "book", "chap1"}, {{"chap1.TEX", text}},
        with_hook("ZORVEN_FAIL_WRITE_AFTER=5"),
-       processing("chap1.TEX", "chap1.new") + "!!! ERROR: Can't close output file chap1.new\n",
-       {{"chap1.new", marked.substr(0, 5)}}},
+       processing("chap1.TEX", "chap1.new") + "!!! ERROR: Can't close output file chap1.new\n", {}},
       {"a write fails in the second file", {"m", "book", "t1", "chap1"},
        {{"t1.TEX", text}, {"chap1.TEX", big}},
        with_hook("ZORVEN_FAIL_WRITE_AFTER=" + std::to_string(marked.size() + 100)),
        processing("t1.TEX", "t1.new") + processing("chap1.TEX", "chap1.new") +
            "!!! ERROR: Can't write to output file.\n",
-       {{"t1.new", marked}, {"chap1.new", big_marked.substr(0, 100)}}},
+       {{"t1.new", marked}}},
+      {"the input is a directory: no marked file", {"m", "book", "chap1"}, {{"chap1.TEX/x", text}}, {},
+       processing("chap1.TEX", "chap1.new") + "!!! ERROR: Can't read from input file.\n", {}},
       {"a name of 80 characters", {"m", "book", "t1", std::string(76, 'n') + ".tex"}, {{"t1.TEX", text}}, {},
        processing("t1.TEX", "t1.new") + "!!! ERROR: File name too long.\n", {{"t1.new", marked}}},
   };

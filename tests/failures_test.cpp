@@ -103,7 +103,7 @@ TEST(InjectedFailures, WriteErrorsWhileMarking) {
   RunResult copying = run_zorven({"m", "book", "t"}, large, with_hook("ZORVEN_FAIL_WRITE_AFTER=10"));
   EXPECT_EQ(copying.err, head + "!!! ERROR: Can't write to output file.\n");
   EXPECT_EQ(copying.status, 1);
-  EXPECT_EQ(copying.files["t.new"], std::string(10, '1')) << "left as far as it was written";
+  EXPECT_EQ(copying.files.count("t.new"), 0u) << "no partial marked file";
 
   // The block fills exactly with the word; the mark's first byte cannot be stored,
   // and the next byte copied reports it.

@@ -89,6 +89,10 @@ TEST(LatexRules, BadRulesFilesEndTheRunBeforeAnyFileIsWritten) {
     EXPECT_EQ(run.err, kBanner + "!!! ERROR: " + c.message);
     EXPECT_EQ(run.files.count("book.LW"), 0u);
   }
+  RunResult listed = run_zorven({"-rbook.LW", "b", "book", "t.tex"}, {{"t.tex", "a"}, {"book.LW", "% rules\n"}});
+  EXPECT_EQ(listed.status, 1);
+  EXPECT_EQ(listed.err, kBanner + "!!! ERROR: File book.LW is both read and written by this run.\n");
+  EXPECT_EQ(listed.files["book.LW"], "% rules\n");
   RunResult missing = run_zorven({"-rnone", "m", "book", "t.tex"}, {{"t.tex", "a"}, {"book.LW", "a\n"}});
   EXPECT_EQ(missing.status, 1);
   EXPECT_EQ(missing.err, kBanner + "!!! ERROR: Can't open rules file none for reading.\n");

@@ -34,7 +34,7 @@ TEST(FileNames, ExtensionRule) {
       {".\\x", ".\\x.TEX", ".\\x.new"},
       {"..\\a", "..\\a.TEX", "..\\a.new"},
       {"a\\", "a\\.TEX", "a\\.new"},
-      {"a.b/c", "a.b/c", "a.new"},
+      {"a.b/c", "a.b/c.TEX", "a.b/c.new"},
       {"c:x", "c:x.TEX", "c:x.new"},
       {"a..b", "a..b", "a..new"},
       {".tex", ".tex.TEX", ".tex.new"},
@@ -43,6 +43,12 @@ TEST(FileNames, ExtensionRule) {
       {"", ".TEX", ".new"},
       {"book.tex", "book.tex", "book.new"},
       {"dir.d/chap", "dir.d/chap.TEX", "dir.d/chap.new"},
+      {"v1.2/c", "v1.2/c.TEX", "v1.2/c.new"},
+      {"../ch", "../ch.TEX", "../ch.new"},
+      {"../chap", "../chap.TEX", "../chap.new"},
+      {"./x", "./x.TEX", "./x.new"},
+      {"a/", "a/.TEX", "a/.new"},
+      {"d/a.b", "d/a.b", "d/a.new"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string("name '") + c.name + "'");

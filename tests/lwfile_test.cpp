@@ -23,6 +23,12 @@ const std::string kDuplicates = "Ignoring duplicated entries in LW file.\n";
 const std::string kWriting = "Writing list of words to file book.LW\n";
 const std::string kFinished = "ZORVEN finished.\n";
 
+RunOptions preparing(const std::string& command) {
+  RunOptions options;
+  options.prepare = command;
+  return options;
+}
+
 // The list as the tool writes it, around entry lines given with plain line feeds.
 std::string written_list(const std::string& entries) {
   return dos("% List of words for ZORVEN\n" + entries + "% End of the list\n");
@@ -71,7 +77,6 @@ TEST(LwFile, HandWrittenLinesGiveTheseEntries) {
       {"an LF file reads alike", {}, "beta\nalpha   A\n", "alpha   A\nbeta   \n", false},
       {"a last line without a line feed", {}, "beta\nalpha", "alpha   \nbeta   \n", false},
       {"a last line with a form and no line feed", {}, "alpha   form", "alpha   form\n", false},
-      {"a byte 26 ends the file", {}, "alpha\n\x1A" "beta\n", "alpha   \n", false},
       {"any order is sorted, lower case before capitals", {}, "Adam\nzebra\nihned\nchata\nhrad\n",
        "hrad   \nchata   \nihned   \nzebra   \nAdam   \n", false},
       {"Czech letters belong to the key, after their base letter", {},
@@ -94,8 +99,8 @@ TEST(LwFile, HandWrittenLinesGiveTheseEntries) {
                            "Adding words from file e.TEX to the list.\n" + kWriting + kFinished);
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.files, (Files{{"book.LW", written_list(c.entries)}, {"e.TEX", ""}}))
-        << "the list and nothing else";
+    EXPECT_EQ(run.files, (Files{{"book.LW", written_list(c.entries)}, {"book.LW~", c.lw}, {"e.TEX", ""}}))
+        << "the list, the old list kept, and nothing else";
   }
 }
 
@@ -215,7 +220,7 @@ TEST(LwFile, WriteFailuresKeepTheOldList) {
       {"a name with an extension keeps it", {"b", "list.x", "t"}, {{"list.x", old_list}, {"t.TEX", tex}},
        with_hook("ZORVEN_FAIL_WRITE_AFTER=40"),
        "Writing list of words to file list.x\n!!! ERROR: Can't close LW file list.x\n"},
-      {"the list's name is a directory", {"b", "book", "t"}, {{"t.TEX", tex}}, {{}, "mkdir book.LW"},
+      {"the list's name is a directory", {"b", "book", "t"}, {{"t.TEX", tex}}, preparing("mkdir book.LW"),
        "Adding words from file t.TEX to the list.\n!!! ERROR: Can't open LW file book.LW for writing.\n"},
   };
   for (const Case& c : cases) {
@@ -261,11 +266,13 @@ TEST(LwFile, SymbolicLinkedListIsWrittenThroughTheLink) {
     std::string prepare;
     Files after;
   } cases[] = {
-      {"a link beside", "a", {{"real.LW", old_list}}, "ln -s real.LW book.LW", {{"real.LW", new_list}}},
+      {"a link beside", "a", {{"real.LW", old_list}}, "ln -s real.LW book.LW",
+       {{"real.LW", new_list}, {"book.LW~", old_list}}},
       {"a link into a directory", "a", {{"lists/real.LW", old_list}}, "ln -s lists/real.LW book.LW",
-       {{"lists/real.LW", new_list}}},
+       {{"lists/real.LW", new_list}, {"book.LW~", old_list}}},
       {"a link to a link", "a", {{"lists/real.LW", old_list}},
-       "ln -s real.LW lists/link.LW && ln -s lists/link.LW book.LW", {{"lists/real.LW", new_list}}},
+       "ln -s real.LW lists/link.LW && ln -s lists/link.LW book.LW",
+       {{"lists/real.LW", new_list}, {"book.LW~", old_list}}},
       {"a link to a missing file", "b", {}, "ln -s fresh.LW book.LW",
        {{"fresh.LW", written_list("beta   \n")}}},
   };
@@ -280,7 +287,7 @@ TEST(LwFile, SymbolicLinkedListIsWrittenThroughTheLink) {
     RunResult run = run_zorven({c.command, "book", "t"}, files, options);
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_TRUE(ends_with(run.err, kWriting + kFinished)) << run.err;
-    EXPECT_EQ(run.files, after) << "no regular file named book.LW, no temporary file";
+    EXPECT_EQ(run.files, after) << "no regular file named book.LW, no temporary file, the backup beside the link";
   }
 }
 

@@ -91,6 +91,13 @@ RunResult run_zorven(const std::vector<std::string>& args, const Files& files,
     if (std::system(command.c_str()) != 0) throw std::runtime_error("prepare: " + command);
   }
   RunResult run = run_child(dir, args, options);
+  if (!options.inspect.empty()) {
+    const std::string output = dir.string() + ".inspected";
+    std::string command = "cd '" + dir.string() + "' && (" + options.inspect + ") >'" + output + "'";
+    if (std::system(command.c_str()) != 0) throw std::runtime_error("inspect: " + command);
+    run.inspected = slurp(output);
+    fs::remove(output);
+  }
   run.files = collect_files(dir);
   std::system(("chmod -R u+rwx '" + dir.string() + "' 2>/dev/null").c_str());
   fs::remove_all(dir);

@@ -14,6 +14,7 @@ struct RunResult {
   std::string out;   // every byte written to the standard output
   int status = -1;   // exit status; -1 when the tool did not exit normally
   Files files;       // the regular files of the directory afterwards
+  std::string inspected;  // what the inspecting commands wrote on their standard output
 };
 
 struct RunOptions {
@@ -23,6 +24,9 @@ struct RunOptions {
   // Commands run with sh in the directory before the tool (to make links,
   // directories, change permissions).
   std::string prepare;
+  // Commands run with sh in the directory after the tool, before its files are
+  // collected (to show modes, groups, links); their standard output is kept.
+  std::string inspect;
 };
 
 /// Options that run the test binary with one failure injection.

@@ -136,10 +136,9 @@ TEST_F(TextStream, WritingTurnsLineFeedsIntoCrLf) {
   EXPECT_EQ(contents(name), "a\r\nb\r\nc\r" + big);
 }
 
-TEST_F(TextStream, OpeningEmptiesAndCreateNewRefusesExisting) {
+TEST_F(TextStream, OpeningEmpties) {
   std::string name = file_with("old contents");
   OutFile out;
-  EXPECT_FALSE(out.create_new(name.c_str()));
   ASSERT_TRUE(out.open(name.c_str()));
   EXPECT_TRUE(out.close());
   EXPECT_EQ(contents(name), "");

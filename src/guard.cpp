@@ -1,0 +1,106 @@
+#include "guard.h"
+
+#include <sys/stat.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "low.h"
+#include "messages.h"
+#include "replacement.h"
+#include "seen.h"
+
+namespace {
+
+// A file of the run: its name as the run uses it, and where it lies on disk.
+struct RunFile {
+  CString name;
+  bool located = false;
+  dev_t device = 0;
+  ino_t inode = 0;
+  std::string leaf;  // for a file not made yet: its name in the directory located
+
+  explicit RunFile(const char* file_name) : name(file_name) { locate(); }
+
+  void locate() {
+    std::string target = link_target(name.str());
+    struct stat status;
+    if (::stat(target.c_str(), &status) != 0) {
+      std::filesystem::path path(target);
+      leaf = path.filename().string();
+      std::string directory = path.parent_path().string();
+      if (::stat(directory.empty() ? "." : directory.c_str(), &status) != 0) return;
+    }
+    located = true;
+    device = status.st_dev;
+    inode = status.st_ino;
+  }
+
+  bool is(const RunFile& other) const {
+    if (name.isEqual(other.name)) return true;
+    return located && other.located && device == other.device && inode == other.inode &&
+           leaf == other.leaf;
+  }
+};
+
+bool fits(const char* name) { return std::strlen(name) < kNameLimit; }
+
+// The name `typed` with the default extension `extension`, as the command gives it.
+CString with_default(const char* typed, const char* extension) {
+  CString name(typed);
+  appendext(name, extension);
+  return name;
+}
+
+CString marked_name(const char* typed) {
+  CString name(typed);
+  changeext(name, output_extension->str());
+  return name;
+}
+
+bool exists(const char* name) {
+  struct stat status;
+  return ::lstat(name, &status) == 0;
+}
+
+}  // namespace
+
+void guard_run(char command, const char* lw, const std::vector<const char*>& tex,
+               const char* rules) {
+  std::vector<RunFile> inputs;   // TeX files, in command-line order; for m the LW file last
+  std::vector<RunFile> outputs;  // in the order of writing
+  std::vector<int> own_input;    // for each output, the input it may be (or -1)
+  for (const char* name : tex)
+    if (fits(name)) inputs.emplace_back(with_default(name, "TEX").str());
+  if (command == 'm') {
+    if (fits(lw)) inputs.emplace_back(with_default(lw, "LW").str());
+    int index = 0;
+    for (const char* name : tex) {
+      if (!fits(name)) continue;
+      outputs.emplace_back(marked_name(name).str());
+      own_input.push_back(index++);
+    }
+  } else if (fits(lw)) {
+    CString list = with_default(lw, "LW");
+    outputs.emplace_back(list.str());
+    own_input.push_back(-1);
+    std::string backup = std::string(list.str()) + "~";
+    if (exists(list.str())) {
+      outputs.emplace_back(backup.c_str());
+      own_input.push_back(-1);
+    }
+    if (keep_seen) {
+      outputs.emplace_back(seen_name(list.str()).c_str());
+      own_input.push_back(-1);
+    }
+  }
+  if (rules) inputs.emplace_back(rules);
+  for (std::size_t o = 0; o < outputs.size(); ++o) {
+    for (std::size_t i = 0; i < inputs.size(); ++i)
+      if (static_cast<int>(i) != own_input[o] && outputs[o].is(inputs[i]))
+        fail_read_and_written(outputs[o].name.str());
+    for (std::size_t earlier = 0; earlier < o; ++earlier)
+      if (outputs[o].is(outputs[earlier])) fail_written_twice(outputs[o].name.str());
+  }
+}

@@ -1,0 +1,191 @@
+// The seen file of -k from end to end: b -k records the list's keys, a -k adds no
+// word the list has held before and records the new list, and without -k nothing
+// of it happens.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "run_zorven.h"
+
+namespace {
+
+const std::string kBanner = "ZORVEN v1.0\n";
+const std::string kReading = "Reading list of words from file book.LW\n";
+const std::string kReadingSeen = "Reading words seen before from file book.LW.seen\n";
+const std::string kWriting = "Writing list of words to file book.LW\n";
+const std::string kWritingSeen = "Writing words seen to file book.LW.seen\n";
+const std::string kFinished = "ZORVEN finished.\n";
+
+std::string written_list(const std::string& entries) {
+  return dos("% List of words for ZORVEN\n" + entries + "% End of the list\n");
+}
+
+std::string adding(const std::string& name) { return "Adding words from file " + name + " to the list.\n"; }
+
+std::string not_added(int count) {
+  return "Not added again: " + std::to_string(count) + " words deleted from the list before.\n";
+}
+
+RunOptions preparing(const std::string& command) {
+  RunOptions options;
+  options.prepare = command;
+  return options;
+}
+
+TEST(SeenFile, WhatTheRunsReadAndWrite) {
+  const std::string text = "alpha beta gamma\n";
+  const std::string seen_abc = written_list("alpha   \nbeta   \ngamma   \n");
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    Files files;
+    RunOptions options;
+    std::string err;  // after the banner
+    int status;
+    Files after;  // every regular file afterwards
+  } cases[] = {
+      {"b -k records the list's keys, no index forms", {"-k", "b", "book", "t"}, {{"t.TEX", text}}, {},
+       adding("t.TEX") + kWriting + kWritingSeen + kFinished, 0,
+       {{"t.TEX", text}, {"book.LW", seen_abc}, {"book.LW.seen", seen_abc}}},
+      {"b -k replaces an older seen file", {"-K", "b", "book", "t"},
+       {{"t.TEX", text}, {"book.LW.seen", written_list("zeta   \n")}}, {},
+       adding("t.TEX") + kWriting + kWritingSeen + kFinished, 0,
+       {{"t.TEX", text}, {"book.LW", seen_abc}, {"book.LW.seen", seen_abc}}},
+      {"a -k adds neither listed nor seen words and counts the held-back ones",
+       {"/keep", "a", "book", "t", "u"},
+       {{"book.LW", "alpha   Alpha\n"}, {"book.LW.seen", seen_abc}, {"t.TEX", text + "delta beta\n"},
+        {"u.TEX", "gamma epsilon\n"}},
+       {}, kReading + kReadingSeen + adding("t.TEX") + adding("u.TEX") + not_added(2) + kWriting +
+               kWritingSeen + kFinished,
+       0,
+       {{"book.LW", written_list("alpha   Alpha\ndelta   \nepsilon   \n")},
+        {"book.LW~", "alpha   Alpha\n"},
+        {"book.LW.seen", written_list("alpha   \nbeta   \ndelta   \nepsilon   \ngamma   \n")},
+        {"t.TEX", text + "delta beta\n"},
+        {"u.TEX", "gamma epsilon\n"}}},
+      {"a -k without a seen file yet", {"-k", "a", "book", "t"}, {{"book.LW", "zeta\n"}, {"t.TEX", text}}, {},
+       kReading + adding("t.TEX") + kWriting + kWritingSeen + kFinished, 0,
+       {{"book.LW", written_list("alpha   \nbeta   \ngamma   \nzeta   \n")},
+        {"book.LW~", "zeta\n"},
+        {"book.LW.seen", written_list("alpha   \nbeta   \ngamma   \nzeta   \n")},
+        {"t.TEX", text}}},
+      {"a word written back into the list by hand stays, and joins the seen file",
+       {"-k", "a", "book", "t"},
+       {{"book.LW", "beta\nomega\n"}, {"book.LW.seen", seen_abc}, {"t.TEX", text}}, {},
+       kReading + kReadingSeen + adding("t.TEX") + not_added(2) + kWriting + kWritingSeen + kFinished, 0,
+       {{"book.LW", written_list("beta   \nomega   \n")},
+        {"book.LW~", "beta\nomega\n"},
+        {"book.LW.seen", written_list("alpha   \nbeta   \ngamma   \nomega   \n")},
+        {"t.TEX", text}}},
+      {"Czech rules: CH and Ch are one word in list, seen file and text", {"-k", "a", "book", "t"},
+       {{"book.LW", "CHata\n"}, {"book.LW.seen", written_list("CHrom   \n")}, {"t.TEX", "Chrom Chata chrom\n"}},
+       {}, kReading + kReadingSeen + adding("t.TEX") + not_added(1) + kWriting + kWritingSeen + kFinished, 0,
+       {{"book.LW", written_list("chrom   \nCHata   \n")},
+        {"book.LW~", "CHata\n"},
+        {"book.LW.seen", written_list("chrom   \nCHata   \nCHrom   \n")},
+        {"t.TEX", "Chrom Chata chrom\n"}}},
+      {"English rules: CH and Ch are two words", {"-e", "-k", "a", "book", "t"},
+       {{"book.LW", "zeta\n"}, {"book.LW.seen", written_list("CHrom   \n")}, {"t.TEX", "Chrom CHrom\n"}}, {},
+       kReading + kReadingSeen + adding("t.TEX") + not_added(1) + kWriting + kWritingSeen + kFinished, 0,
+       {{"book.LW", written_list("Chrom   \nzeta   \n")},
+        {"book.LW~", "zeta\n"},
+        {"book.LW.seen", written_list("CHrom   \nChrom   \nzeta   \n")},
+        {"t.TEX", "Chrom CHrom\n"}}},
+      {"-k -u: the seen file in UTF-8", {"-k", "-u", "a", "book", "t"},
+       {{"book.LW", "\xC5\x99" "eka\n"}, {"book.LW.seen", written_list("\xC5\xBE" "luv   \n")},
+        {"t.TEX", "\xC5\xBE" "luv \xC4\x8D" "aj\n"}},
+       {}, kReading + kReadingSeen + adding("t.TEX") + not_added(1) + kWriting + kWritingSeen + kFinished, 0,
+       {{"book.LW", written_list("\xC4\x8D" "aj   \n\xC5\x99" "eka   \n")},
+        {"book.LW~", "\xC5\x99" "eka\n"},
+        {"book.LW.seen", written_list("\xC4\x8D" "aj   \n\xC5\x99" "eka   \n\xC5\xBE" "luv   \n")},
+        {"t.TEX", "\xC5\xBE" "luv \xC4\x8D" "aj\n"}}},
+      {"a without -k next to a seen file: as ever", {"a", "book", "t"},
+       {{"book.LW", "zeta\n"}, {"book.LW.seen", seen_abc}, {"t.TEX", text}}, {},
+       kReading + adding("t.TEX") + kWriting + kFinished, 0,
+       {{"book.LW", written_list("alpha   \nbeta   \ngamma   \nzeta   \n")},
+        {"book.LW~", "zeta\n"},
+        {"book.LW.seen", seen_abc},
+        {"t.TEX", text}}},
+      {"m ignores -k", {"-k", "m", "book", "t"},
+       {{"book.LW", "beta\n"}, {"book.LW.seen", seen_abc}, {"t.TEX", text}}, {},
+       kReading + "Processing file t.TEX\n    and writing results into t.new\n" + kFinished, 0,
+       {{"book.LW", "beta\n"},
+        {"book.LW.seen", seen_abc},
+        {"t.TEX", text},
+        {"t.new", dos("alpha beta\\index{beta} gamma\n")}}},
+      {"a seen file that cannot be opened: nothing is written", {"-k", "a", "book", "t"},
+       {{"book.LW", "zeta\n"}, {"t.TEX", text}}, preparing("ln -s missing book.LW.seen"),
+       kReading + "!!! ERROR: Can't open file book.LW.seen for reading.\n", 1,
+       {{"book.LW", "zeta\n"}, {"t.TEX", text}}},
+      {"a seen file that may not be written: the list stays as it was", {"-k", "a", "book", "t"},
+       {{"book.LW", "zeta\n"}, {"book.LW.seen", seen_abc}, {"t.TEX", "omega\n"}},
+       preparing("chmod a-w book.LW.seen"),
+       kReading + kReadingSeen + adding("t.TEX") + "!!! ERROR: Can't open file book.LW.seen for writing.\n", 1,
+       {{"book.LW", "zeta\n"}, {"book.LW.seen", seen_abc}, {"t.TEX", "omega\n"}}},
+      {"the guard: the seen file is linked to a TeX file of the run", {"-k", "b", "book", "t"},
+       {{"t.TEX", text}}, preparing("ln -s t.TEX book.LW.seen"),
+       "!!! ERROR: File book.LW.seen is both read and written by this run.\n", 1, {{"t.TEX", text}}},
+      {"the guard: the seen file is linked to the list", {"-k", "a", "book", "t"},
+       {{"book.LW", "zeta\n"}, {"t.TEX", text}}, preparing("ln -s book.LW book.LW.seen"),
+       "!!! ERROR: File book.LW.seen would be written twice by this run.\n", 1,
+       {{"book.LW", "zeta\n"}, {"t.TEX", text}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunResult run = run_zorven(c.args, c.files, c.options);
+    EXPECT_EQ(run.err, kBanner + c.err);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.files, c.after);
+  }
+}
+
+std::string example(const std::string& name) {
+  std::ifstream in(std::string(ZORVEN_EXAMPLES) + "/english/" + name, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+// The workflow of the README on the English example: build with -k, edit the list
+// (the shipped edited list stands for the author's work), add the chapter again,
+// then a chapter with new words.
+TEST(SeenFile, TheReadmeWorkflow) {
+  const std::string chapter = example("chapter.tex");
+  const std::string edited = example("book.LW");
+  ASSERT_FALSE(chapter.empty());
+  ASSERT_FALSE(edited.empty());
+
+  RunResult build = run_zorven({"-e", "-k", "b", "words", "chapter.tex"}, {{"chapter.tex", chapter}});
+  ASSERT_EQ(build.status, 0) << build.err;
+  EXPECT_EQ(build.files["words.LW.seen"], build.files["words.LW"]);
+
+  const Files edited_book = {
+      {"chapter.tex", chapter}, {"words.LW", edited}, {"words.LW.seen", build.files["words.LW.seen"]}};
+  RunResult again = run_zorven({"-e", "-k", "a", "words", "chapter.tex"}, edited_book);
+  EXPECT_EQ(again.err, kBanner + "Reading list of words from file words.LW\n" +
+                           "Reading words seen before from file words.LW.seen\n" + adding("chapter.tex") +
+                           not_added(204) + "Writing list of words to file words.LW\n" +
+                           "Writing words seen to file words.LW.seen\n" + kFinished);
+  EXPECT_EQ(again.status, 0);
+  RunResult plain = run_zorven({"-e", "a", "words", "chapter.tex"}, {{"chapter.tex", chapter}, {"words.LW", edited}});
+  RunResult no_new_words = run_zorven({"-e", "a", "words", "empty.tex"}, {{"empty.tex", ""}, {"words.LW", edited}});
+  EXPECT_EQ(again.files["words.LW"], no_new_words.files["words.LW"]) << "only the author's entries";
+  EXPECT_NE(plain.files["words.LW"], again.files["words.LW"]) << "without -k the deleted words come back";
+  EXPECT_EQ(again.files["words.LW.seen"], build.files["words.LW.seen"]) << "nothing new was seen";
+
+  Files next = again.files;
+  next["chapter2.tex"] = "A new chapter on kerning and ligatures in fonts.\n";
+  RunResult later = run_zorven({"-e", "-k", "a", "words", "chapter2.tex"}, next);
+  EXPECT_EQ(later.status, 0);
+  const std::string& list = later.files["words.LW"];
+  for (const char* word : {"kerning   \r\n", "ligatures   \r\n", "chapter   \r\n"})
+    EXPECT_NE(list.find(word), std::string::npos) << word << " is new to the book";
+  for (const char* word : {"\nA   \r\n", "\nnew   \r\n", "\non   \r\n", "\nand   \r\n", "\nin   \r\n"})
+    EXPECT_EQ(list.find(word), std::string::npos) << word << " was deleted before";
+  EXPECT_NE(later.err.find(not_added(5)), std::string::npos) << later.err;
+}
+
+}  // namespace
