@@ -2,20 +2,23 @@
 //
 // BSortedArray keeps sortable objects in ascending order in a growable array and
 // finds the place of an object with one binary search, which serves insertion and
-// look-up alike. ListOfWords is the word list: a BSortedArray of entries that
-// prints itself as an LW file and carries the four command operations.
+// look-up alike. ListOfWords is the word list: a BSortedArray of entries that prints
+// itself as an LW file and carries the four command operations; its word memo
+// serves the per-word steps of building and marking (wordsteps.h).
 #ifndef ZORVEN_BSORTARR_H_
 #define ZORVEN_BSORTARR_H_
 
 #include "class.h"
 #include "objects.h"
+#include "wordmemo.h"
 
 class BSortedArray : public SortedArray {
  public:
   BSortedArray(Index upper, Index lower, std::size_t delta) : SortedArray(upper, lower, delta) {}
 
   /// Inserts `element` (not a copy) at its place; the array owns it from then on.
-  /// Makes no test for an equal element: callers look it up first.
+  /// Makes no test for an equal element: callers look it up first. Ends the run
+  /// with "Error:  Out of Memory" (status 3) when the slots cannot grow.
   virtual void add(Sortable& element);
   /// The index of the first element not less than `probe`, or last + 1.
   virtual Index findPos(const Sortable& probe) const;
@@ -50,6 +53,13 @@ class ListOfWords : public BSortedArray {
   /// Copies the TeX file `name` to its marked file, an index command behind every
   /// listed word.
   void mark(CString& name);
+
+ private:
+  friend class WordCollector;
+  friend class WordFinder;
+
+  WordMemo memo;
+  std::size_t memo_list_size = 0;  // the count for which a memo of look-ups holds
 };
 
 #endif  // ZORVEN_BSORTARR_H_

@@ -97,8 +97,8 @@ int Entry::isLessThan(const Object& other) const {
   return key->isLessThan(*static_cast<const Entry&>(other).key);
 }
 
-void Entry::setkey(const String& word) {
-  *key = word.str();
+void Entry::setkey(const char* word) {
+  *key = word;
   *indexform = "";
 }
 

@@ -57,7 +57,8 @@ class Entry : public Sortable {
   void printKeyOn(OutFile& out) const;
 
   /// The key becomes the word, the index form the empty text.
-  void setkey(const String& word);
+  void setkey(const String& word) { setkey(word.str()); }
+  void setkey(const char* word);
   /// Reads the next LW line that holds an entry into this one: 1, or 0 at the end
   /// of the file. Ends the run with "Can't read from input file." on a read error.
   int read(InFile& in);
@@ -92,6 +93,8 @@ class TString : public CString {
   /// text, 0 when the input holds no further word. Ends the run with "Can't read
   /// from input file." on a read error.
   int getword();
+  /// The length in bytes of the current word.
+  std::size_t wordLength() const { return length ? length - 1 : 0; }
 
   OutFile* out = nullptr;  // attached by the caller, not owned
   InFile* in = nullptr;    // attached by the caller, not owned

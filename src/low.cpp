@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "bsortarr.h"
+#include "wordsteps.h"
 
 CString* output_extension = nullptr;
 CString* index_command = nullptr;
@@ -169,15 +170,13 @@ void ListOfWords::writeto(CString& name) {
 void ListOfWords::makelist(CString& name) {
   InFile file;
   TString scanner("");
-  Entry scratch;
   appendext(name, "TEX");
   if (!file.open(name.str())) fail_open_tex(name.str());
   say("Adding words from file ", name.str(), " to the list.\n");
   scanner.in = &file;
-  while (scanner.getword()) {
-    scratch.setkey(scanner);
-    add_if_new(*this, scratch);
-  }
+  WordCollector collector(*this);
+  while (scanner.getword()) collector.collect(scanner.str(), scanner.wordLength());
+  collector.finish();
 }
 
 namespace {
@@ -210,7 +209,6 @@ void ListOfWords::mark(CString& name) {
   OutFile output;
   CString output_name(name);
   TString scanner("");
-  Entry scratch;
   appendext(name, "TEX");
   changeext(output_name, output_extension->str());
   if (same_file(name, output_name)) fail_same_file();
@@ -220,10 +218,10 @@ void ListOfWords::mark(CString& name) {
   say(output_name.str(), "\n");
   scanner.in = &input;
   scanner.out = &output;
+  WordFinder finder(*this);
   while (scanner.getword()) {
-    scratch.setkey(scanner);
-    Object& found = findMember(scratch);
-    if (!isError(found)) write_mark(output, static_cast<const Entry&>(found));
+    const Entry* found = finder.find(scanner.str(), scanner.wordLength());
+    if (found) write_mark(output, *found);
   }
   if (!output.close()) fail_close_output(output_name.str());
 }

@@ -1,0 +1,71 @@
+// The word memo: what a word's exact bytes gave the last time they were met.
+//
+// A book repeats its few thousand distinct words millions of times; the memo lets
+// each distinct byte string be settled once. It maps exact bytes to a value (the
+// listed entry, or none), with no regard to the collation: under Czech rules two
+// different byte strings can be equal words (CH and Ch are one letter), so a word
+// the memo does not hold must always be settled by the active comparison.
+//
+// Memory is bounded: slots of 8 bytes and one block of records, both grown by
+// doubling up to a fixed cap. A memo that cannot get memory, or is at its cap,
+// takes nothing more; it never gives a wrong answer, it only answers less often.
+#ifndef ZORVEN_WORDMEMO_H_
+#define ZORVEN_WORDMEMO_H_
+
+#include <cstddef>
+#include <cstdint>
+
+class Entry;
+
+class WordMemo {
+ public:
+  /// What the memo's values mean; a memo switched to another use starts empty.
+  enum class Use { kNone, kSeen, kFound };
+
+  WordMemo() = default;
+  ~WordMemo();
+  WordMemo(const WordMemo&) = delete;
+  WordMemo& operator=(const WordMemo&) = delete;
+
+  /// Empties the memo unless it already serves `use`; its memory is kept.
+  void serve(Use use);
+  Use use() const { return use_; }
+
+  /// True with the remembered value in `value` when these exact bytes are held.
+  bool find(const char* word, std::size_t length, const Entry*& value) const;
+  /// Remembers `value` for bytes that are not held yet. False when the memo is at its
+  /// cap or cannot get memory; nothing is remembered then.
+  bool remember(const char* word, std::size_t length, const Entry* value);
+  /// Forgets every word; the memory stays for the next ones.
+  void clear();
+
+  std::size_t size() const { return words_; }
+
+  // The cap: at most this many words and this many bytes of records.
+  static constexpr std::size_t kMaxWords = std::size_t{1} << 17;
+  static constexpr std::size_t kMaxRecordBytes = std::size_t{4} << 20;
+
+ private:
+  // A slot holds a word's hash and the offset of its record + 1 (0: free). A record
+  // is the value, the length (32 bits) and the bytes.
+  struct Slot {
+    std::uint32_t hash;
+    std::uint32_t record;
+  };
+
+  std::size_t slot_count() const { return slots_ ? slot_mask_ + 1 : 0; }
+  bool grow_slots();
+  bool reserve_records(std::size_t more);
+  std::size_t slot_of(const char* word, std::size_t length, std::uint32_t hash) const;
+  bool same_word(std::uint32_t record, const char* word, std::size_t length) const;
+
+  Use use_ = Use::kNone;
+  Slot* slots_ = nullptr;
+  std::size_t slot_mask_ = 0;  // slot count - 1; slots_ is null while 0
+  std::size_t words_ = 0;
+  char* records_ = nullptr;
+  std::size_t records_used_ = 0;
+  std::size_t records_capacity_ = 0;
+};
+
+#endif  // ZORVEN_WORDMEMO_H_
