@@ -1,19 +1,30 @@
 #include "wordsteps.h"
 
-// A miss of the memo is settled by the list's look-up; the memo remembers the bytes
-// when it has room for them.
+// A miss of the memo is looked up in the list as it stood before this batch; a word
+// not listed there goes to the entries set aside, among which the merge finds equal
+// ones. When the memo is full, the words set aside are merged in and the memo starts
+// again; when it cannot be had at all, each word is looked up and added in turn.
 void WordCollector::collect(const char* word, std::size_t length) {
   WordMemo& memo = list_.memo;
   const Entry* unused;
   if (memo.find(word, length, unused)) return;
   scratch_.setkey(word);
-  if (isError(list_.findMember(scratch_))) list_.add(make<Entry>(scratch_));
-  memo.remember(word, length, nullptr);
+  bool listed = list_.count() && !isError(list_.findMember(scratch_));
+  if (!memo.remember(word, length, nullptr)) {
+    list_.mergePending();
+    memo.clear();
+    if (!memo.remember(word, length, nullptr)) {
+      if (!listed && isError(list_.findMember(scratch_))) list_.add(make<Entry>(scratch_));
+      return;
+    }
+  }
+  if (!listed) list_.addPending(make<Entry>(scratch_));
 }
 
 // The answers hold as long as the list keeps the size it had when they were found:
 // it only ever grows.
 WordFinder::WordFinder(ListOfWords& list) : list_(list) {
+  list.mergePending();
   list.memo.serve(WordMemo::Use::kFound);
   if (list.memo_list_size != list.count()) {
     list.memo.clear();

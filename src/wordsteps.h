@@ -1,9 +1,11 @@
 // The per-word steps of building and marking, for any scanner's word loop.
 //
 // WordCollector serves `b` and `a`: each scanned word is handed to collect(), and
-// finish() is called once the text is read. A word whose exact bytes were met before
-// is passed over at once; any other is looked up and, when missing, added: the first
-// of equal words is kept, and a listed word wins over a new one.
+// finish() puts the new ones into the list once the text is read. A word whose exact
+// bytes were met before is passed over at once; any other becomes a new entry set
+// aside, and finish() sorts those and merges them in, so that the list ends as if
+// each word had been looked up and, when missing, added in turn: the first of equal
+// words is kept, and a listed word wins over a new one.
 //
 // WordFinder serves `m`: find() gives the listed entry equal to a word, or none. Each
 // distinct byte string is looked up in the list once and its answer remembered.
@@ -26,7 +28,7 @@ class WordCollector {
   /// entry cannot be made, or "Error:  Out of Memory" when the list cannot grow.
   void collect(const char* word, std::size_t length);
   /// Puts the words collected into the list; call it once the text is read.
-  void finish() {}
+  void finish() { list_.mergePending(); }
 
  private:
   ListOfWords& list_;
