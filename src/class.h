@@ -31,6 +31,10 @@ class CString : public String {
   int isEqual(const Object& other) const final;
   int isLessThan(const Object& other) const final;
 
+ protected:
+  /// Replaces the text by `count` bytes (not NUL-terminated), as operator= does.
+  void assign(const char* bytes, std::size_t count);
+
  private:
   void hold_copy(const char* text, std::size_t size);
 };
@@ -100,6 +104,14 @@ class TString : public CString {
   InFile* in = nullptr;    // attached by the caller, not owned
 
  private:
+  class Cursor;
+
+  // 8-bit texts are scanned over whole buffers of the input; UTF-8 texts one
+  // character at a time.
+  int getword_in_blocks();
+  int getword_by_characters();
+  void take_word(Cursor& cursor);
+
   // One character: a byte, or under -u a whole UTF-8 sequence read as its internal
   // byte. Every byte of it is copied.
   int getch() { return use_utf8 ? getch_utf8() : getcpy(); }
@@ -109,7 +121,7 @@ class TString : public CString {
 
   void skip_comment();
   int skip_control_sequence();
-  void take_word(int first_letter);
+  void take_word_by_characters(int first_letter);
 };
 
 #endif  // ZORVEN_CLASS_H_
