@@ -1,5 +1,6 @@
 #include "class.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -66,20 +67,6 @@ CString& CString::operator=(const char* source) {
   }
   std::memcpy(text, source, size);
   return *this;
-}
-
-void CString::assign(const char* bytes, std::size_t count) {
-  std::size_t size = count + 1;
-  if (size != length) {
-    release(text);
-    text = nullptr;
-    length = 0;
-    text = static_cast<char*>(allocate(size));
-    if (!text) fail_memory();
-    length = size;
-  }
-  std::memmove(text, bytes, count);
-  text[count] = '\0';
 }
 
 int CString::isEqual(const Object& other) const {
@@ -361,7 +348,7 @@ void TString::take_word(Cursor& cursor) {
   const char* start = cursor.at;
   cursor.skip_in_block(classes, kLetter);
   if (cursor.at < cursor.end) {
-    assign(start, static_cast<std::size_t>(cursor.at - start));
+    hold_word(start, static_cast<std::size_t>(cursor.at - start));
     return;
   }
   std::size_t used = 0;
@@ -374,7 +361,25 @@ void TString::take_word(Cursor& cursor) {
     start = cursor.at;
     cursor.skip_in_block(classes, kLetter);
   }
-  assign(work.bytes(), used);
+  hold_word(work.bytes(), used);
+}
+
+// Words of any length follow each other, so the block is kept while they fit; it is
+// replaced only by a larger one.
+void TString::hold_word(const char* bytes, std::size_t count) {
+  constexpr std::size_t kSmallestBlock = 32;
+  if (count + 1 > room_) {
+    release(text);
+    text = nullptr;
+    length = room_ = 0;
+    std::size_t size = std::max(count + 1, kSmallestBlock);
+    text = static_cast<char*>(allocate(size));
+    if (!text) fail_memory();
+    room_ = size;
+  }
+  std::memmove(text, bytes, count);
+  text[count] = '\0';
+  length = count + 1;
 }
 
 int TString::getword_by_characters() {

@@ -31,10 +31,6 @@ class CString : public String {
   int isEqual(const Object& other) const final;
   int isLessThan(const Object& other) const final;
 
- protected:
-  /// Replaces the text by `count` bytes (not NUL-terminated), as operator= does.
-  void assign(const char* bytes, std::size_t count);
-
  private:
   void hold_copy(const char* text, std::size_t size);
 };
@@ -77,8 +73,15 @@ class Entry : public Sortable {
 
 class TString : public CString {
  public:
-  explicit TString(const char* text = "") : CString(text) {}
-  using CString::operator=;
+  explicit TString(const char* text = "") : CString(text), room_(length) {}
+  TString(const TString&) = delete;
+  TString& operator=(const TString&) = delete;
+  TString& operator=(const char* text) {
+    CString::operator=(text);
+    room_ = length;
+    return *this;
+  }
+  TString& operator=(const CString& other) { return *this = other.str(); }
 
   /// One byte of `in`, copied to `out` when attached: 0..255, or -1 when none could
   /// be read. Ends the run with "Can't write to output file." when the copy fails.
@@ -111,6 +114,8 @@ class TString : public CString {
   int getword_in_blocks();
   int getword_by_characters();
   void take_word(Cursor& cursor);
+  // Holds `count` bytes as the word, in a block kept as long as words fit in it.
+  void hold_word(const char* bytes, std::size_t count);
 
   // One character: a byte, or under -u a whole UTF-8 sequence read as its internal
   // byte. Every byte of it is copied.
@@ -122,6 +127,8 @@ class TString : public CString {
   void skip_comment();
   int skip_control_sequence();
   void take_word_by_characters(int first_letter);
+
+  std::size_t room_;  // bytes of the held block; `length` may be less
 };
 
 #endif  // ZORVEN_CLASS_H_

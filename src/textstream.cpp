@@ -120,7 +120,7 @@ bool OutFile::create_new(const char* name) { return open_mode(name, "wbx"); }
 
 void OutFile::write(const char* text) {
   if (bad_) return;
-  for (; *text; ++text) put(*text);
+  put_bytes(text, std::strlen(text));
 }
 
 // The same bytes reach the buffer as through put(), and it is written out at the

@@ -29,7 +29,24 @@ std::uint32_t hash_of(const char* word, std::size_t length) {
 
 }  // namespace
 
+// A word of 1 to 15 bytes with its length in the last byte; all zero for any other.
+inline WordMemo::Packed WordMemo::packed_word(const char* word, std::size_t length) {
+  Packed packed{0, 0};
+  if (length == 0 || length > 15) return packed;
+  unsigned char bytes[16] = {};
+  std::memcpy(bytes, word, length);
+  bytes[15] = static_cast<unsigned char>(length);
+  std::memcpy(&packed, bytes, sizeof packed);
+  return packed;
+}
+
+inline std::size_t WordMemo::recent_slot(const Packed& packed) {
+  std::uint64_t mixed = (packed.low ^ (packed.high * 0xC2B2AE3D27D4EB4Full)) * 0x9E3779B97F4A7C15ull;
+  return static_cast<std::size_t>(mixed >> 40) & (kRecentSlots - 1);
+}
+
 WordMemo::~WordMemo() {
+  release(recent_);
   release(slots_);
   release(records_);
 }
@@ -41,6 +58,7 @@ void WordMemo::serve(Use use) {
 }
 
 void WordMemo::clear() {
+  if (recent_) std::memset(recent_, 0, kRecentSlots * sizeof(Recent));
   if (slots_) std::memset(slots_, 0, (slot_mask_ + 1) * sizeof(Slot));
   words_ = 0;
   records_used_ = 0;
@@ -62,11 +80,25 @@ std::size_t WordMemo::slot_of(const char* word, std::size_t length, std::uint32_
   return i;
 }
 
+void WordMemo::note_recent(const char* word, std::size_t length, const Entry* value) const {
+  Packed packed = packed_word(word, length);
+  if (packed.high && recent_) recent_[recent_slot(packed)] = Recent{packed, value};
+}
+
 bool WordMemo::find(const char* word, std::size_t length, const Entry*& value) const {
   if (!slots_ || words_ == 0) return false;
+  Packed packed = packed_word(word, length);
+  if (packed.high && recent_) {
+    const Recent& recent = recent_[recent_slot(packed)];
+    if (recent.word == packed) {
+      value = recent.value;
+      return true;
+    }
+  }
   const Slot& slot = slots_[slot_of(word, length, hash_of(word, length))];
   if (!slot.record) return false;
   std::memcpy(&value, records_ + slot.record - 1, sizeof value);
+  note_recent(word, length, value);
   return true;
 }
 
@@ -86,11 +118,17 @@ bool WordMemo::remember(const char* word, std::size_t length, const Entry* value
   slots_[i] = Slot{hash, static_cast<std::uint32_t>(records_used_ + 1)};
   records_used_ += size;
   ++words_;
+  note_recent(word, length, value);
   return true;
 }
 
 // Doubles the slots (the first time: kFirstSlots) and puts every word in again.
 bool WordMemo::grow_slots() {
+  if (!recent_) {
+    recent_ = static_cast<Recent*>(allocate(kRecentSlots * sizeof(Recent)));
+    if (!recent_) return false;
+    std::memset(recent_, 0, kRecentSlots * sizeof(Recent));
+  }
   std::size_t old_count = slot_count();
   std::size_t count = old_count ? old_count * 2 : kFirstSlots;
   Slot* grown = static_cast<Slot*>(allocate(count * sizeof(Slot)));

@@ -7,7 +7,8 @@
 // the memo does not hold must always be settled by the active comparison.
 //
 // Memory is bounded: slots of 8 bytes and one block of records, both grown by
-// doubling up to a fixed cap. A memo that cannot get memory, or is at its cap,
+// doubling up to a fixed cap, and in front of them a small table of the short words
+// met last, which the commonest words of a text keep in the processor's cache. A memo that cannot get memory, or is at its cap,
 // takes nothing more; it never gives a wrong answer, it only answers less often.
 #ifndef ZORVEN_WORDMEMO_H_
 #define ZORVEN_WORDMEMO_H_
@@ -52,14 +53,30 @@ class WordMemo {
     std::uint32_t hash;
     std::uint32_t record;
   };
+  // A word of at most 15 bytes, packed with its length into 16 bytes (never all
+  // zero), and its value.
+  struct Packed {
+    std::uint64_t low;
+    std::uint64_t high;
+    bool operator==(const Packed& other) const { return low == other.low && high == other.high; }
+  };
+  struct Recent {
+    Packed word;
+    const Entry* value;
+  };
+  static constexpr std::size_t kRecentSlots = 4096;
 
   std::size_t slot_count() const { return slots_ ? slot_mask_ + 1 : 0; }
+  static Packed packed_word(const char* word, std::size_t length);
+  static std::size_t recent_slot(const Packed& packed);
+  void note_recent(const char* word, std::size_t length, const Entry* value) const;
   bool grow_slots();
   bool reserve_records(std::size_t more);
   std::size_t slot_of(const char* word, std::size_t length, std::uint32_t hash) const;
   bool same_word(std::uint32_t record, const char* word, std::size_t length) const;
 
   Use use_ = Use::kNone;
+  Recent* recent_ = nullptr;  // kRecentSlots of them, made with the first slots
   Slot* slots_ = nullptr;
   std::size_t slot_mask_ = 0;  // slot count - 1; slots_ is null while 0
   std::size_t words_ = 0;
