@@ -44,6 +44,14 @@ void BSortedArray::add(Sortable& element) {
   ++lastElementIndex;
 }
 
+void BSortedArray::append(Sortable& element) {
+  if (pending) mergePending();
+  if (lastElementIndex == upperbound) reallocate(capacity() + 1);
+  slots[lastElementIndex - lowerbound + 1] = &element;
+  ++itemsInContainer;
+  ++lastElementIndex;
+}
+
 // The slots grow exactly when add() would grow them for the same element.
 void BSortedArray::addPending(Sortable& element) {
   if (lastElementIndex + static_cast<Index>(pending) == upperbound) reallocate(capacity() + 1);

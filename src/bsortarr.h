@@ -31,7 +31,13 @@ class BSortedArray : public SortedArray {
   /// that of one add() after a failed findMember() for each, in turn. Must be called
   /// before the array is printed.
   void mergePending();
-  std::size_t pendingCount() const { return pending; }
+  /// True when `probe` comes after the last element (an LW file in order gives
+  /// only such entries); false for an empty array.
+  bool followsLast(const Sortable& probe) const {
+    return lastElementIndex >= lowerbound && precedes(sortableAt(lastElementIndex), probe);
+  }
+  /// Puts `element`, which followsLast(), after the last element, as add() would.
+  void append(Sortable& element);
   /// The index of the first element not less than `probe`, or last + 1.
   virtual Index findPos(const Sortable& probe) const;
   /// The stored element equal to `probe`, or the error object.

@@ -71,7 +71,12 @@ void changeext(CString& name, const char* extension) {
 namespace {
 
 // Adds a copy of `probe` unless an equal entry is listed; true when it was added.
+// A list read in its own order only ever grows at its end, found with one comparison.
 bool add_if_new(ListOfWords& list, const Entry& probe) {
+  if (list.followsLast(probe)) {
+    list.append(make<Entry>(probe));
+    return true;
+  }
   if (!isError(list.findMember(probe))) return false;
   list.add(make<Entry>(probe));
   return true;
