@@ -34,6 +34,7 @@ WordFinder::WordFinder(ListOfWords& list) : list_(list) {
 
 const Entry* WordFinder::find(const char* word, std::size_t length) {
   const Entry* found;
+  if (list_.count() == 0) return nullptr;
   if (list_.memo.find(word, length, found)) return found;
   scratch_.setkey(word);
   Object& listed = list_.findMember(scratch_);

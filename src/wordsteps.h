@@ -2,10 +2,11 @@
 //
 // WordCollector serves `b` and `a`: each scanned word is handed to collect(), and
 // finish() puts the new ones into the list once the text is read. A word whose exact
-// bytes were met before is passed over at once; any other becomes a new entry set
-// aside, and finish() sorts those and merges them in, so that the list ends as if
-// each word had been looked up and, when missing, added in turn: the first of equal
-// words is kept, and a listed word wins over a new one.
+// bytes were met before is passed over at once; any other is looked up in the list
+// and, when it is not listed, becomes a new entry set aside. finish() sorts those and
+// merges them in, so that the list ends as if each word had been looked up and, when
+// missing, added in turn: the first of equal words is kept, and a listed word wins
+// over a new one.
 //
 // WordFinder serves `m`: find() gives the listed entry equal to a word, or none. Each
 // distinct byte string is looked up in the list once and its answer remembered.
