@@ -150,28 +150,59 @@ void BSortedArray::addEachInTurn(std::size_t held, std::size_t fresh) {
   }
 }
 
-// Merges from the back: the sorted new elements (copied to `buffer`) and the held
-// ones meet at their final places; a new element equal to a held one is destroyed,
-// and the gaps so left are closed with one block move.
+namespace {
+
+// The last index p in [-1, last] whose element is not greater than `probe` in the
+// ascending run `held`: found by steps doubling down from `last`, then halving, so
+// that a few new elements among many held ones cost few comparisons.
+AbstractArray::Index last_not_after(Object* const* held, AbstractArray::Index last,
+                                    const Sortable& probe) {
+  using Index = AbstractArray::Index;
+  if (last < 0 || !precedes(probe, sortable(held[last]))) return last;
+  Index after = last;  // held[after] is greater than the probe
+  Index step = 1;
+  Index at = last - 1;
+  while (at >= 0 && precedes(probe, sortable(held[at]))) {
+    after = at;
+    step *= 2;
+    at = after - step;
+  }
+  Index before = at < 0 ? -1 : at;  // -1, or an element not greater than the probe
+  while (after - before > 1) {
+    Index mid = before + (after - before) / 2;
+    if (precedes(probe, sortable(held[mid])))
+      after = mid;
+    else
+      before = mid;
+  }
+  return before;
+}
+
+}  // namespace
+
+// Merges from the back: each new element (copied to `buffer`, largest first) finds
+// its place among the held ones, the held ones after it move up in one block, and a
+// new element equal to a held one is destroyed; the gaps so left are closed with one
+// block move at the end.
 void BSortedArray::mergeSorted(std::size_t held, std::size_t fresh, Object** buffer) {
   std::copy(slots + held, slots + held + fresh, buffer);
   Index i = static_cast<Index>(held) - 1;
-  Index j = static_cast<Index>(fresh) - 1;
   Index k = static_cast<Index>(held + fresh) - 1;
   std::size_t dropped = 0;
-  while (i >= 0 && j >= 0) {
-    const Sortable& old_one = sortable(slots[i]);
+  for (Index j = static_cast<Index>(fresh) - 1; j >= 0; --j) {
     const Sortable& new_one = sortable(buffer[j]);
-    if (precedes(old_one, new_one)) {
-      slots[k--] = buffer[j--];
-    } else if (precedes(new_one, old_one)) {
-      slots[k--] = slots[i--];
-    } else {
-      delete buffer[j--];
+    Index place = last_not_after(slots, i, new_one);
+    std::size_t moved = static_cast<std::size_t>(i - place);
+    k -= static_cast<Index>(moved);
+    std::memmove(slots + k + 1, slots + place + 1, moved * sizeof(Object*));
+    i = place;
+    if (i >= 0 && !precedes(sortable(slots[i]), new_one)) {
+      delete buffer[j];
       ++dropped;
+    } else {
+      slots[k--] = buffer[j];
     }
   }
-  while (j >= 0) slots[k--] = buffer[j--];
   std::size_t kept = held + fresh - dropped;
   if (dropped) {
     std::memmove(slots + i + 1, slots + k + 1,
