@@ -8,7 +8,7 @@ namespace {
 
 constexpr std::size_t kFirstSlots = 1024;
 constexpr std::size_t kFirstRecordBytes = 16 * 1024;
-constexpr std::size_t kRecordHead = sizeof(const Entry*) + sizeof(std::uint32_t);
+constexpr std::size_t kRecordHead = sizeof(std::uint32_t);
 
 // A fast hash of a short byte string, eight bytes at a time.
 std::uint32_t hash_of(const char* word, std::size_t length) {
@@ -67,7 +67,7 @@ void WordMemo::clear() {
 bool WordMemo::same_word(std::uint32_t record, const char* word, std::size_t length) const {
   const char* at = records_ + record - 1;
   std::uint32_t held;
-  std::memcpy(&held, at + sizeof(const Entry*), sizeof held);
+  std::memcpy(&held, at, sizeof held);
   return held == length && std::memcmp(at + kRecordHead, word, length) == 0;
 }
 
@@ -97,7 +97,9 @@ bool WordMemo::find(const char* word, std::size_t length, const Entry*& value) c
   }
   const Slot& slot = slots_[slot_of(word, length, hash_of(word, length))];
   if (!slot.record) return false;
-  std::memcpy(&value, records_ + slot.record - 1, sizeof value);
+  value = nullptr;
+  if (use_ == Use::kFound)
+    std::memcpy(&value, records_ + slot.record - 1 + kRecordHead + length, sizeof value);
   note_recent(word, length, value);
   return true;
 }
@@ -105,16 +107,16 @@ bool WordMemo::find(const char* word, std::size_t length, const Entry*& value) c
 bool WordMemo::remember(const char* word, std::size_t length, const Entry* value) {
   if (words_ >= kMaxWords || length > kMaxRecordBytes) return false;
   if ((words_ + 1) * 2 > slot_count() && !grow_slots()) return false;
-  std::size_t size = kRecordHead + length;
+  std::size_t size = kRecordHead + length + (use_ == Use::kFound ? sizeof value : 0);
   if (!reserve_records(size)) return false;
   std::uint32_t hash = hash_of(word, length);
   std::size_t i = slot_of(word, length, hash);
   if (slots_[i].record) return true;  // held already
   char* at = records_ + records_used_;
   std::uint32_t held = static_cast<std::uint32_t>(length);
-  std::memcpy(at, &value, sizeof value);
-  std::memcpy(at + sizeof value, &held, sizeof held);
+  std::memcpy(at, &held, sizeof held);
   std::memcpy(at + kRecordHead, word, length);
+  if (use_ == Use::kFound) std::memcpy(at + kRecordHead + length, &value, sizeof value);
   slots_[i] = Slot{hash, static_cast<std::uint32_t>(records_used_ + 1)};
   records_used_ += size;
   ++words_;

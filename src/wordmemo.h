@@ -34,8 +34,8 @@ class WordMemo {
 
   /// True with the remembered value in `value` when these exact bytes are held.
   bool find(const char* word, std::size_t length, const Entry*& value) const;
-  /// Remembers `value` for bytes that are not held yet. False when the memo is at its
-  /// cap or cannot get memory; nothing is remembered then.
+  /// Remembers `value` (null under kSeen) for bytes that are not held yet. False
+  /// when the memo is at its cap or cannot get memory; nothing is remembered then.
   bool remember(const char* word, std::size_t length, const Entry* value);
   /// Forgets every word; the memory stays for the next ones.
   void clear();
@@ -48,7 +48,8 @@ class WordMemo {
 
  private:
   // A slot holds a word's hash and the offset of its record + 1 (0: free). A record
-  // is the value, the length (32 bits) and the bytes.
+  // is the length (32 bits) and the bytes, then for kFound the value; the values of
+  // kSeen are all null.
   struct Slot {
     std::uint32_t hash;
     std::uint32_t record;
