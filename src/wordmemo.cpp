@@ -105,7 +105,7 @@ bool WordMemo::find(const char* word, std::size_t length, const Entry*& value) c
 }
 
 bool WordMemo::remember(const char* word, std::size_t length, const Entry* value) {
-  if (words_ >= kMaxWords || length > kMaxRecordBytes) return false;
+  if (words_ >= kMaxWords || length > kMaxWordBytes) return false;
   if ((words_ + 1) * 2 > slot_count() && !grow_slots()) return false;
   std::size_t size = kRecordHead + length + (use_ == Use::kFound ? sizeof value : 0);
   if (!reserve_records(size)) return false;

@@ -45,6 +45,8 @@ class WordMemo {
   // The cap: at most this many words and this many bytes of records.
   static constexpr std::size_t kMaxWords = std::size_t{1} << 17;
   static constexpr std::size_t kMaxRecordBytes = std::size_t{4} << 20;
+  /// Longer words are never remembered.
+  static constexpr std::size_t kMaxWordBytes = 4096;
 
  private:
   // A slot holds a word's hash and the offset of its record + 1 (0: free). A record

@@ -9,6 +9,10 @@ void WordCollector::collect(const char* word, std::size_t length) {
   const Entry* unused;
   if (memo.find(word, length, unused)) return;
   scratch_.setkey(word);
+  if (length > WordMemo::kMaxWordBytes) {  // too long for any memo: looked up and added
+    if (isError(list_.findMember(scratch_))) list_.add(make<Entry>(scratch_));
+    return;
+  }
   bool listed = list_.count() && !isError(list_.findMember(scratch_));
   if (!memo.remember(word, length, nullptr)) {
     list_.mergePending();

@@ -34,6 +34,9 @@ TEST(WordMemo, KeysAreTheExactBytes) {
   EXPECT_FALSE(found(memo, "cHrom", value));
   EXPECT_FALSE(found(memo, "Chromx", value));
   EXPECT_FALSE(found(memo, std::string(299, 'x'), value));
+  const std::string too_long(WordMemo::kMaxWordBytes + 1, 'y');
+  EXPECT_FALSE(memo.remember(too_long.data(), too_long.size(), tag(7)));
+  EXPECT_FALSE(found(memo, too_long, value));
   EXPECT_TRUE(memo.remember("a", 1, tag(99))) << "held already: kept as it was";
   ASSERT_TRUE(found(memo, "a", value));
   EXPECT_EQ(value, tag(5));

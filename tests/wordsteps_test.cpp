@@ -31,6 +31,9 @@ std::vector<std::string> word_stream(unsigned seed, std::size_t count, std::size
     std::size_t syllables = 1 + random() % 4;
     for (std::size_t i = 0; i < syllables; ++i) word += kSyllables[random() % syllable_count];
   }
+  // A few words too long for the memo, some of them equal under the Czech rules.
+  words[0] = std::string(5000, 'a') + "Ch";
+  words[1] = std::string(5000, 'a') + "CH";
   std::vector<std::string> stream(count);
   for (std::string& word : stream) word = words[random() % vocabulary];
   return stream;
@@ -56,7 +59,7 @@ TEST_F(WordSteps, CollectingGivesTheListOfOneLookUpPerWord) {
       {"English, plenty of memory", false, 0, 2, 300},
       {"Czech, many distinct words", true, 0, 3, 4000},
       {"Czech, a small memo that fills and starts again", true, 16384, 4, 3000},
-      {"Czech, no memory for the memo", true, 4096, 5, 300},
+      {"Czech, no memory for the memo", true, 8192, 5, 300},
       {"English, a small memo", false, 16384, 6, 3000},
   };
   for (const CollectCase& c : cases) {
