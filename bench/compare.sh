@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # Times zorven against what a user would type instead, on generated books in
-# Czech and English, with `cat` as the floor.  Every figure is the best of RUNS
-# runs of a whole process (or pipeline); see bench/README.md.
+# Czech and English, with `cat` as the floor.  Every figure is the median of RUNS
+# runs of a whole process (or pipeline), zorven and its rival run in turn; see
+# bench/README.md.
 #
 # Settings from the environment:
-#   ZORVEN  the binary            (default: build/zorven of this repository)
-#   SIZE    book size in MB       (default: 20)
-#   WORDS   words in the LW list  (default: 2000)
-#   RUNS    runs of each command  (default: 3)
-#   OUT     scratch directory     (default: bench/out, ignored by git)
+#   ZORVEN    the binary              (default: build/zorven of this repository)
+#   SIZE      book size in MB         (default: 20)
+#   WORDS     words in the LW list    (default: 2000)
+#   RUNS      runs of each command    (default: 5)
+#   DISTINCT  distinct words of the random-order text (default: 1600000; 0: no such row)
+#   OUT       scratch directory       (default: bench/out, ignored by git)
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -16,7 +18,8 @@ root=$(dirname "$here")
 zorven=${ZORVEN:-$root/build/zorven}
 size=${SIZE:-20}
 words=${WORDS:-2000}
-runs=${RUNS:-3}
+runs=${RUNS:-5}
+distinct=${DISTINCT:-1600000}
 out=${OUT:-$here/out}
 
 if [ ! -x "$zorven" ]; then
@@ -30,7 +33,30 @@ mkdir -p "$out"
 out=$(cd "$out" && pwd)
 export LC_ALL=C
 
-measure() { python3 "$here/measure.py" --runs "$runs" --cwd "$out" "$@"; }
+once() { python3 "$here/measure.py" --runs 1 --cwd "$out" "$@"; }
+
+# The median wall time of "wall rss" lines on the standard input, and the largest peak.
+median() {
+  sort -n | awk '{ w[NR] = $1; if ($2 > m || NR == 1) m = $2 }
+    END { printf "%.4f %d\n", (NR % 2) ? w[(NR + 1) / 2] : (w[NR / 2] + w[NR / 2 + 1]) / 2, m }'
+}
+
+# Runs the measure.py arguments before a lone --- and those after it RUNS times each,
+# one after the other in turn, and sets ta and tb to "median-wall peak-rss" of each.
+alternate() {
+  local a=() b=() w i ra="" rb="" second=0
+  for w in "$@"; do
+    if [ "$w" = --- ]; then second=1
+    elif [ $second = 0 ]; then a+=("$w")
+    else b+=("$w"); fi
+  done
+  for ((i = 0; i < runs; i++)); do
+    ra+="$(once "${a[@]}")"$'\n'
+    [ ${#b[@]} -eq 0 ] || rb+="$(once "${b[@]}")"$'\n'
+  done
+  ta=$(printf '%s' "$ra" | median)
+  tb=$(printf '%s' "$rb" | median)
+}
 
 # The letter bytes of the Czech rules: A-Za-z and the Kamenicky letters, written
 # as octal escapes for tr and as \x escapes for a Perl character class.
@@ -42,8 +68,10 @@ for o in $kamenicky; do
   pl_cs+=$(printf '\\x%02x' "$((8#$o))")
 done
 
-# Marks every word of the LW list (file in $LW) with one alternation regex; a word
-# is bounded by bytes outside the letter class in $LETTERS.
+# Marks every word of the LW list (file in $LW) with one regex; a word is bounded by
+# bytes outside the letter class in $LETTERS. With TRIE set the regex is the words'
+# prefix tree, (?:a(?:b|c)|d...), as Perl's own optimisation of an alternation
+# stops above some 15 000 words; else it is the plain alternation.
 perl_mark='BEGIN {
   open my $f, "<", $ENV{LW} or die "$ENV{LW}: $!\n";
   while (<$f>) {
@@ -52,7 +80,22 @@ perl_mark='BEGIN {
     my @field = split " ";      # word, then the index form if there is one
     $index{$field[0]} = $field[1] // $field[0] if @field;
   }
-  my $alt = join "|", map quotemeta, sort { length $b <=> length $a || $a cmp $b } keys %index;
+  my $alt;
+  if ($ENV{TRIE}) {
+    my %tree;
+    for my $w (keys %index) { my $n = \%tree; $n = ($n->{$_} //= {}) for split //, $w; $n->{""} = 1; }
+    my $node;
+    $node = sub {
+      my ($n) = @_;
+      my @alt = map { quotemeta($_) . $node->($n->{$_}) } sort grep { $_ ne "" } keys %$n;
+      return "" unless @alt;
+      my $re = @alt == 1 ? $alt[0] : "(?:" . join("|", @alt) . ")";
+      return exists $n->{""} ? "(?:$re)?" : $re;
+    };
+    $alt = $node->(\%tree);
+  } else {
+    $alt = join "|", map quotemeta, sort { length $b <=> length $a || $a cmp $b } keys %index;
+  }
   my $c = $ENV{LETTERS};
   $re = qr/(?<![$c])($alt)(?![$c])/;
 }
@@ -67,8 +110,8 @@ row() {  # lang, command label, "wall rss", floor wall, rival wall ("" for none)
   local wall rss
   read -r wall rss <<<"$3"
   rows+=("$(awk -v l="$1" -v c="$2" -v w="$wall" -v f="$4" -v r="$5" -v m="$(mb "$rss")" 'BEGIN {
-    x = (r == "") ? "-" : sprintf("%.2f", w / r)
-    printf "%-4s %-26s %8.3f %8.1f %8s %9s\n", l, c, w, w / f, x, m }')")
+    x = (r == "") ? "-" : sprintf("%.3f", w / r)
+    printf "%-4s %-40s %8.3f %8.1f %8s %9s\n", l, c, w, w / f, x, m }')")
 }
 
 for lang in cs en; do
@@ -87,27 +130,56 @@ for lang in cs en; do
   else
     opt=(-e); tr_set='A-Za-z'; letters='A-Za-z'
   fi
+  z="zorven ${opt[*]:+${opt[*]} }"
+  printf '%% no words\n' >"$out/empty.lw"
   echo "timing $lang..." >&2
 
-  floor=$(measure --stdout "$out/$lang.copy" -- cat "$out/$tex")
+  alternate --stdout "$out/$lang.copy" -- cat "$out/$tex" \
+        --- -- "$zorven" "${opt[@]}" m empty.lw "$tex"
+  floor=$ta; scan=$tb
   fw=${floor%% *}
-  b=$(measure -- "$zorven" "${opt[@]}" b "$lang-built.lw" "$tex")
-  tr_sort=$(measure --stdin "$out/$tex" --stdout "$out/$lang.tr-words" -- \
-    tr -cs "$tr_set" '\n' :: sort -u)
-  m=$(measure -- "$zorven" "${opt[@]}" m "$lw" "$tex")
-  perl=$(LW=$out/$lw LETTERS=$letters measure --stdin "$out/$tex" --stdout "$out/$lang.perl-new" -- \
-    perl -pe "$perl_mark")
+  alternate -- "$zorven" "${opt[@]}" b "$lang-built.lw" "$tex" \
+        --- --stdin "$out/$tex" --stdout "$out/$lang.tr-words" -- tr -cs "$tr_set" '\n' :: sort -u
+  b=$ta; tr_sort=$tb
+  alternate -- "$zorven" "${opt[@]}" m "$lw" "$tex" \
+        --- --stdin "$out/$tex" --stdout "$out/$lang.perl-new" -- \
+            env LW="$out/$lw" LETTERS="$letters" perl -pe "$perl_mark"
+  m=$ta; perl=$tb
+  marks_small="marks added: zorven m $(($(marks "$out/$lang-$size.new") - $(marks "$out/$tex"))), perl $(($(marks "$out/$lang.perl-new") - $(marks "$out/$tex")))"
+  alternate -- "$zorven" "${opt[@]}" m "$lang-built.lw" "$tex" \
+        --- --stdin "$out/$tex" --stdout "$out/$lang.perl-new" -- \
+            env TRIE=1 LW="$out/$lang-built.lw" LETTERS="$letters" perl -pe "$perl_mark"
+  mf=$ta; perl_trie=$tb
+  listed=$(($(grep -c '' "$out/$lang-built.lw") - 2))
 
   row "$lang" "cat FILE > OUT" "$floor" "$fw" ""
-  row "$lang" "zorven ${opt[*]:+${opt[*]} }b" "$b" "$fw" "${tr_sort%% *}"
+  row "$lang" "${z}m (no words listed)" "$scan" "$fw" "$fw"
+  row "$lang" "${z}b" "$b" "$fw" "${tr_sort%% *}"
   row "$lang" "tr -cs | sort -u" "$tr_sort" "$fw" ""
-  row "$lang" "zorven ${opt[*]:+${opt[*]} }m ($words words)" "$m" "$fw" "${perl%% *}"
+  row "$lang" "${z}m ($words words)" "$m" "$fw" "${perl%% *}"
   row "$lang" "perl -pe s/(alt)/.../g" "$perl" "$fw" ""
+  row "$lang" "${z}m ($listed words, the whole list)" "$mf" "$fw" "${perl_trie%% *}"
+  row "$lang" "perl -pe s/(prefix tree)/.../g" "$perl_trie" "$fw" ""
 
-  listed=$(($(grep -c '' "$out/$lang-built.lw") - 2))
   notes+=("$lang: $(wc -c <"$out/$tex") bytes; zorven b listed $listed words, tr|sort -u $(grep -c '' "$out/$lang.tr-words") lines;" \
-          "   marks added: zorven m $(($(marks "$out/$lang-$size.new") - $(marks "$out/$tex"))), perl $(($(marks "$out/$lang.perl-new") - $(marks "$out/$tex")))")
+          "   $marks_small;" \
+          "   whole list: zorven m $(($(marks "$out/$lang-$size.new") - $(marks "$out/$tex"))), perl $(($(marks "$out/$lang.perl-new") - $(marks "$out/$tex")))")
 done
+
+# Many distinct words in random order: the cost of the list itself.
+if [ "$distinct" -gt 0 ]; then
+  dtex=distinct-$distinct.tex
+  if [ ! -s "$out/$dtex" ]; then
+    echo "generating $dtex ($distinct distinct words)..." >&2
+    python3 "$here/gen_distinct.py" --distinct "$distinct" --words $((distinct * 27 / 16)) "$out/$dtex"
+  fi
+  echo "timing $distinct distinct words..." >&2
+  alternate -- "$zorven" -e b distinct-built.lw "$dtex" \
+        --- --stdin "$out/$dtex" --stdout "$out/distinct.tr-words" -- tr -cs 'A-Za-z' '\n' :: sort -u
+  row "dist" "zorven -e b ($distinct distinct)" "$ta" "$fw" "${tb%% *}"
+  row "dist" "tr -cs | sort -u" "$tb" "$fw" ""
+  notes+=("dist: $(wc -c <"$out/$dtex") bytes; zorven b listed $(($(grep -c '' "$out/distinct-built.lw") - 2)) words, tr|sort -u $(grep -c '' "$out/distinct.tr-words") lines")
+fi
 
 # The Czech book and list again in UTF-8: with -u, b and m against their figures on
 # the Kamenicky originals (x rival = UTF-8 time / Kamenicky time).
@@ -126,17 +198,16 @@ ulw=cs-$size-$words-utf8.lw
 [ -s "$out/$utex" ] || utf8_of "$out/cs-$size.tex" "$out/$utex"
 [ -s "$out/$ulw" ] || utf8_of "$out/cs-$size-$words.lw" "$out/$ulw"
 echo "timing cs in UTF-8..." >&2
-kb=$(measure -- "$zorven" b "cs-built.lw" "cs-$size.tex")
-ub=$(measure -- "$zorven" -u b "cs-built-utf8.lw" "$utex")
-km=$(measure -- "$zorven" m "cs-$size-$words.lw" "cs-$size.tex")
-um=$(measure -- "$zorven" -u m "$ulw" "$utex")
-row "cs8" "zorven -u b (UTF-8)" "$ub" "$fw" "${kb%% *}"
-row "cs8" "zorven -u m (UTF-8)" "$um" "$fw" "${km%% *}"
+alternate -- "$zorven" -u b "cs-built-utf8.lw" "$utex" --- -- "$zorven" b "cs-built.lw" "cs-$size.tex"
+row "cs8" "zorven -u b (UTF-8)" "$ta" "$fw" "${tb%% *}"
+alternate -- "$zorven" -u m "$ulw" "$utex" --- -- "$zorven" m "cs-$size-$words.lw" "cs-$size.tex"
+row "cs8" "zorven -u m (UTF-8)" "$ta" "$fw" "${tb%% *}"
 
 echo
-printf '%-4s %-26s %8s %8s %8s %9s\n' lang command "wall s" "x cat" "x rival" "peak MB"
+printf '%-4s %-40s %8s %8s %8s %9s\n' lang command "wall s" "x cat" "x rival" "peak MB"
 printf '%s\n' "${rows[@]}"
 echo
-echo "best of $runs runs each; x rival = zorven time / the command below it"
-echo "(cs8 rows: x rival = the time with -u on the UTF-8 book / the time on the Kamenicky book)"
+echo "median of $runs runs each, zorven and its rival in turn; x rival = zorven time / the"
+echo "command below it (no-words row: / cat; cs8 rows: the time with -u on the UTF-8 book /"
+echo "the time on the Kamenicky book); fw = the cat row of the last language"
 printf '%s\n' "${notes[@]}"

@@ -2,21 +2,42 @@
 //
 // BSortedArray keeps sortable objects in ascending order in a growable array and
 // finds the place of an object with one binary search, which serves insertion and
-// look-up alike. ListOfWords is the word list: a BSortedArray of entries that
-// prints itself as an LW file and carries the four command operations.
+// look-up alike. Many new objects at once are set aside in the free slots after the
+// last element and then sorted and merged in, in n log n instead of a tail move
+// per object. ListOfWords is the word list: a BSortedArray of entries that prints
+// itself as an LW file and carries the four command operations; its word memo
+// serves the per-word steps of building and marking (wordsteps.h).
 #ifndef ZORVEN_BSORTARR_H_
 #define ZORVEN_BSORTARR_H_
 
 #include "class.h"
 #include "objects.h"
+#include "wordmemo.h"
 
 class BSortedArray : public SortedArray {
  public:
   BSortedArray(Index upper, Index lower, std::size_t delta) : SortedArray(upper, lower, delta) {}
 
   /// Inserts `element` (not a copy) at its place; the array owns it from then on.
-  /// Makes no test for an equal element: callers look it up first.
+  /// Makes no test for an equal element: callers look it up first. Merges the
+  /// elements set aside first. Ends the run with "Error:  Out of Memory" (status 3)
+  /// when the slots cannot grow.
   virtual void add(Sortable& element);
+  /// Sets `element` aside for the next mergePending(); the array owns it from then
+  /// on. Look-ups do not see it until then. The slots grow as for add().
+  void addPending(Sortable& element);
+  /// Puts the elements set aside in their places: of equal ones the first set aside
+  /// is kept, and one equal to an element already held is destroyed; the order is
+  /// that of one add() after a failed findMember() for each, in turn. Must be called
+  /// before the array is printed.
+  void mergePending();
+  /// True when `probe` comes after the last element (an LW file in order gives
+  /// only such entries); false for an empty array.
+  bool followsLast(const Sortable& probe) const {
+    return lastElementIndex >= lowerbound && precedes(sortableAt(lastElementIndex), probe);
+  }
+  /// Puts `element`, which followsLast(), after the last element, as add() would.
+  void append(Sortable& element);
   /// The index of the first element not less than `probe`, or last + 1.
   virtual Index findPos(const Sortable& probe) const;
   /// The stored element equal to `probe`, or the error object.
@@ -28,6 +49,10 @@ class BSortedArray : public SortedArray {
   const Sortable& sortableAt(Index index) const {
     return static_cast<const Sortable&>(objectAt(index));
   }
+  void addEachInTurn(std::size_t held, std::size_t fresh);
+  void mergeSorted(std::size_t held, std::size_t fresh, Object** buffer);
+
+  std::size_t pending = 0;  // elements set aside, in the slots after the last one
 };
 
 // What makelist asks before it adds a word that the list lacks.
@@ -70,6 +95,13 @@ class ListOfWords : public BSortedArray {
   /// Copies the TeX file `name` to its marked file, an index command behind every
   /// listed word; the marked file is replaced only once it is complete.
   void mark(CString& name);
+
+ private:
+  friend class WordCollector;
+  friend class WordFinder;
+
+  WordMemo memo;
+  std::size_t memo_list_size = 0;  // the count for which a memo of look-ups holds
 };
 
 #endif  // ZORVEN_BSORTARR_H_

@@ -1,5 +1,6 @@
 #include "class.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -97,8 +98,8 @@ int Entry::isLessThan(const Object& other) const {
   return key->isLessThan(*static_cast<const Entry&>(other).key);
 }
 
-void Entry::setkey(const String& word) {
-  *key = word.str();
+void Entry::setkey(const char* word) {
+  *key = word;
   *indexform = "";
 }
 
@@ -224,6 +225,165 @@ int TString::peekch(std::size_t& length) {
 // word is returned the output ends with its last letter.
 int TString::getword() {
   if (!in) return 0;
+  return use_utf8 ? getword_by_characters() : getword_in_blocks();
+}
+
+namespace {
+
+enum ByteClass : unsigned char { kPassedOver, kLetter, kCommentMark, kEscape };
+
+// The class of every byte under the active letter test, made again when the test
+// changes (the tests switch between the rules).
+const ByteClass* byte_classes() {
+  static ByteClass classes[256];
+  static LetterTest made_for = nullptr;
+  if (made_for != isletter) {
+    for (int c = 0; c < 256; ++c) {
+      if (is_white_space(c))
+        classes[c] = kPassedOver;
+      else if (c == '%')
+        classes[c] = kCommentMark;
+      else if (c == '\\')
+        classes[c] = kEscape;
+      else
+        classes[c] = is_letter(c) ? kLetter : kPassedOver;
+    }
+    made_for = isletter;
+  }
+  return classes;
+}
+
+}  // namespace
+
+// A view of the input's buffer: the bytes from `from` to `at` are scanned, and are
+// copied to the output and consumed in one block when more bytes are needed, when a
+// word is handed out, or at the end.
+class TString::Cursor {
+ public:
+  Cursor(InFile& in, OutFile* out) : in_(in), out_(out) {}
+
+  /// True when a byte is at `at`, reading more when the scanned ones are used up.
+  bool more() {
+    if (at < end) return true;
+    pass_on();
+    std::size_t count = in_.buffered(from);
+    at = from;
+    end = from + count;
+    return count != 0;
+  }
+
+  /// Copies the scanned bytes and consumes them. Ends the run with "Can't write to
+  /// output file." when the copy fails.
+  void pass_on() {
+    std::size_t count = static_cast<std::size_t>(at - from);
+    if (count == 0) return;
+    if (out_) {
+      out_->put_bytes(from, count);
+      if (out_->bad()) fail_write();
+    }
+    in_.consume(count);
+    from = at;
+  }
+
+  /// Scans past the bytes of class `kind` in this block.
+  void skip_in_block(const ByteClass* classes, ByteClass kind) {
+    while (at < end && classes[byte_at(at)] == kind) ++at;
+  }
+  /// Scans past the bytes of class `kind`, over as many blocks as they take.
+  void skip(const ByteClass* classes, ByteClass kind) {
+    do skip_in_block(classes, kind); while (at == end && more());
+  }
+
+  const char* from = nullptr;
+  const char* at = nullptr;
+  const char* end = nullptr;
+
+ private:
+  InFile& in_;
+  OutFile* out_;
+};
+
+int TString::getword_in_blocks() {
+  const ByteClass* classes = byte_classes();
+  Cursor cursor(*in, out);
+  for (;;) {
+    if (!cursor.more()) {
+      if (in->bad()) fail_read();
+      return 0;
+    }
+    switch (classes[byte_at(cursor.at)]) {
+      case kPassedOver:
+        cursor.skip(classes, kPassedOver);
+        break;
+      case kCommentMark:  // up to and including the line feed
+        for (++cursor.at;;) {
+          const void* line_feed =
+              std::memchr(cursor.at, '\n', static_cast<std::size_t>(cursor.end - cursor.at));
+          if (line_feed) {
+            cursor.at = static_cast<const char*>(line_feed) + 1;
+            break;
+          }
+          cursor.at = cursor.end;
+          if (!cursor.more()) break;
+        }
+        break;
+      case kEscape:  // a control symbol, or a control word and the byte that ends it
+        ++cursor.at;
+        if (!cursor.more()) break;
+        if (classes[byte_at(cursor.at++)] != kLetter) break;
+        cursor.skip(classes, kLetter);
+        if (cursor.more()) ++cursor.at;
+        break;
+      case kLetter:
+        take_word(cursor);
+        cursor.pass_on();
+        return 1;
+    }
+  }
+}
+
+// The word is taken from the input's buffer, or gathered in the work area when it
+// runs on into the next block.
+void TString::take_word(Cursor& cursor) {
+  const ByteClass* classes = byte_classes();
+  const char* start = cursor.at;
+  cursor.skip_in_block(classes, kLetter);
+  if (cursor.at < cursor.end) {
+    hold_word(start, static_cast<std::size_t>(cursor.at - start));
+    return;
+  }
+  std::size_t used = 0;
+  for (;;) {
+    std::size_t count = static_cast<std::size_t>(cursor.at - start);
+    work.reserve(used + count + 1);
+    std::memcpy(work.bytes() + used, start, count);
+    used += count;
+    if (cursor.at < cursor.end || !cursor.more()) break;
+    start = cursor.at;
+    cursor.skip_in_block(classes, kLetter);
+  }
+  hold_word(work.bytes(), used);
+}
+
+// Words of any length follow each other, so the block is kept while they fit; it is
+// replaced only by a larger one.
+void TString::hold_word(const char* bytes, std::size_t count) {
+  constexpr std::size_t kSmallestBlock = 32;
+  if (count + 1 > room_) {
+    release(text);
+    text = nullptr;
+    length = room_ = 0;
+    std::size_t size = std::max(count + 1, kSmallestBlock);
+    text = static_cast<char*>(allocate(size));
+    if (!text) fail_memory();
+    room_ = size;
+  }
+  std::memmove(text, bytes, count);
+  text[count] = '\0';
+  length = count + 1;
+}
+
+int TString::getword_by_characters() {
   int current = 0;
   for (;;) {
     if (in->bad()) fail_read();
@@ -234,7 +394,7 @@ int TString::getword() {
     } else if (current == '\\') {
       current = skip_control_sequence();
     } else if (is_letter(current)) {
-      take_word(current);
+      take_word_by_characters(current);
       return 1;
     }
   }
@@ -256,7 +416,7 @@ int TString::skip_control_sequence() {
   return c;
 }
 
-void TString::take_word(int first_letter) {
+void TString::take_word_by_characters(int first_letter) {
   std::size_t used = 0;
   work.reserve(2);
   char* buffer = work.bytes();

@@ -57,7 +57,8 @@ class Entry : public Sortable {
   void printKeyOn(OutFile& out) const;
 
   /// The key becomes the word, the index form the empty text.
-  void setkey(const String& word);
+  void setkey(const String& word) { setkey(word.str()); }
+  void setkey(const char* word);
   /// Reads the next LW line that holds an entry into this one: 1, or 0 at the end
   /// of the file. Ends the run with "Can't read from input file." on a read error.
   /// Counts the lines it reads in `*lines` when given.
@@ -73,8 +74,15 @@ class Entry : public Sortable {
 
 class TString : public CString {
  public:
-  explicit TString(const char* text = "") : CString(text) {}
-  using CString::operator=;
+  explicit TString(const char* text = "") : CString(text), room_(length) {}
+  TString(const TString&) = delete;
+  TString& operator=(const TString&) = delete;
+  TString& operator=(const char* text) {
+    CString::operator=(text);
+    room_ = length;
+    return *this;
+  }
+  TString& operator=(const CString& other) { return *this = other.str(); }
 
   /// One byte of `in`, copied to `out` when attached: 0..255, or -1 when none could
   /// be read. Ends the run with "Can't write to output file." when the copy fails.
@@ -93,11 +101,23 @@ class TString : public CString {
   /// text, 0 when the input holds no further word. Ends the run with "Can't read
   /// from input file." on a read error.
   int getword();
+  /// The length in bytes of the current word.
+  std::size_t wordLength() const { return length ? length - 1 : 0; }
 
   OutFile* out = nullptr;  // attached by the caller, not owned
   InFile* in = nullptr;    // attached by the caller, not owned
 
  private:
+  class Cursor;
+
+  // 8-bit texts are scanned over whole buffers of the input; UTF-8 texts one
+  // character at a time.
+  int getword_in_blocks();
+  int getword_by_characters();
+  void take_word(Cursor& cursor);
+  // Holds `count` bytes as the word, in a block kept as long as words fit in it.
+  void hold_word(const char* bytes, std::size_t count);
+
   // One character: a byte, or under -u a whole UTF-8 sequence read as its internal
   // byte. Every byte of it is copied.
   int getch() { return use_utf8 ? getch_utf8() : getcpy(); }
@@ -107,7 +127,9 @@ class TString : public CString {
 
   void skip_comment();
   int skip_control_sequence();
-  void take_word(int first_letter);
+  void take_word_by_characters(int first_letter);
+
+  std::size_t room_;  // bytes of the held block; `length` may be less
 };
 
 #endif  // ZORVEN_CLASS_H_

@@ -10,6 +10,7 @@
 #include "bsortarr.h"
 #include "replacement.h"
 #include "texscan.h"
+#include "wordsteps.h"
 
 CString* output_extension = nullptr;
 CString* index_command = nullptr;
@@ -76,11 +77,14 @@ void report_dropped(const InFile& file, const CString& name) {
   warn_dropped(name.str(), file.lone_carriage_returns(), file.cut_at());
 }
 
-// Adds a copy of `probe` unless an equal entry is listed or the list's filter
-// refuses it; true when it was added.
+// Adds a copy of `probe` unless an equal entry is listed; true when it was added.
+// A list read in its own order only ever grows at its end, found with one comparison.
 bool add_if_new(ListOfWords& list, const Entry& probe) {
+  if (list.followsLast(probe)) {
+    list.append(make<Entry>(probe));
+    return true;
+  }
   if (!isError(list.findMember(probe))) return false;
-  if (list.filter && list.filter->refuses(probe)) return false;
   list.add(make<Entry>(probe));
   return true;
 }
@@ -148,11 +152,9 @@ namespace {
 // Adds every word that `scanner` finds and the list lacks.
 template <class Scanner>
 void add_words(ListOfWords& list, Scanner& scanner) {
-  Entry scratch;
-  while (scanner.getword()) {
-    scratch.setkey(scanner);
-    add_if_new(list, scratch);
-  }
+  WordCollector collector(list);
+  while (scanner.getword()) collector.collect(scanner.str(), scanner.wordLength());
+  collector.finish();
 }
 
 }  // namespace
@@ -200,13 +202,10 @@ void write_mark(OutFile& out, const Entry& found) {
 
 // Places a mark for every word that `scanner` finds and the list holds.
 template <class Scanner, class Place>
-void mark_words(const ListOfWords& list, Scanner& scanner, Place place) {
-  Entry scratch;
-  while (scanner.getword()) {
-    scratch.setkey(scanner);
-    Object& found = list.findMember(scratch);
-    if (!isError(found)) place(static_cast<const Entry&>(found));
-  }
+void mark_words(ListOfWords& list, Scanner& scanner, Place place) {
+  WordFinder finder(list);
+  while (scanner.getword())
+    if (const Entry* found = finder.find(scanner.str(), scanner.wordLength())) place(*found);
 }
 
 }  // namespace

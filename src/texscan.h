@@ -47,6 +47,9 @@ class TexScanner : public CString {
   /// run with "Can't read from input file." or "Can't write to output file.".
   int getword();
 
+  /// The length in bytes of the current word.
+  std::size_t wordLength() const { return word_.size(); }
+
   /// Places the mark of the word just returned: directly behind it, or behind the
   /// title it stands in. An entry is marked once per title.
   void place_mark(const Entry& entry);

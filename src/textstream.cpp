@@ -179,7 +179,33 @@ void OutFile::write_bytes(const char* bytes, std::size_t size) {
 
 void OutFile::write(const char* text) {
   if (bad_) return;
-  for (; *text; ++text) put(*text);
+  put_bytes(text, std::strlen(text));
+}
+
+// The same bytes reach the buffer as through put(), and it is written out at the
+// same points: when it is full and one more byte comes.
+void OutFile::store_bytes(const char* bytes, std::size_t count) {
+  while (count) {
+    if (pos_ == kBufferSize) flush();
+    std::size_t taken = std::min(kBufferSize - pos_, count);
+    std::memcpy(buffer_ + pos_, bytes, taken);
+    pos_ += taken;
+    bytes += taken;
+    count -= taken;
+  }
+}
+
+void OutFile::put_bytes(const char* bytes, std::size_t count) {
+  const char* end = bytes + count;
+  while (bytes < end) {
+    const char* line_feed =
+        static_cast<const char*>(std::memchr(bytes, '\n', static_cast<std::size_t>(end - bytes)));
+    const char* stop = line_feed ? line_feed : end;
+    store_bytes(bytes, static_cast<std::size_t>(stop - bytes));
+    if (!line_feed) break;
+    put('\n');
+    bytes = line_feed + 1;
+  }
 }
 
 void OutFile::flush() {

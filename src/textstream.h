@@ -65,6 +65,18 @@ class InFile {
     return end_ - pos_ < wanted ? end_ - pos_ : wanted;
   }
 
+  /// The bytes read but not yet consumed, at least one unless the input holds no
+  /// more (the state is then set as by get()): their count, with `bytes` set to them.
+  /// They stay valid until the next read, peek or consume.
+  std::size_t buffered(const char*& bytes) {
+    if (!good()) return 0;
+    if (pos_ == end_ && !refill()) return 0;
+    bytes = buffer_ + pos_;
+    return end_ - pos_;
+  }
+  /// Consumes the first `count` of the bytes that buffered() gave.
+  void consume(std::size_t count) { pos_ += count; }
+
   /// Reads bytes up to the next line feed, which stays unread, or to the end of the
   /// input; at most `room` of them, into `dest`. Returns how many were stored.
   std::size_t read_line(char* dest, std::size_t room);
@@ -126,6 +138,9 @@ class OutFile {
     store(c);
   }
 
+  /// Puts `count` bytes, as put() would put each of them, in blocks.
+  void put_bytes(const char* bytes, std::size_t count);
+
   /// Writes a NUL-terminated text; nothing once the stream is in error.
   void write(const char* text);
   /// Writes `size` bytes as they stand, without the text-mode rule.
@@ -139,6 +154,7 @@ class OutFile {
     if (pos_ == kBufferSize) flush();
     buffer_[pos_++] = c;
   }
+  void store_bytes(const char* bytes, std::size_t count);
   void flush();
 
   std::FILE* file_ = nullptr;

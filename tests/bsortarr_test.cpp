@@ -449,3 +449,53 @@ TEST_F(WordList, NoFirstSlotArrayEndsTheRunWithNotEnoughMemory) {
 }
 
 }  // namespace
+
+namespace {
+
+struct MergeCase {
+  const char* name;
+  std::vector<std::string> held;     // added one by one before
+  std::vector<std::string> pending;  // set aside in this order
+  std::size_t memory_cap;            // allocations above this many bytes fail; 0: none
+};
+
+}  // namespace
+
+// Setting entries aside and merging them must keep exactly the entries that one
+// findMember and, when missing, one add per entry keeps: the held one of equal keys,
+// else the first set aside.
+TEST_F(WordList, MergingKeepsWhatOneAddPerEntryKeeps) {
+  std::vector<std::string> many_held, many_pending;
+  for (std::size_t n = 0; n < 3000; ++n) (n % 3 ? many_pending : many_held).push_back(word_for(n * 7919 % 3000));
+  for (std::size_t n = 0; n < 500; ++n) many_pending.push_back(word_for(n * 13 % 3000));
+  const MergeCase cases[] = {
+      {"into an empty list", {}, {"beta", "alpha", "Chrom", "CHrom", "alpha", "chrom"}, 0},
+      {"equal to held ones", {"CHrom", "beta", "zeta"}, {"Chrom", "alpha", "beta", "CHrom", "omega"}, 0},
+      {"all before, all after", {"m", "n"}, {"z", "a", "y", "b", "Z", "A"}, 0},
+      {"nothing new", {"a", "b", "c"}, {"c", "a", "b", "a"}, 0},
+      {"many among many", many_held, many_pending, 0},
+      {"no buffer for the merge: one by one", many_held, many_pending, 8000},
+  };
+  for (const MergeCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ListOfWords plain(5000, 0, 1000), merged(5000, 0, 1000);
+    for (const std::string& key : c.held) {
+      plain.add(new_entry(key));
+      merged.add(new_entry(key));
+    }
+    for (const std::string& key : c.pending) {
+      Entry& entry = new_entry(key);
+      if (isError(plain.findMember(entry))) {
+        plain.add(entry);
+      } else {
+        delete &entry;
+      }
+    }
+    for (const std::string& key : c.pending) merged.addPending(new_entry(key));
+    if (c.memory_cap) fail_allocations_over(c.memory_cap);
+    merged.mergePending();
+    fail_allocations_over(0);
+    EXPECT_EQ(merged.count(), plain.count());
+    EXPECT_EQ(printed(merged), printed(plain)) << "same keys, the first met of equal ones";
+  }
+}

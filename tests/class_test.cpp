@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -512,3 +513,45 @@ TEST_F(Strings, ScannerWithoutInputFindsNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// A random ASCII text of TeX pieces, with each piece's bytes falling on every side
+// of the 64 KiB read blocks: words, comments, control words and symbols, carriage
+// returns (dropped on reading, so the blocks shift), zero bytes and long words.
+std::string random_tex(unsigned seed, std::size_t size) {
+  static const char* const kPieces[] = {
+      "word", " ", "\n", "\r\n", "\r", "%", "% a comment\n", "\\", "\\emph{", "}", "\\\\",
+      "\\%", "50%", "abc123def", "\t", "Ch", "x", "\\foo%", "\\a\\b"};
+  std::mt19937 random(seed);
+  std::string text;
+  while (text.size() < size) {
+    std::size_t pick = random() % (std::size(kPieces) + 2);
+    if (pick == std::size(kPieces))
+      text += std::string(1 + random() % 70000, 'q');  // a word longer than a block
+    else if (pick == std::size(kPieces) + 1)
+      text += '\0';
+    else
+      text += kPieces[pick];
+  }
+  return text;
+}
+
+}  // namespace
+
+// The scanner takes 8-bit texts a buffer at a time and UTF-8 texts a character at a
+// time; on ASCII texts the two must give the same words and the same copy.
+TEST_F(Strings, BlockScannerAgreesWithTheCharacterScanner) {
+  for (unsigned seed = 1; seed <= 6; ++seed) {
+    SCOPED_TRACE(seed);
+    const std::string input = file_with(random_tex(seed, 300000));
+    const std::string by_blocks_file = path("blocks.out");
+    const std::string by_characters_file = path("characters.out");
+    const std::vector<std::string> by_blocks = scan(input, &by_blocks_file, "<>");
+    use_utf8 = 1;
+    const std::vector<std::string> by_characters = scan(input, &by_characters_file, "<>");
+    use_utf8 = 0;
+    EXPECT_EQ(by_blocks, by_characters);
+    EXPECT_TRUE(contents(by_blocks_file) == contents(by_characters_file));
+  }
+}
