@@ -1,10 +1,12 @@
 #include "texscan.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
 constexpr char kGlueKeywords[] = "plus minus";
+constexpr std::size_t kShortSpan = 16;  // spans up to this long are copied byte by byte
 constexpr char kBoxKeywords[] = "to spread";
 constexpr char kFontKeywords[] = "at scaled";
 
@@ -35,7 +37,7 @@ char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' +
 
 // True when `word` is one of the blank-separated `keywords`, in either case, as
 // TeX reads its keywords.
-bool is_keyword(const std::string& word, const char* keywords) {
+bool is_keyword(std::string_view word, const char* keywords) {
   if (!keywords) return false;
   std::string_view all(keywords);
   while (!all.empty()) {
@@ -55,7 +57,29 @@ bool is_keyword(const std::string& word, const char* keywords) {
 TexScanner::TexScanner(InFile& in, OutFile* out, const TexRules& rules, MarkWriter write_mark)
     : in_(in), out_(out), rules_(rules), write_mark_(write_mark) {
   frames_.reserve(32);
-  word_.reserve(64);
+  word_.resize(64);
+  for (int c = 0; c < 256; ++c) byte_class_[c] = base_class(c);
+}
+
+// The class of a byte before any short verbatim is made: a letter of a word, a byte
+// that one of the scan's steps must look at, or a plain byte that is only copied.
+// Under -u every byte from 0x80 up begins a character that is read on its own.
+TexScanner::ByteClass TexScanner::base_class(int c) {
+  if (use_utf8 && c >= 0x80) return ByteClass::kSpecial;
+  if (is_word_letter(c)) return ByteClass::kLetter;
+  switch (c) {
+    case '\\':
+    case '%':
+    case '{':
+    case '}':
+    case '$':
+    case ']':
+    case ';':
+    case '\n':
+      return ByteClass::kSpecial;
+    default:
+      return ByteClass::kPlain;
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -74,6 +98,31 @@ int TexScanner::take() {
   else if (!is_blank(c))
     line_blank_ = false;
   return c;
+}
+
+// Takes the first `count` of the bytes that in_.buffered() gave, copying them in one
+// block; the caller keeps line_blank_.
+void TexScanner::take_span(const char* bytes, std::size_t count) {
+  if (count == 0) return;
+  if (out_) {
+    if (count <= kShortSpan)
+      for (std::size_t i = 0; i < count; ++i) out_->put(bytes[i]);
+    else
+      out_->put_bytes(bytes, count);
+    if (out_->bad()) fail_write();
+  }
+  previous_ = static_cast<unsigned char>(bytes[count - 1]);
+  in_.consume(count);
+}
+
+// Appends `count` letters to the word, keeping it NUL-terminated; its storage only
+// grows, to the longest word met.
+void TexScanner::add_to_word(const char* letters, std::size_t count) {
+  if (count == 0) return;
+  if (word_length_ + count + 1 > word_.size()) word_.resize(2 * (word_length_ + count + 1));
+  std::memcpy(word_.data() + word_length_, letters, count);
+  word_length_ += count;
+  word_[word_length_] = '\0';
 }
 
 // Takes a line feed; a line that held only blanks ends the paragraph.
@@ -205,11 +254,24 @@ void TexScanner::place_mark(const Entry& entry) {
   if (deferred_set_.insert(&entry).second) deferred_.push_back(&entry);
 }
 
+// Runs of plain bytes and of letters leave the frames as they are, so they are
+// taken one after the other here; any other byte is one step of its own.
 bool TexScanner::step() {
-  const int c = peek();
-  if (is_word_letter(c) || (use_utf8 && c >= 0x80)) return take_word();
-  if (!is_white(c)) keywords_ = nullptr;
+  int c;
+  for (;;) {
+    const RunEnd end = take_runs();
+    if (end == RunEnd::kWord) return true;
+    if (end == RunEnd::kWordToTake) {  // at the edge of the buffer, or before a '\\'
+      if (take_word()) return true;
+      continue;
+    }
+    c = peek();
+    if (c < 0) return false;
+    if (!use_utf8 || c < 0x80) break;
+    if (take_word()) return true;  // a UTF-8 character, perhaps a letter
+  }
   joined_ = false;
+  if (!is_white(c)) keywords_ = nullptr;
   if (short_verb_[static_cast<unsigned char>(c)]) {
     take();
     take_delimited(c);
@@ -250,6 +312,59 @@ bool TexScanner::step() {
   return false;
 }
 
+// Plain bytes and the letters of words, straight from the input's buffer: the bytes
+// taken are copied in one block. Ends before any other byte, or with a word of the
+// text taken, or before a word that needs the byte-wise take_word(): one that may go
+// on in the next buffer, or one followed by a '\\' or a UTF-8 character.
+TexScanner::RunEnd TexScanner::take_runs() {
+  const Mode here = mode();
+  for (;;) {
+    const char* bytes = nullptr;
+    const std::size_t available = in_.buffered(bytes);
+    if (available == 0) return RunEnd::kOther;
+    std::size_t i = 0;
+    for (;;) {
+      const std::size_t plain = i;
+      bool white = true;
+      bool blank = true;
+      for (; i < available && class_of(bytes[i]) == ByteClass::kPlain; ++i) {
+        white = white && is_white(bytes[i]);
+        blank = blank && is_blank(bytes[i]);
+      }
+      if (i > plain) {
+        joined_ = false;
+        if (!white) keywords_ = nullptr;
+        if (!blank) line_blank_ = false;
+      }
+      if (i == available) break;
+      if (class_of(bytes[i]) != ByteClass::kLetter) {
+        take_span(bytes, i);
+        return RunEnd::kOther;
+      }
+      const std::size_t word = i;
+      while (i < available && class_of(bytes[i]) == ByteClass::kLetter) ++i;
+      if (i == available || bytes[i] == '\\' || (use_utf8 && bytes[i] & 0x80)) {
+        take_span(bytes, word);
+        return RunEnd::kWordToTake;
+      }
+      const bool after_digit = is_digit(word > 0 ? bytes[word - 1] : previous_);
+      const std::string_view letters(bytes + word, i - word);
+      const char* keywords = keywords_;
+      keywords_ = after_digit ? kGlueKeywords : nullptr;
+      line_blank_ = false;
+      if (here != Mode::kNoText && !after_digit && !joined_ && bytes[i] != '=' &&
+          !is_keyword(letters, keywords)) {
+        word_length_ = 0;
+        add_to_word(letters.data(), letters.size());
+        take_span(bytes, i);
+        word_in_title_ = here == Mode::kTitle;
+        return RunEnd::kWord;
+      }
+    }
+    take_span(bytes, available);
+  }
+}
+
 // A run of letters. It is a word of the text unless it stands where there is no
 // text, is glued to a digit ("2pt", "1fil"), is a key ("width=") or a keyword that
 // TeX's syntax allows here.
@@ -258,7 +373,41 @@ bool TexScanner::take_word() {
   const bool joined_before = joined_;
   const char* keywords = keywords_;
   keywords_ = nullptr;
-  word_.clear();
+  word_length_ = 0;
+  if (use_utf8)
+    take_utf8_letters();
+  else
+    take_letters();
+  if (word_length_ == 0) {  // a UTF-8 byte that is no letter
+    take();
+    return false;
+  }
+  line_blank_ = false;
+  if (after_digit) keywords_ = kGlueKeywords;
+  if (mode() == Mode::kNoText || after_digit || joined_before) return false;
+  const int next = peek();
+  if (next == '=' || (next == '\\' && joins_next()) || is_keyword(word(), keywords)) return false;
+  word_in_title_ = in_title();
+  return true;
+}
+
+// The letters of an 8-bit text, taken a buffer at a time.
+void TexScanner::take_letters() {
+  for (;;) {
+    const char* bytes = nullptr;
+    const std::size_t available = in_.buffered(bytes);
+    std::size_t count = 0;
+    while (count < available &&
+           byte_class_[static_cast<unsigned char>(bytes[count])] == ByteClass::kLetter)
+      ++count;
+    add_to_word(bytes, count);
+    take_span(bytes, count);
+    if (count < available || available == 0) return;
+  }
+}
+
+// The letters of a UTF-8 text, a character at a time, in the internal form.
+void TexScanner::take_utf8_letters() {
   for (;;) {
     std::size_t length = 1;
     int next = peek();
@@ -267,21 +416,11 @@ bool TexScanner::take_word() {
       std::size_t available = in_.peek_bytes(bytes, 4);
       next = available ? decode_utf8(bytes, available, length) : -1;
     }
-    if (!is_word_letter(next)) break;
-    word_ += static_cast<char>(next);
+    if (!is_word_letter(next)) return;
+    const char letter = static_cast<char>(next);
+    add_to_word(&letter, 1);
     for (std::size_t i = 0; i < length; ++i) take();
   }
-  if (word_.empty()) {  // a UTF-8 byte that is no letter
-    take();
-    return false;
-  }
-  if (after_digit) keywords_ = kGlueKeywords;
-  if (mode() == Mode::kNoText || after_digit || peek() == '=' || is_keyword(word_, keywords) ||
-      joined_before || joins_next())
-    return false;
-  *this = word_.c_str();
-  word_in_title_ = in_title();
-  return true;
 }
 
 // True when the next bytes are an accent, a letter or a discretionary hyphen made
@@ -319,9 +458,22 @@ void TexScanner::take_accent_argument() {
   }
 }
 
+// From the '%' up to and including the line feed, a buffer at a time.
 void TexScanner::take_comment() {
-  int c;
-  do c = take(); while (c >= 0 && c != '\n');
+  line_blank_ = false;
+  for (;;) {
+    const char* bytes = nullptr;
+    const std::size_t available = in_.buffered(bytes);
+    if (available == 0) return;
+    const void* line_feed = std::memchr(bytes, '\n', available);
+    if (!line_feed) {
+      take_span(bytes, available);
+      continue;
+    }
+    take_span(bytes, static_cast<std::size_t>(static_cast<const char*>(line_feed) - bytes) + 1);
+    line_blank_ = true;
+    return;
+  }
 }
 
 void TexScanner::take_control_word_name() {
@@ -792,6 +944,8 @@ void TexScanner::take_short_verb_setting(bool make) {
   if (c < 0 || c == '\n') return;
   take();
   short_verb_[static_cast<unsigned char>(c)] = make;
+  if (byte_class_[c] != ByteClass::kLetter)
+    byte_class_[c] = make ? ByteClass::kSpecial : base_class(c);
   if (braced) {
     while (is_blank(peek())) take();
     if (peek() == '}') take();

@@ -33,22 +33,23 @@
 #include "class.h"
 #include "texrules.h"
 
-class TexScanner : public CString {
+class TexScanner {
  public:
   /// Writes the mark of `entry` to `out`.
   using MarkWriter = void (*)(OutFile& out, const Entry& entry);
 
   /// Scans `in` by `rules`, copying every byte to `out` when it is given.
   TexScanner(InFile& in, OutFile* out, const TexRules& rules, MarkWriter write_mark = nullptr);
-  using CString::operator=;
 
-  /// Advances to the next word of typeset text: 1 with the word as this string's
-  /// text, 0 at the end of the input (deferred marks are written then). Ends the
-  /// run with "Can't read from input file." or "Can't write to output file.".
+  /// Advances to the next word of typeset text: 1 with the word as str(), 0 at the
+  /// end of the input (deferred marks are written then). Ends the run with "Can't
+  /// read from input file." or "Can't write to output file.".
   int getword();
 
-  /// The length in bytes of the current word.
-  std::size_t wordLength() const { return word_.size(); }
+  /// The word found last, NUL-terminated; valid until the next getword().
+  const char* str() const { return word_.data(); }
+  /// The length in bytes of that word.
+  std::size_t wordLength() const { return word_length_; }
 
   /// Places the mark of the word just returned: directly behind it, or behind the
   /// title it stands in. An entry is marked once per title.
@@ -84,10 +85,17 @@ class TexScanner : public CString {
     std::string environment;          // kEnvironment: its name
   };
 
-  // Bytes: peek without consuming, take and copy.
+  enum class ByteClass : unsigned char { kLetter, kSpecial, kPlain };
+  static ByteClass base_class(int c);
+
+  // Bytes: peek without consuming, take and copy one, or a span of the buffer.
   int peek() { return in_.peek(); }
   int take();
+  void take_span(const char* bytes, std::size_t count);
   void take_line_end();
+  ByteClass class_of(char c) const { return byte_class_[static_cast<unsigned char>(c)]; }
+  enum class RunEnd { kWord, kWordToTake, kOther };
+  RunEnd take_runs();
 
   Mode mode() const;
   bool in_title() const;
@@ -100,6 +108,10 @@ class TexScanner : public CString {
   // One step of the scan; true when a word was found.
   bool step();
   bool take_word();
+  void add_to_word(const char* letters, std::size_t count);
+  std::string_view word() const { return std::string_view(word_.data(), word_length_); }
+  void take_letters();
+  void take_utf8_letters();
   bool joins_next();
   void take_accent_argument();
   void take_comment();
@@ -152,9 +164,11 @@ class TexScanner : public CString {
   bool joined_ = false;            // an accent or a letter made by a control sequence
                                    // was just read: letters right after it join it
   std::bitset<256> short_verb_;    // bytes made short verbatim delimiters
+  ByteClass byte_class_[256];
   char name_[64];                  // the name of the last control word
   std::size_t name_length_ = 0;
-  std::string word_;               // the word being assembled
+  std::vector<char> word_;         // the word being assembled, NUL-terminated
+  std::size_t word_length_ = 0;
   std::vector<const Entry*> deferred_;  // marks waiting for their title's end
   std::unordered_set<const Entry*> deferred_set_;
 };
