@@ -203,11 +203,25 @@ row "cs8" "zorven -u b (UTF-8)" "$ta" "$fw" "${tb%% *}"
 alternate -- "$zorven" -u m "$ulw" "$utex" --- -- "$zorven" m "cs-$size-$words.lw" "cs-$size.tex"
 row "cs8" "zorven -u m (UTF-8)" "$ta" "$fw" "${tb%% *}"
 
+# TeX-aware scanning: -l b and -l m against b and m on the same books (x rival = the
+# time with -l / the time without).
+for lang in cs en; do
+  if [ "$lang" = cs ]; then opt=(); else opt=(-e); fi
+  echo "timing $lang with -l..." >&2
+  alternate -- "$zorven" "${opt[@]}" -l b "$lang-built-l.lw" "$lang-$size.tex" \
+        --- -- "$zorven" "${opt[@]}" b "$lang-built.lw" "$lang-$size.tex"
+  row "$lang" "zorven ${opt[*]:+${opt[*]} }-l b" "$ta" "$fw" "${tb%% *}"
+  alternate -- "$zorven" "${opt[@]}" -l m "$lang-$size-$words.lw" "$lang-$size.tex" \
+        --- -- "$zorven" "${opt[@]}" m "$lang-$size-$words.lw" "$lang-$size.tex"
+  row "$lang" "zorven ${opt[*]:+${opt[*]} }-l m ($words words)" "$ta" "$fw" "${tb%% *}"
+done
+
 echo
 printf '%-4s %-40s %8s %8s %8s %9s\n' lang command "wall s" "x cat" "x rival" "peak MB"
 printf '%s\n' "${rows[@]}"
 echo
 echo "median of $runs runs each, zorven and its rival in turn; x rival = zorven time / the"
 echo "command below it (no-words row: / cat; cs8 rows: the time with -u on the UTF-8 book /"
-echo "the time on the Kamenicky book); fw = the cat row of the last language"
+echo "the time on the Kamenicky book; -l rows: the time with -l / the time without); fw = the"
+echo "cat row of the last language"
 printf '%s\n' "${notes[@]}"
