@@ -7,26 +7,13 @@
 #include <vector>
 
 #include "run_zorven.h"
+#include "tool_texts.h"
 
 namespace {
 
-const std::string kBanner = "ZORVEN v1.0\n";
-const std::string kReading = "Reading list of words from file book.LW\n";
-const std::string kWriting = "Writing list of words to file book.LW\n";
-const std::string kFinished = "ZORVEN finished.\n";
 const std::string kSameFile =
     "!!! ERROR: Input and output file names can't have the same extensions.\n"
     "            Use option -o.\n";
-
-std::string written_list(const std::string& entries) {
-  return dos("% List of words for ZORVEN\n" + entries + "% End of the list\n");
-}
-
-std::string adding(const std::string& name) { return "Adding words from file " + name + " to the list.\n"; }
-
-std::string processing(const std::string& input, const std::string& output) {
-  return "Processing file " + input + "\n    and writing results into " + output + "\n";
-}
 
 // A word of `length` letters that is no run of one repeated letter.
 std::string long_word(std::size_t length) {
@@ -40,12 +27,6 @@ std::string filler(std::size_t bytes) {
   std::string text;
   while (text.size() < bytes) text += "Lorem ipsum dolor sit amet.\n";
   return text;
-}
-
-RunOptions preparing(const std::string& command) {
-  RunOptions options;
-  options.prepare = command;
-  return options;
 }
 
 // ---------------------------------------------------------------------------

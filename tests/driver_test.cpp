@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "run_zorven.h"
+#include "tool_texts.h"
 
 namespace {
 
-const std::string kBanner = "ZORVEN v1.0\n";
 const std::string kHint = "\n Use ZORVEN h to get help.\n";
 
 const std::string kHelp =

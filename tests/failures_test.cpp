@@ -6,10 +6,10 @@
 #include <string>
 
 #include "run_zorven.h"
+#include "tool_texts.h"
 
 namespace {
 
-const std::string kBanner = "ZORVEN v1.0\n";
 const std::string kNoMemory = "!!! ERROR: Not enough memory.\n";
 
 std::string many_words(int count) {

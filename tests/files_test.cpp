@@ -10,24 +10,11 @@
 #include <vector>
 
 #include "run_zorven.h"
+#include "tool_texts.h"
 
 namespace {
 
-const std::string kBanner = "ZORVEN v1.0\n";
-const std::string kReading = "Reading list of words from file book.LW\n";
-const std::string kWriting = "Writing list of words to file book.LW\n";
-const std::string kFinished = "ZORVEN finished.\n";
 const std::string kInterrupted = "!!! ERROR: Interrupted; no file was left half-written.\n";
-
-std::string written_list(const std::string& entries) {
-  return dos("% List of words for ZORVEN\n" + entries + "% End of the list\n");
-}
-
-std::string adding(const std::string& name) { return "Adding words from file " + name + " to the list.\n"; }
-
-std::string processing(const std::string& input, const std::string& output) {
-  return "Processing file " + input + "\n    and writing results into " + output + "\n";
-}
 
 std::string read_and_written(const std::string& name) {
   return "!!! ERROR: File " + name + " is both read and written by this run.\n";

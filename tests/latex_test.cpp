@@ -6,15 +6,10 @@
 #include <vector>
 
 #include "run_zorven.h"
+#include "tool_texts.h"
 
 namespace {
 
-const std::string kBanner = "ZORVEN v1.0\n";
-const std::string kFinished = "ZORVEN finished.\n";
-
-std::string written_list(const std::string& entries) {
-  return dos("% List of words for ZORVEN\n" + entries + "% End of the list\n");
-}
 
 // A text whose words differ between the two scanners: the label key, the math and
 // the preamble are words of the default scanner only.

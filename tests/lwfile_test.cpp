@@ -12,27 +12,13 @@
 #include <vector>
 
 #include "run_zorven.h"
+#include "tool_texts.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kBanner = "ZORVEN v1.0\n";
-const std::string kReading = "Reading list of words from file book.LW\n";
 const std::string kDuplicates = "Ignoring duplicated entries in LW file.\n";
-const std::string kWriting = "Writing list of words to file book.LW\n";
-const std::string kFinished = "ZORVEN finished.\n";
-
-RunOptions preparing(const std::string& command) {
-  RunOptions options;
-  options.prepare = command;
-  return options;
-}
-
-// The list as the tool writes it, around entry lines given with plain line feeds.
-std::string written_list(const std::string& entries) {
-  return dos("% List of words for ZORVEN\n" + entries + "% End of the list\n");
-}
 
 // A word of `length` letters that is no run of one repeated letter.
 std::string long_word(std::size_t length) {

@@ -9,30 +9,15 @@
 #include <vector>
 
 #include "run_zorven.h"
+#include "tool_texts.h"
 
 namespace {
 
-const std::string kBanner = "ZORVEN v1.0\n";
-const std::string kReading = "Reading list of words from file book.LW\n";
 const std::string kReadingSeen = "Reading words seen before from file book.LW.seen\n";
-const std::string kWriting = "Writing list of words to file book.LW\n";
 const std::string kWritingSeen = "Writing words seen to file book.LW.seen\n";
-const std::string kFinished = "ZORVEN finished.\n";
-
-std::string written_list(const std::string& entries) {
-  return dos("% List of words for ZORVEN\n" + entries + "% End of the list\n");
-}
-
-std::string adding(const std::string& name) { return "Adding words from file " + name + " to the list.\n"; }
 
 std::string not_added(int count) {
   return "Not added again: " + std::to_string(count) + " words deleted from the list before.\n";
-}
-
-RunOptions preparing(const std::string& command) {
-  RunOptions options;
-  options.prepare = command;
-  return options;
 }
 
 TEST(SeenFile, WhatTheRunsReadAndWrite) {
