@@ -89,24 +89,26 @@ bool add_if_new(ListOfWords& list, const Entry& probe) {
   return true;
 }
 
-// Braces that balance both as TeX reads an argument (a backslash escapes the next
-// byte) and as it reads an index entry written directly (every brace counts).
-bool braces_balance(const char* form) {
-  long escaped = 0;
-  long plain = 0;
+// True when the braces of `form` balance; with `escapes`, a backslash hides the byte
+// after it.
+bool braces_balance(const char* form, bool escapes) {
+  long open = 0;
   for (const char* p = form; *p; ++p) {
-    if (*p == '{') ++plain;
-    if (*p == '}' && --plain < 0) return false;
-    if (*p == '\\' && p[1]) {
+    if (escapes && *p == '\\' && p[1])
       ++p;
-      if (*p == '{') ++plain;
-      if (*p == '}' && --plain < 0) return false;
-      continue;
-    }
-    if (*p == '{') ++escaped;
-    if (*p == '}' && --escaped < 0) return false;
+    else if (*p == '{')
+      ++open;
+    else if (*p == '}' && --open < 0)
+      return false;
   }
-  return escaped == 0 && plain == 0;
+  return open == 0;
+}
+
+// An index form whose marks cannot break the text: its braces balance both as TeX
+// reads an argument (a backslash escapes the next byte) and as it reads an index
+// entry written directly (every brace counts).
+bool form_is_safe(const char* form) {
+  return braces_balance(form, true) && braces_balance(form, false);
 }
 
 }  // namespace
@@ -120,7 +122,7 @@ void ListOfWords::readfrom(CString& name, bool refuse_breaking_forms) {
   bool duplicate_noticed = false;
   unsigned long line = 0;
   while (scratch.read(file, &line)) {
-    if (refuse_breaking_forms && !braces_balance(scratch.getindexform().str()))
+    if (refuse_breaking_forms && !form_is_safe(scratch.getindexform().str()))
       fail_breaking_form(name.str(), line);
     if (add_if_new(*this, scratch) || duplicate_noticed) continue;
     say("Ignoring duplicated entries in LW file.\n");

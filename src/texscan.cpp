@@ -6,9 +6,9 @@
 namespace {
 
 constexpr char kGlueKeywords[] = "plus minus";
-constexpr std::size_t kShortSpan = 16;  // spans up to this long are copied byte by byte
 constexpr char kBoxKeywords[] = "to spread";
 constexpr char kFontKeywords[] = "at scaled";
+constexpr std::size_t kShortSpan = 16;  // spans up to this long are copied byte by byte
 
 inline bool is_ascii_letter(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 inline bool is_digit(int c) { return c >= '0' && c <= '9'; }
@@ -17,8 +17,8 @@ inline bool is_white(int c) { return is_blank(c) || c == '\n' || c == '\v' || c 
 inline bool is_word_letter(int c) { return c > 0 && isletter(static_cast<unsigned char>(c)); }
 
 // Accents, the letters that TeX makes of control sequences and the discretionary
-// hyphen join the letters around them into one typeset word ("na\\"{\\i}ve",
-// "Stra\\ss e", "hy\\-phen"), of which no part is a word of its own.
+// hyphen join the letters around them into one typeset word ("na\"{\i}ve",
+// "Stra\ss e", "hy\-phen"), of which no part is a word of its own.
 bool is_accent_symbol(int c) {
   return c == '\'' || c == '`' || c == '^' || c == '"' || c == '~' || c == '=' || c == '.';
 }
@@ -178,9 +178,7 @@ int TexScanner::find_frame(FrameKind kind) const {
 }
 
 void TexScanner::open_group(FrameKind kind, Mode mode) {
-  Frame frame{kind, mode};
-  frame.ends_at_paragraph = kind != FrameKind::kGroup;
-  if (!push(std::move(frame))) ++uncounted_braces_;
+  if (!push(Frame{kind, mode})) ++uncounted_braces_;
   ++depth_;
 }
 
@@ -317,7 +315,6 @@ bool TexScanner::step() {
 // text taken, or before a word that needs the byte-wise take_word(): one that may go
 // on in the next buffer, or one followed by a '\\' or a UTF-8 character.
 TexScanner::RunEnd TexScanner::take_runs() {
-  const Mode here = mode();
   for (;;) {
     const char* bytes = nullptr;
     const std::size_t available = in_.buffered(bytes);
@@ -347,17 +344,11 @@ TexScanner::RunEnd TexScanner::take_runs() {
         take_span(bytes, word);
         return RunEnd::kWordToTake;
       }
-      const bool after_digit = is_digit(word > 0 ? bytes[word - 1] : previous_);
       const std::string_view letters(bytes + word, i - word);
-      const char* keywords = keywords_;
-      keywords_ = after_digit ? kGlueKeywords : nullptr;
-      line_blank_ = false;
-      if (here != Mode::kNoText && !after_digit && !joined_ && bytes[i] != '=' &&
-          !is_keyword(letters, keywords)) {
+      if (is_text_word(letters, is_digit(word > 0 ? bytes[word - 1] : previous_), bytes[i])) {
         word_length_ = 0;
         add_to_word(letters.data(), letters.size());
         take_span(bytes, i);
-        word_in_title_ = here == Mode::kTitle;
         return RunEnd::kWord;
       }
     }
@@ -365,14 +356,10 @@ TexScanner::RunEnd TexScanner::take_runs() {
   }
 }
 
-// A run of letters. It is a word of the text unless it stands where there is no
-// text, is glued to a digit ("2pt", "1fil"), is a key ("width=") or a keyword that
-// TeX's syntax allows here.
+// The letters at the input, one character at a time where take_runs() cannot see
+// the whole run; true when they are a word of the text.
 bool TexScanner::take_word() {
   const bool after_digit = is_digit(previous_);
-  const bool joined_before = joined_;
-  const char* keywords = keywords_;
-  keywords_ = nullptr;
   word_length_ = 0;
   if (use_utf8)
     take_utf8_letters();
@@ -382,12 +369,22 @@ bool TexScanner::take_word() {
     take();
     return false;
   }
+  return is_text_word(word(), after_digit, peek());
+}
+
+// Letters just read, with `next` the byte after them, are a word of the text unless
+// they stand where there is no text, are glued to a digit ("2pt", "1fil") or joined
+// to an accent ("na\"{\i}ve"), are a key ("width=") or a keyword that TeX's syntax
+// allows here ("plus" after a dimension). Sets what the next letters are judged by.
+bool TexScanner::is_text_word(std::string_view letters, bool after_digit, int next) {
+  const char* keywords = keywords_;
+  keywords_ = after_digit ? kGlueKeywords : nullptr;
   line_blank_ = false;
-  if (after_digit) keywords_ = kGlueKeywords;
-  if (mode() == Mode::kNoText || after_digit || joined_before) return false;
-  const int next = peek();
-  if (next == '=' || (next == '\\' && joins_next()) || is_keyword(word(), keywords)) return false;
-  word_in_title_ = in_title();
+  const Mode here = mode();
+  if (here == Mode::kNoText || after_digit || joined_ || next == '=' ||
+      is_keyword(letters, keywords) || (next == '\\' && joins_next()))
+    return false;
+  word_in_title_ = here == Mode::kTitle;
   return true;
 }
 
@@ -397,9 +394,7 @@ void TexScanner::take_letters() {
     const char* bytes = nullptr;
     const std::size_t available = in_.buffered(bytes);
     std::size_t count = 0;
-    while (count < available &&
-           byte_class_[static_cast<unsigned char>(bytes[count])] == ByteClass::kLetter)
-      ++count;
+    while (count < available && class_of(bytes[count]) == ByteClass::kLetter) ++count;
     add_to_word(bytes, count);
     take_span(bytes, count);
     if (count < available || available == 0) return;
@@ -411,7 +406,7 @@ void TexScanner::take_utf8_letters() {
   for (;;) {
     std::size_t length = 1;
     int next = peek();
-    if (use_utf8 && next >= 0x80) {
+    if (next >= 0x80) {
       const unsigned char* bytes;
       std::size_t available = in_.peek_bytes(bytes, 4);
       next = available ? decode_utf8(bytes, available, length) : -1;
@@ -547,15 +542,11 @@ void TexScanner::run_command(const CommandRule& rule) {
     case CommandAction::kDeleteShortVerb:
       take_short_verb_setting(rule.action == CommandAction::kMakeShortVerb);
       return;
-    case CommandAction::kCsName: {
-      Frame frame{FrameKind::kCsName, Mode::kNoText};
-      frame.ends_at_paragraph = true;
-      push(std::move(frame));
+    case CommandAction::kCsName:
+      push(Frame{FrameKind::kCsName, Mode::kNoText});
       return;
-    }
     case CommandAction::kMathOpen: {
       Frame frame{FrameKind::kMath, Mode::kNoText};
-      frame.ends_at_paragraph = true;
       frame.math_end = name_[0] == '(' ? MathEnd::kParen : MathEnd::kBracket;
       push(std::move(frame));
       return;
@@ -573,7 +564,6 @@ void TexScanner::run_command(const CommandRule& rule) {
       break;
   }
   Frame frame{FrameKind::kCommand, mode()};
-  frame.ends_at_paragraph = true;
   frame.arguments = rule.arguments;
   frame.flushes_marks = rule.action == CommandAction::kTitle && !in_title();
   if (rule.action == CommandAction::kBox) frame.keywords_after = kBoxKeywords;
@@ -597,9 +587,7 @@ void TexScanner::advance_arguments() {
   std::size_t& next = frames_[self].next;
   auto open_option = [&](Mode mode) {
     take();
-    Frame frame{FrameKind::kOption, mode};
-    frame.ends_at_paragraph = true;
-    push(std::move(frame));
+    push(Frame{FrameKind::kOption, mode});
   };
   switch (kind) {
     case '*':
@@ -638,9 +626,7 @@ void TexScanner::advance_arguments() {
         take();
         open_group(FrameKind::kArgument, Mode::kNoText);
       } else {
-        Frame frame{FrameKind::kTikzPath, Mode::kNoText};
-        frame.ends_at_paragraph = true;
-        push(std::move(frame));
+        push(Frame{FrameKind::kTikzPath, Mode::kNoText});
       }
       return;
     case 'c':
@@ -730,7 +716,6 @@ void TexScanner::take_begin() {
   // once they are.
   Frame arguments{FrameKind::kCommand, body};
   arguments.arguments = rule.arguments;
-  arguments.ends_at_paragraph = true;
   arguments.same_line = verbatim;
   push(std::move(arguments));
 }
@@ -764,7 +749,6 @@ void TexScanner::take_dollar() {
     return;
   }
   Frame frame{FrameKind::kMath, Mode::kNoText};
-  frame.ends_at_paragraph = true;
   if (peek() == '$') {
     take();
     frame.math_end = MathEnd::kDoubleDollar;

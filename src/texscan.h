@@ -70,7 +70,10 @@ class TexScanner {
   enum class MathEnd { kDollar, kDoubleDollar, kParen, kBracket };
 
   struct Frame {
-    Frame(FrameKind kind, Mode mode) : kind(kind), mode(mode) {}
+    Frame(FrameKind kind, Mode mode)
+        : kind(kind),
+          mode(mode),
+          ends_at_paragraph(kind != FrameKind::kGroup && kind != FrameKind::kEnvironment) {}
     FrameKind kind;
     Mode mode;
     long depth = 0;                   // braces open around the frame
@@ -79,7 +82,8 @@ class TexScanner {
     bool flushes_marks = false;       // kCommand: an outermost title
     bool same_line = false;           // kCommand: arguments on this line only
     const char* keywords_after = nullptr;  // kCommand: keywords that may follow it
-    bool ends_at_paragraph = false;   // a blank line closes it
+    bool ends_at_paragraph;           // a blank line closes it: every frame but groups
+                                      // and environments other than math
     bool verbatim = false;            // kEnvironment: its body is read raw
     MathEnd math_end = MathEnd::kDollar;
     std::string environment;          // kEnvironment: its name
@@ -108,6 +112,7 @@ class TexScanner {
   // One step of the scan; true when a word was found.
   bool step();
   bool take_word();
+  bool is_text_word(std::string_view letters, bool after_digit, int next);
   void add_to_word(const char* letters, std::size_t count);
   std::string_view word() const { return std::string_view(word_.data(), word_length_); }
   void take_letters();

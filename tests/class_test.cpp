@@ -34,20 +34,6 @@ class BlockView : public CString {
   const char* block() const { return text; }
 };
 
-// What a file written through the text-mode rules must hold after a copy of the
-// bytes `input`, read through the same rules: carriage returns dropped, nothing
-// from the first byte 26 on, each line feed as CR LF.
-std::string text_mode_copy(const std::string& input) {
-  std::string copy;
-  for (char c : input) {
-    if (c == '\x1A') break;
-    if (c == '\r') continue;
-    if (c == '\n') copy += '\r';
-    copy += c;
-  }
-  return copy;
-}
-
 class Strings : public ScratchDir {};
 
 // ---------------------------------------------------------------------------

@@ -15,6 +15,20 @@
 #include "objects.h"
 #include "textstream.h"
 
+/// What a file written through the text-mode rules must hold after a copy of the
+/// bytes `input`, read through the same rules: carriage returns dropped, nothing
+/// from the first byte 26 on, each line feed as CR LF.
+inline std::string text_mode_copy(const std::string& input) {
+  std::string copy;
+  for (char c : input) {
+    if (c == '\x1A') break;
+    if (c == '\r') continue;
+    if (c == '\n') copy += '\r';
+    copy += c;
+  }
+  return copy;
+}
+
 class ScratchDir : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -205,22 +205,12 @@ class TexScan : public ScratchDir {
   std::map<std::string, Entry*> entry_of_word_;
 };
 
-// The marked copy is in text mode: every line feed written as CR LF.
-std::string as_written(const std::string& text) {
-  std::string written;
-  for (char c : text) {
-    if (c == '\n') written += '\r';
-    written += c;
-  }
-  return written;
-}
-
 TEST_F(TexScan, FindsTheWordsOfTypesetTextAndMarksThem) {
   for (const TexCase& c : tex_cases()) {
     SCOPED_TRACE(c.name);
     std::string marked;
     EXPECT_EQ(scan(c.input, marked, rules_), c.words);
-    EXPECT_EQ(marked, as_written(c.marked));
+    EXPECT_EQ(marked, text_mode_copy(c.marked));  // line feeds written as CR LF
   }
 }
 
