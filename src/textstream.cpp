@@ -41,6 +41,14 @@ void count_written(std::size_t) {}
 constexpr char kCarriageReturn = 13;
 constexpr char kEndOfText = 26;
 
+// The index of the first carriage return or byte 26 among `count` bytes, or `count`.
+std::size_t first_special(const char* bytes, std::size_t count) {
+  const void* cr = std::memchr(bytes, kCarriageReturn, count);
+  std::size_t limit = cr ? static_cast<std::size_t>(static_cast<const char*>(cr) - bytes) : count;
+  const void* eot = std::memchr(bytes, kEndOfText, limit);
+  return eot ? static_cast<std::size_t>(static_cast<const char*>(eot) - bytes) : limit;
+}
+
 }  // namespace
 
 #ifdef ZORVEN_TEST_HOOKS
@@ -92,7 +100,11 @@ bool InFile::fill() {
     if (got < wanted) source_done_ = true;
     if (carriage_return_last_ && (got == 0 || block[0] != '\n')) ++lone_carriage_returns_;
     carriage_return_last_ = false;
-    for (std::size_t i = 0; i < got; ++i) {
+    // The bytes before the first carriage return or byte 26 already stand where
+    // they belong; from there on each byte is judged.
+    std::size_t first = first_special(block, got);
+    end_ += first;
+    for (std::size_t i = first; i < got; ++i) {
       char c = block[i];
       if (c == kEndOfText) {
         bool more = i + 1 < got || (got == wanted && std::fgetc(file_) != EOF);
@@ -182,29 +194,27 @@ void OutFile::write(const char* text) {
   put_bytes(text, std::strlen(text));
 }
 
-// The same bytes reach the buffer as through put(), and it is written out at the
-// same points: when it is full and one more byte comes.
-void OutFile::store_bytes(const char* bytes, std::size_t count) {
+// Each byte takes at most two places in the buffer, so a stretch of half the room
+// left is copied without a test of the room; the last place is filled through put(),
+// so that the buffer is written out at the same points as byte by byte.
+void OutFile::put_bytes(const char* bytes, std::size_t count) {
   while (count) {
-    if (pos_ == kBufferSize) flush();
-    std::size_t taken = std::min(kBufferSize - pos_, count);
-    std::memcpy(buffer_ + pos_, bytes, taken);
-    pos_ += taken;
+    std::size_t room = (kBufferSize - pos_) / 2;
+    if (room == 0) {
+      put(*bytes++);
+      --count;
+      continue;
+    }
+    std::size_t taken = std::min(room, count);
+    char* to = buffer_ + pos_;
+    for (std::size_t i = 0; i < taken; ++i) {
+      char c = bytes[i];
+      if (c == '\n') *to++ = '\r';
+      *to++ = c;
+    }
+    pos_ = static_cast<std::size_t>(to - buffer_);
     bytes += taken;
     count -= taken;
-  }
-}
-
-void OutFile::put_bytes(const char* bytes, std::size_t count) {
-  const char* end = bytes + count;
-  while (bytes < end) {
-    const char* line_feed =
-        static_cast<const char*>(std::memchr(bytes, '\n', static_cast<std::size_t>(end - bytes)));
-    const char* stop = line_feed ? line_feed : end;
-    store_bytes(bytes, static_cast<std::size_t>(stop - bytes));
-    if (!line_feed) break;
-    put('\n');
-    bytes = line_feed + 1;
   }
 }
 

@@ -154,7 +154,6 @@ class OutFile {
     if (pos_ == kBufferSize) flush();
     buffer_[pos_++] = c;
   }
-  void store_bytes(const char* bytes, std::size_t count);
   void flush();
 
   std::FILE* file_ = nullptr;

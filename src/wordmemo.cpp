@@ -9,138 +9,160 @@ namespace {
 constexpr std::size_t kFirstSlots = 1024;
 constexpr std::size_t kFirstRecordBytes = 16 * 1024;
 constexpr std::size_t kRecordHead = sizeof(std::uint32_t);
+constexpr std::uint64_t kTagShift = 56;
+constexpr std::uint64_t kLongWord = std::uint64_t{0xFF} << kTagShift;
 
-// A fast hash of a short byte string, eight bytes at a time.
-std::uint32_t hash_of(const char* word, std::size_t length) {
+inline std::uint64_t load64(const char* at) {
+  std::uint64_t v;
+  std::memcpy(&v, at, sizeof v);
+  return v;
+}
+
+inline std::uint64_t load32(const char* at) {
+  std::uint32_t v;
+  std::memcpy(&v, at, sizeof v);
+  return v;
+}
+
+inline bool is_long(std::uint64_t high) { return (high & kLongWord) == kLongWord; }
+
+// A hash of a long byte string, eight bytes at a time.
+std::uint64_t hash_of(const char* word, std::size_t length) {
   std::uint64_t h = 0x9E3779B97F4A7C15ull ^ (length * 0xC2B2AE3D27D4EB4Full);
   for (; length >= 8; word += 8, length -= 8) {
-    std::uint64_t v;
-    std::memcpy(&v, word, 8);
-    h = (h ^ v) * 0xFF51AFD7ED558CCDull;
+    h = (h ^ load64(word)) * 0xFF51AFD7ED558CCDull;
     h ^= h >> 32;
   }
   std::uint64_t v = 0;
   std::memcpy(&v, word, length);
   h = (h ^ v) * 0xC4CEB9FE1A85EC53ull;
-  h ^= h >> 29;
-  h *= 0xFF51AFD7ED558CCDull;
-  return static_cast<std::uint32_t>(h >> 32);
+  return h ^ (h >> 29);
 }
 
 }  // namespace
 
-// A word of 1 to 15 bytes with its length in the last byte; all zero for any other.
-inline WordMemo::Packed WordMemo::packed_word(const char* word, std::size_t length) {
-  Packed packed{0, 0};
-  if (length == 0 || length > 15) return packed;
-  unsigned char bytes[16] = {};
-  std::memcpy(bytes, word, length);
-  bytes[15] = static_cast<unsigned char>(length);
-  std::memcpy(&packed, bytes, sizeof packed);
-  return packed;
+// The bytes of a short word are gathered with loads that stay inside the word: two
+// overlapping ones, whose common bytes agree, so or-ing them is exact.
+WordMemo::Key WordMemo::key_of(const char* word, std::size_t length) {
+  if (length > kInlineBytes) return Key{hash_of(word, length), kLongWord};
+  Key key{0, 0};
+  if (length >= 8) {
+    key.low = load64(word);
+    if (length > 8) key.high = load64(word + length - 8) >> (8 * (16 - length));
+  } else if (length >= 4) {
+    key.low = load32(word) | (load32(word + length - 4) << (8 * (length - 4)));
+  } else if (length > 0) {
+    auto byte = [word](std::size_t i) {
+      return std::uint64_t{static_cast<unsigned char>(word[i])} << (8 * i);
+    };
+    key.low = byte(0) | byte(length / 2) | byte(length - 1);
+  }
+  key.high |= std::uint64_t{length + 1} << kTagShift;
+  return key;
 }
 
-inline std::size_t WordMemo::recent_slot(const Packed& packed) {
-  std::uint64_t mixed = (packed.low ^ (packed.high * 0xC2B2AE3D27D4EB4Full)) * 0x9E3779B97F4A7C15ull;
-  return static_cast<std::size_t>(mixed >> 40) & (kRecentSlots - 1);
+// A long word's home comes from its hash alone, not from where its record lies.
+std::size_t WordMemo::home_of(const Key& key) {
+  std::uint64_t high = is_long(key.high) ? kLongWord : key.high;
+  std::uint64_t h = key.low * 0x9E3779B97F4A7C15ull ^ high * 0xC2B2AE3D27D4EB4Full;
+  h ^= h >> 31;
+  h *= 0xFF51AFD7ED558CCDull;
+  return static_cast<std::size_t>(h >> 32);
+}
+
+WordMemo::Key WordMemo::key_in(const char* slot) {
+  Key key;
+  std::memcpy(&key, slot, sizeof key);
+  return key;
 }
 
 WordMemo::~WordMemo() {
-  release(recent_);
   release(slots_);
   release(records_);
 }
 
+// The slots of another use have another width, so they are made anew.
 void WordMemo::serve(Use use) {
   if (use == use_) return;
+  release(slots_);
+  slots_ = nullptr;
+  slot_mask_ = 0;
   clear();
   use_ = use;
 }
 
 void WordMemo::clear() {
-  if (recent_) std::memset(recent_, 0, kRecentSlots * sizeof(Recent));
-  if (slots_) std::memset(slots_, 0, (slot_mask_ + 1) * sizeof(Slot));
+  if (slots_) std::memset(slots_, 0, slot_count() * stride());
   words_ = 0;
   records_used_ = 0;
 }
 
-bool WordMemo::same_word(std::uint32_t record, const char* word, std::size_t length) const {
-  const char* at = records_ + record - 1;
-  std::uint32_t held;
-  std::memcpy(&held, at, sizeof held);
-  return held == length && std::memcmp(at + kRecordHead, word, length) == 0;
+bool WordMemo::same_long_word(const Key& held, const Key& key, const char* word,
+                              std::size_t length) const {
+  if (held.low != key.low || !is_long(held.high)) return false;
+  const char* at = records_ + (held.high & ~kLongWord);
+  std::uint32_t held_length;
+  std::memcpy(&held_length, at, sizeof held_length);
+  return held_length == length && std::memcmp(at + kRecordHead, word, length) == 0;
 }
 
-// Linear probing from the hash: the word's slot, or the free slot where it belongs.
-std::size_t WordMemo::slot_of(const char* word, std::size_t length, std::uint32_t hash) const {
-  std::size_t i = hash & slot_mask_;
-  while (slots_[i].record &&
-         !(slots_[i].hash == hash && same_word(slots_[i].record, word, length)))
-    i = (i + 1) & slot_mask_;
-  return i;
-}
-
-void WordMemo::note_recent(const char* word, std::size_t length, const Entry* value) const {
-  Packed packed = packed_word(word, length);
-  if (packed.high && recent_) recent_[recent_slot(packed)] = Recent{packed, value};
+// Linear probing from the key's home.
+std::size_t WordMemo::slot_of(const Key& key, const char* word, std::size_t length) const {
+  std::size_t i = home_of(key) & slot_mask_;
+  for (;; i = (i + 1) & slot_mask_) {
+    Key held = key_in(slot_at(i));
+    if (held.high == 0) return i;
+    if (is_long(key.high) ? same_long_word(held, key, word, length)
+                          : held.low == key.low && held.high == key.high)
+      return i;
+  }
 }
 
 bool WordMemo::find(const char* word, std::size_t length, const Entry*& value) const {
-  if (!slots_ || words_ == 0) return false;
-  Packed packed = packed_word(word, length);
-  if (packed.high && recent_) {
-    const Recent& recent = recent_[recent_slot(packed)];
-    if (recent.word == packed) {
-      value = recent.value;
-      return true;
-    }
-  }
-  const Slot& slot = slots_[slot_of(word, length, hash_of(word, length))];
-  if (!slot.record) return false;
+  if (words_ == 0) return false;
+  const char* slot = slot_at(slot_of(key_of(word, length), word, length));
+  if (key_in(slot).high == 0) return false;
   value = nullptr;
-  if (use_ == Use::kFound)
-    std::memcpy(&value, records_ + slot.record - 1 + kRecordHead + length, sizeof value);
-  note_recent(word, length, value);
+  if (use_ == Use::kFound) std::memcpy(&value, slot + sizeof(Key), sizeof value);
   return true;
 }
 
 bool WordMemo::remember(const char* word, std::size_t length, const Entry* value) {
   if (words_ >= kMaxWords || length > kMaxWordBytes) return false;
   if ((words_ + 1) * 2 > slot_count() && !grow_slots()) return false;
-  std::size_t size = kRecordHead + length + (use_ == Use::kFound ? sizeof value : 0);
-  if (!reserve_records(size)) return false;
-  std::uint32_t hash = hash_of(word, length);
-  std::size_t i = slot_of(word, length, hash);
-  if (slots_[i].record) return true;  // held already
-  char* at = records_ + records_used_;
-  std::uint32_t held = static_cast<std::uint32_t>(length);
-  std::memcpy(at, &held, sizeof held);
-  std::memcpy(at + kRecordHead, word, length);
-  if (use_ == Use::kFound) std::memcpy(at + kRecordHead + length, &value, sizeof value);
-  slots_[i] = Slot{hash, static_cast<std::uint32_t>(records_used_ + 1)};
-  records_used_ += size;
+  Key key = key_of(word, length);
+  char* slot = slot_at(slot_of(key, word, length));
+  if (key_in(slot).high) return true;  // held already
+  if (length > kInlineBytes) {
+    if (!reserve_records(kRecordHead + length)) return false;
+    char* at = records_ + records_used_;
+    std::uint32_t held_length = static_cast<std::uint32_t>(length);
+    std::memcpy(at, &held_length, sizeof held_length);
+    std::memcpy(at + kRecordHead, word, length);
+    key.high |= records_used_;
+    records_used_ += kRecordHead + length;
+  }
+  std::memcpy(slot, &key, sizeof key);
+  if (use_ == Use::kFound) std::memcpy(slot + sizeof(Key), &value, sizeof value);
   ++words_;
-  note_recent(word, length, value);
   return true;
 }
 
 // Doubles the slots (the first time: kFirstSlots) and puts every word in again.
 bool WordMemo::grow_slots() {
-  if (!recent_) {
-    recent_ = static_cast<Recent*>(allocate(kRecentSlots * sizeof(Recent)));
-    if (!recent_) return false;
-    std::memset(recent_, 0, kRecentSlots * sizeof(Recent));
-  }
   std::size_t old_count = slot_count();
   std::size_t count = old_count ? old_count * 2 : kFirstSlots;
-  Slot* grown = static_cast<Slot*>(allocate(count * sizeof(Slot)));
+  std::size_t width = stride();
+  char* grown = static_cast<char*>(allocate(count * width));
   if (!grown) return false;
-  std::memset(grown, 0, count * sizeof(Slot));
+  std::memset(grown, 0, count * width);
   for (std::size_t k = 0; k < old_count; ++k) {
-    if (!slots_[k].record) continue;
-    std::size_t i = slots_[k].hash & (count - 1);
-    while (grown[i].record) i = (i + 1) & (count - 1);
-    grown[i] = slots_[k];
+    const char* slot = slot_at(k);
+    Key held = key_in(slot);
+    if (held.high == 0) continue;
+    std::size_t i = home_of(held) & (count - 1);
+    while (key_in(grown + i * width).high) i = (i + 1) & (count - 1);
+    std::memcpy(grown + i * width, slot, width);
   }
   release(slots_);
   slots_ = grown;

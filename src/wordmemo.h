@@ -6,10 +6,15 @@
 // different byte strings can be equal words (CH and Ch are one letter), so a word
 // the memo does not hold must always be settled by the active comparison.
 //
-// Memory is bounded: slots of 8 bytes and one block of records, both grown by
-// doubling up to a fixed cap, and in front of them a small table of the short words
-// met last, which the commonest words of a text keep in the processor's cache. A memo that cannot get memory, or is at its cap,
-// takes nothing more; it never gives a wrong answer, it only answers less often.
+// One look-up is one probe of an open-addressing table in the common case: a word of
+// up to 15 bytes is held in its slot itself, packed with its length into 16 bytes,
+// and the value sits beside it. Longer words keep their bytes in a block of records
+// and their 64-bit hash in the slot.
+//
+// Memory is bounded: the slots (16 bytes each, 24 with values) and the block of
+// records grow by doubling up to a fixed cap. A memo that cannot get memory, or is at
+// its cap, takes nothing more; it never gives a wrong answer, it only answers less
+// often.
 #ifndef ZORVEN_WORDMEMO_H_
 #define ZORVEN_WORDMEMO_H_
 
@@ -28,7 +33,8 @@ class WordMemo {
   WordMemo(const WordMemo&) = delete;
   WordMemo& operator=(const WordMemo&) = delete;
 
-  /// Empties the memo unless it already serves `use`; its memory is kept.
+  /// Empties the memo unless it already serves `use`; within one use its memory is
+  /// kept.
   void serve(Use use);
   Use use() const { return use_; }
 
@@ -49,41 +55,33 @@ class WordMemo {
   static constexpr std::size_t kMaxWordBytes = 4096;
 
  private:
-  // A slot holds a word's hash and the offset of its record + 1 (0: free). A record
-  // is the length (32 bits) and the bytes, then for kFound the value; the values of
-  // kSeen are all null.
-  struct Slot {
-    std::uint32_t hash;
-    std::uint32_t record;
-  };
-  // A word of at most 15 bytes, packed with its length into 16 bytes (never all
-  // zero), and its value.
-  struct Packed {
+  // A slot's key: a word of at most 15 bytes with its length + 1 in the last byte,
+  // or for a longer word its hash and, behind the tag kLongWord, its record's offset.
+  // All zero: a free slot.
+  struct Key {
     std::uint64_t low;
     std::uint64_t high;
-    bool operator==(const Packed& other) const { return low == other.low && high == other.high; }
   };
-  struct Recent {
-    Packed word;
-    const Entry* value;
-  };
-  static constexpr std::size_t kRecentSlots = 4096;
+  static constexpr std::size_t kInlineBytes = 15;
 
+  static Key key_of(const char* word, std::size_t length);
+  static std::size_t home_of(const Key& key);
   std::size_t slot_count() const { return slots_ ? slot_mask_ + 1 : 0; }
-  static Packed packed_word(const char* word, std::size_t length);
-  static std::size_t recent_slot(const Packed& packed);
-  void note_recent(const char* word, std::size_t length, const Entry* value) const;
+  std::size_t stride() const { return use_ == Use::kFound ? 24 : 16; }
+  char* slot_at(std::size_t i) const { return slots_ + i * stride(); }
+  static Key key_in(const char* slot);
+  // The slot that holds the word, or the free slot where it belongs.
+  std::size_t slot_of(const Key& key, const char* word, std::size_t length) const;
+  bool same_long_word(const Key& held, const Key& key, const char* word,
+                      std::size_t length) const;
   bool grow_slots();
   bool reserve_records(std::size_t more);
-  std::size_t slot_of(const char* word, std::size_t length, std::uint32_t hash) const;
-  bool same_word(std::uint32_t record, const char* word, std::size_t length) const;
 
   Use use_ = Use::kNone;
-  Recent* recent_ = nullptr;  // kRecentSlots of them, made with the first slots
-  Slot* slots_ = nullptr;
+  char* slots_ = nullptr;      // slot_mask_ + 1 slots of stride() bytes
   std::size_t slot_mask_ = 0;  // slot count - 1; slots_ is null while 0
   std::size_t words_ = 0;
-  char* records_ = nullptr;
+  char* records_ = nullptr;  // the bytes of the long words, each after its length
   std::size_t records_used_ = 0;
   std::size_t records_capacity_ = 0;
 };

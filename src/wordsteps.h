@@ -2,10 +2,9 @@
 //
 // WordCollector serves `b` and `a`: each scanned word is handed to collect(), and
 // finish() puts the new ones into the list once the text is read. A word whose exact
-// bytes were met before is passed over at once; any other is looked up in the list
-// and, when it is not listed, becomes a new entry set aside. finish() sorts those and
-// merges them in, so that the list ends as if each word had been looked up and, when
-// missing, added in turn: the first of equal words is kept, and a listed word wins
+// bytes were met before is passed over at once; any other becomes a new entry set
+// aside. finish() sorts those and merges them in, so that the list ends as if each
+// word had been looked up and, when missing, added in turn: the first of equal words is kept, and a listed word wins
 // over a new one. A word that the list's filter refuses (under -k, one the list has
 // held before) is not added.
 //
@@ -34,6 +33,8 @@ class WordCollector {
 
  private:
   bool refused();
+  // Looks the word up and adds it at once when the list lacks it.
+  void add_if_missing();
 
   ListOfWords& list_;
   Entry scratch_;
