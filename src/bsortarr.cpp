@@ -1,6 +1,7 @@
 #include "bsortarr.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 AbstractArray::Index BSortedArray::findPos(const Sortable& probe) const {
@@ -65,75 +66,175 @@ inline const Sortable& sortable(const Object* object) {
   return *static_cast<const Sortable*>(object);
 }
 
-// Stable: of two equal elements the one from `left` comes first.
-void merge_runs(Object** left, std::size_t left_count, Object** right, std::size_t right_count,
-                Object** into) {
+// An item with its sort key (see BSortedArray::sortKey; 0 tells nothing).
+template <class T>
+struct Keyed {
+  std::uint64_t key;
+  T item;
+};
+
+template <class T>
+inline bool keys_decide(const Keyed<T>& a, const Keyed<T>& b) {
+  return a.key != b.key && a.key && b.key;
+}
+
+// Stable: of two equal items the one from `left` comes first.
+template <class T, class Before>
+void merge_runs(const T* left, std::size_t left_count, const T* right, std::size_t right_count,
+                T* into, Before before) {
   std::size_t i = 0, j = 0;
   while (i < left_count && j < right_count)
-    *into++ = precedes(sortable(right[j]), sortable(left[i])) ? right[j++] : left[i++];
+    *into++ = before(right[j], left[i]) ? right[j++] : left[i++];
   while (i < left_count) *into++ = left[i++];
   while (j < right_count) *into++ = right[j++];
 }
 
-void insertion_sort(Object** run, std::size_t count) {
+template <class T, class Before>
+void insertion_sort(T* run, std::size_t count, Before before) {
   for (std::size_t i = 1; i < count; ++i) {
-    Object* moving = run[i];
+    T moving = run[i];
     std::size_t j = i;
-    for (; j > 0 && precedes(sortable(moving), sortable(run[j - 1])); --j) run[j] = run[j - 1];
+    for (; j > 0 && before(moving, run[j - 1]); --j) run[j] = run[j - 1];
     run[j] = moving;
   }
 }
 
-// Bottom-up merge sort, stable, with `buffer` of `count` slots.
-void sort_stably(Object** elements, Object** buffer, std::size_t count) {
+// Bottom-up merge sort, stable, with `buffer` of `count` places.
+template <class T, class Before>
+void sort_stably(T* items, T* buffer, std::size_t count, Before before) {
   constexpr std::size_t kRun = 16;
   for (std::size_t at = 0; at < count; at += kRun)
-    insertion_sort(elements + at, std::min(kRun, count - at));
-  Object** from = elements;
-  Object** to = buffer;
+    insertion_sort(items + at, std::min(kRun, count - at), before);
+  T* from = items;
+  T* to = buffer;
   for (std::size_t width = kRun; width < count; width *= 2) {
     for (std::size_t at = 0; at < count; at += 2 * width) {
       std::size_t left = std::min(width, count - at);
       std::size_t right = std::min(width, count - at - left);
-      merge_runs(from + at, left, from + at + left, right, to + at);
+      merge_runs(from + at, left, from + at + left, right, to + at, before);
     }
     std::swap(from, to);
   }
-  if (from != elements) std::copy(from, from + count, elements);
+  if (from != items) std::copy(from, from + count, items);
 }
 
-// Keeps the first of each run of equal elements, destroys the others; the freed
-// slots at the end get the error object. Returns how many were kept.
-std::size_t drop_repeats(Object** elements, std::size_t count) {
+// Sorts the keyed items stably and keeps the first of each run of equal ones, in
+// place, handing the others to `discard`. Returns how many were kept.
+template <class T, class Before, class Discard>
+std::size_t sort_distinct(Keyed<T>* items, std::size_t count, Before before, Discard discard) {
+  auto keyed_before = [before](const Keyed<T>& a, const Keyed<T>& b) {
+    return keys_decide(a, b) ? a.key < b.key : before(a.item, b.item);
+  };
+  sort_stably(items, items + count, count, keyed_before);
   std::size_t kept = 0;
   for (std::size_t i = 0; i < count; ++i) {
-    if (kept && equal(*elements[kept - 1], *elements[i]))
-      delete elements[i];
+    if (kept && !keys_decide(items[kept - 1], items[i]) && !before(items[kept - 1].item, items[i].item))
+      discard(items[i].item);
     else
-      elements[kept++] = elements[i];
+      items[kept++] = items[i];
   }
-  for (std::size_t i = kept; i < count; ++i) elements[i] = &Object::ZERO;
   return kept;
 }
 
+// The last index p in [-1, last] whose element is not greater than the probe in the
+// ascending run `held`, where probe_before(element) tells that the probe is less:
+// found by steps doubling down from `last`, then halving, so that a few new elements
+// among many held ones cost few comparisons.
+template <class ProbeBefore>
+AbstractArray::Index last_not_after(Object* const* held, AbstractArray::Index last,
+                                    ProbeBefore probe_before) {
+  using Index = AbstractArray::Index;
+  if (last < 0 || !probe_before(held[last])) return last;
+  Index after = last;  // held[after] is greater than the probe
+  Index step = 1;
+  Index at = last - 1;
+  while (at >= 0 && probe_before(held[at])) {
+    after = at;
+    step *= 2;
+    at = after - step;
+  }
+  Index before = at < 0 ? -1 : at;  // -1, or an element not greater than the probe
+  while (after - before > 1) {
+    Index mid = before + (after - before) / 2;
+    if (probe_before(held[mid]))
+      after = mid;
+    else
+      before = mid;
+  }
+  return before;
+}
+
+// The elements set aside, sorted and distinct, as mergeFromBack() takes them.
+class SetAside {
+ public:
+  explicit SetAside(const Keyed<Object*>* sorted, std::size_t count) : sorted_(sorted), count_(count) {}
+  std::size_t count() const { return count_; }
+  bool before_held(std::size_t j, const Object& held) const {
+    return precedes(sortable(sorted_[j].item), static_cast<const Sortable&>(held));
+  }
+  bool held_before(const Object& held, std::size_t j) const {
+    return precedes(static_cast<const Sortable&>(held), sortable(sorted_[j].item));
+  }
+  Object* take(std::size_t j) const { return sorted_[j].item; }
+  void drop(std::size_t j) const { delete sorted_[j].item; }
+
+ private:
+  const Keyed<Object*>* sorted_;
+  std::size_t count_;
+};
+
+// New words, sorted and distinct, as mergeFromBack() takes them: each becomes an
+// entry only when no held one equals it.
+class NewWords {
+ public:
+  NewWords(const Keyed<const char*>* sorted, std::size_t count, Entry& scratch)
+      : sorted_(sorted), count_(count), scratch_(scratch) {}
+  std::size_t count() const { return count_; }
+  bool before_held(std::size_t j, const Object& held) const {
+    return compare(sorted_[j].item, key_of(held)) < 0;
+  }
+  bool held_before(const Object& held, std::size_t j) const {
+    return compare(key_of(held), sorted_[j].item) < 0;
+  }
+  Object* take(std::size_t j) const {
+    scratch_.setkey(sorted_[j].item);
+    return &make<Entry>(scratch_);
+  }
+  void drop(std::size_t) const {}
+
+ private:
+  static const char* key_of(const Object& held) { return static_cast<const Entry&>(held).getkey().str(); }
+
+  const Keyed<const char*>* sorted_;
+  std::size_t count_;
+  Entry& scratch_;
+};
+
 }  // namespace
 
-// Sorting the new elements and merging them with the held ones needs one buffer as
-// large as the new ones; without it they go in one by one, which gives the same list.
+// Sorting the new elements and merging them with the held ones needs room for two
+// keyed copies of the new ones; without it they go in one by one, which gives the
+// same list.
 void BSortedArray::mergePending() {
   std::size_t fresh = pending;
   if (fresh == 0) return;
   pending = 0;
   std::size_t held = static_cast<std::size_t>(lastElementIndex - lowerbound + 1);
-  Object** buffer = static_cast<Object**>(allocate(fresh * sizeof(Object*)));
-  if (!buffer) {
+  auto* keyed = static_cast<Keyed<Object*>*>(allocate(2 * fresh * sizeof(Keyed<Object*>)));
+  if (!keyed) {
     addEachInTurn(held, fresh);
     return;
   }
-  sort_stably(slots + held, buffer, fresh);
-  fresh = drop_repeats(slots + held, fresh);
-  mergeSorted(held, fresh, buffer);
-  release(buffer);
+  Object** set_aside = slots + held;
+  for (std::size_t i = 0; i < fresh; ++i) {
+    keyed[i] = Keyed<Object*>{sortKey(sortable(set_aside[i])), set_aside[i]};
+    set_aside[i] = &ZERO;
+  }
+  auto before = [](Object* a, Object* b) { return precedes(sortable(a), sortable(b)); };
+  std::size_t kept = sort_distinct(keyed, fresh, before, [](Object* repeat) { delete repeat; });
+  SetAside sorted(keyed, kept);
+  mergeFromBack(held, sorted);
+  release(keyed);
 }
 
 // Each element set aside is taken out of its slot, then destroyed when an equal one
@@ -150,57 +251,42 @@ void BSortedArray::addEachInTurn(std::size_t held, std::size_t fresh) {
   }
 }
 
-namespace {
-
-// The last index p in [-1, last] whose element is not greater than `probe` in the
-// ascending run `held`: found by steps doubling down from `last`, then halving, so
-// that a few new elements among many held ones cost few comparisons.
-AbstractArray::Index last_not_after(Object* const* held, AbstractArray::Index last,
-                                    const Sortable& probe) {
-  using Index = AbstractArray::Index;
-  if (last < 0 || !precedes(probe, sortable(held[last]))) return last;
-  Index after = last;  // held[after] is greater than the probe
-  Index step = 1;
-  Index at = last - 1;
-  while (at >= 0 && precedes(probe, sortable(held[at]))) {
-    after = at;
-    step *= 2;
-    at = after - step;
-  }
-  Index before = at < 0 ? -1 : at;  // -1, or an element not greater than the probe
-  while (after - before > 1) {
-    Index mid = before + (after - before) / 2;
-    if (precedes(probe, sortable(held[mid])))
-      after = mid;
-    else
-      before = mid;
-  }
-  return before;
-}
-
-}  // namespace
-
-// Merges from the back: each new element (copied to `buffer`, largest first) finds
-// its place among the held ones, the held ones after it move up in one block, and a
-// new element equal to a held one is destroyed; the gaps so left are closed with one
-// block move at the end.
-void BSortedArray::mergeSorted(std::size_t held, std::size_t fresh, Object** buffer) {
-  std::copy(slots + held, slots + held + fresh, buffer);
+// Merges from the back, into the free slots after the held elements: each new one,
+// largest first, finds its place among the held ones, the held ones after it move
+// up, and a new one equal to a held one is dropped; the gap so left is closed with
+// one block move at the end. A few new ones among many held ones find their places
+// by steps doubling down (last_not_after); many new ones step through the held ones
+// one by one, each fetched from memory well before it is compared, since in a long
+// list it is the fetching, not the comparing, that costs.
+template <class NewOnes>
+void BSortedArray::mergeFromBack(std::size_t held, const NewOnes& fresh_ones) {
+  const std::size_t fresh = fresh_ones.count();
+  const bool step_by_step = fresh * 64 >= held;
+  constexpr Index kAhead = 8;  // elements fetched before their turn
   Index i = static_cast<Index>(held) - 1;
   Index k = static_cast<Index>(held + fresh) - 1;
   std::size_t dropped = 0;
   for (Index j = static_cast<Index>(fresh) - 1; j >= 0; --j) {
-    const Sortable& new_one = sortable(buffer[j]);
-    Index place = last_not_after(slots, i, new_one);
-    std::size_t moved = static_cast<std::size_t>(i - place);
-    k -= static_cast<Index>(moved);
-    std::memmove(slots + k + 1, slots + place + 1, moved * sizeof(Object*));
-    i = place;
-    if (i >= 0 && !precedes(sortable(slots[i]), new_one)) {
-      delete buffer[j];
+    const std::size_t at = static_cast<std::size_t>(j);
+    auto new_before = [&](const Object* element) { return fresh_ones.before_held(at, *element); };
+    if (step_by_step) {
+      while (i >= 0 && new_before(slots[i])) {
+        if (i >= 2 * kAhead) __builtin_prefetch(slots[i - 2 * kAhead]);
+        if (i >= kAhead) __builtin_prefetch(comparedBytes(*slots[i - kAhead]));
+        slots[k--] = slots[i--];
+      }
+    } else {
+      Index place = last_not_after(slots, i, new_before);
+      std::size_t moved = static_cast<std::size_t>(i - place);
+      k -= static_cast<Index>(moved);
+      std::memmove(slots + k + 1, slots + place + 1, moved * sizeof(Object*));
+      i = place;
+    }
+    if (i >= 0 && !fresh_ones.held_before(*slots[i], at)) {
+      fresh_ones.drop(at);
       ++dropped;
     } else {
-      slots[k--] = buffer[j];
+      slots[k--] = fresh_ones.take(at);
     }
   }
   std::size_t kept = held + fresh - dropped;
@@ -211,6 +297,39 @@ void BSortedArray::mergeSorted(std::size_t held, std::size_t fresh, Object** buf
   }
   itemsInContainer += kept - held;
   lastElementIndex += static_cast<Index>(kept - held);
+}
+
+// The slots grow first for every word, so that a list that cannot grow ends the run
+// before any entry is made. Without room for sorting, each word is looked up and
+// added in turn, which gives the same list.
+void ListOfWords::addWords(const char* const* words, std::size_t count) {
+  if (count == 0) return;
+  mergePending();
+  Entry scratch;
+  auto* keyed = static_cast<Keyed<const char*>*>(allocate(2 * count * sizeof(Keyed<const char*>)));
+  if (!keyed) {
+    for (std::size_t i = 0; i < count; ++i) {
+      scratch.setkey(words[i]);
+      if (isError(findMember(scratch))) add(make<Entry>(scratch));
+    }
+    return;
+  }
+  for (std::size_t i = 0; i < count; ++i) keyed[i] = Keyed<const char*>{collation_prefix(words[i]), words[i]};
+  auto before = [](const char* a, const char* b) { return compare(a, b) < 0; };
+  std::size_t distinct = sort_distinct(keyed, count, before, [](const char*) {});
+  std::size_t held = this->count();
+  if (lastElementIndex + static_cast<Index>(distinct) > upperbound) reallocate(held + distinct);
+  NewWords sorted(keyed, distinct, scratch);
+  mergeFromBack(held, sorted);
+  release(keyed);
+}
+
+const void* ListOfWords::comparedBytes(const Object& element) const {
+  return static_cast<const Entry&>(element).getkey().str();
+}
+
+std::uint64_t ListOfWords::sortKey(const Sortable& element) const {
+  return collation_prefix(static_cast<const Entry&>(element).getkey().str());
 }
 
 // The LW file's first and last lines are comments, so the reader passes over them.

@@ -10,6 +10,8 @@
 #ifndef ZORVEN_BSORTARR_H_
 #define ZORVEN_BSORTARR_H_
 
+#include <cstdint>
+
 #include "class.h"
 #include "objects.h"
 #include "wordmemo.h"
@@ -45,12 +47,23 @@ class BSortedArray : public SortedArray {
 
   std::size_t count() const { return itemsInContainer; }
 
+ protected:
+  /// A number whose order agrees with the elements' order wherever two such numbers
+  /// differ and neither is 0; 0 tells nothing. Sorting the elements set aside
+  /// compares these first.
+  virtual std::uint64_t sortKey(const Sortable&) const { return 0; }
+  /// Where the bytes lie that comparing `element` reads, for fetching them ahead.
+  virtual const void* comparedBytes(const Object& element) const { return &element; }
+  /// Merges the new ones that `fresh_ones` gives, sorted and distinct, with the
+  /// `held` elements; the slots must have room for all of them (bsortarr.cpp).
+  template <class NewOnes>
+  void mergeFromBack(std::size_t held, const NewOnes& fresh_ones);
+
  private:
   const Sortable& sortableAt(Index index) const {
     return static_cast<const Sortable&>(objectAt(index));
   }
   void addEachInTurn(std::size_t held, std::size_t fresh);
-  void mergeSorted(std::size_t held, std::size_t fresh, Object** buffer);
 
   std::size_t pending = 0;  // elements set aside, in the slots after the last one
 };
@@ -79,6 +92,12 @@ class ListOfWords : public BSortedArray {
   void printSeparator(OutFile& out) const override;
   void printTrailer(OutFile& out) const override;
 
+ protected:
+  std::uint64_t sortKey(const Sortable& element) const override;
+  const void* comparedBytes(const Object& element) const override;
+
+ public:
+
   // The command operations. Each takes a file name, gives it its default extension
   // in place, and either completes or ends the run with its own message.
 
@@ -90,6 +109,11 @@ class ListOfWords : public BSortedArray {
   /// Writes the list to the LW file `name`, replacing it only once it is complete
   /// and keeping the old file as NAME~.
   void writeto(CString& name);
+  /// Adds each of the `count` words, given in the order met, that the list lacks:
+  /// of equal ones the first, as new entries, with one sort and one merge. Ends the
+  /// run with "Error:  Out of Memory" when the slots cannot grow for all of them, or
+  /// "Not enough memory." when an entry cannot be made.
+  void addWords(const char* const* words, std::size_t count);
   /// Adds every word of the TeX file `name` that the list lacks.
   void makelist(CString& name);
   /// Copies the TeX file `name` to its marked file, an index command behind every
@@ -101,7 +125,8 @@ class ListOfWords : public BSortedArray {
   friend class WordFinder;
 
   WordMemo memo;
-  std::size_t memo_list_size = 0;  // the count for which a memo of look-ups holds
+  std::size_t memo_list_size = 0;  // the count for which the memo of marking holds
+  bool memo_holds_list = false;    // it holds every key, not answers of look-ups
 };
 
 #endif  // ZORVEN_BSORTARR_H_

@@ -263,24 +263,26 @@ class TString::Cursor {
   Cursor(InFile& in, OutFile* out) : in_(in), out_(out) {}
 
   /// True when a byte is at `at`, reading more when the scanned ones are used up.
+  /// Reading more moves the input's buffer, so what was put later is put first.
   bool more() {
     if (at < end) return true;
     pass_on();
+    if (out_ && in_.used_up()) {
+      out_->put_deferred();
+      if (out_->bad()) fail_write();
+    }
     std::size_t count = in_.buffered(from);
     at = from;
     end = from + count;
     return count != 0;
   }
 
-  /// Copies the scanned bytes and consumes them. Ends the run with "Can't write to
-  /// output file." when the copy fails.
+  /// Hands the scanned bytes to the output, to be copied once it is written to or
+  /// the buffer moves, and consumes them.
   void pass_on() {
     std::size_t count = static_cast<std::size_t>(at - from);
     if (count == 0) return;
-    if (out_) {
-      out_->put_bytes(from, count);
-      if (out_->bad()) fail_write();
-    }
+    if (out_) out_->put_later(from, count);
     in_.consume(count);
     from = at;
   }
@@ -311,9 +313,16 @@ int TString::getword_in_blocks() {
       if (in->bad()) fail_read();
       return 0;
     }
-    switch (classes[byte_at(cursor.at)]) {
+    // Bytes passed over and whole words within the block, the common case, are
+    // judged on a local copy of the position.
+    const char* at = cursor.at;
+    const char* const end = cursor.end;
+    while (classes[byte_at(at)] == kPassedOver)
+      if (++at == end) break;
+    cursor.at = at;
+    if (at == end) continue;
+    switch (classes[byte_at(at)]) {
       case kPassedOver:
-        cursor.skip(classes, kPassedOver);
         break;
       case kCommentMark:  // up to and including the line feed
         for (++cursor.at;;) {
@@ -334,10 +343,18 @@ int TString::getword_in_blocks() {
         cursor.skip(classes, kLetter);
         if (cursor.more()) ++cursor.at;
         break;
-      case kLetter:
-        take_word(cursor);
+      case kLetter: {
+        const char* start = at;
+        do ++at; while (at < end && classes[byte_at(at)] == kLetter);
+        if (at < end) {
+          hold_word(start, static_cast<std::size_t>(at - start));
+          cursor.at = at;
+        } else {
+          take_word(cursor);  // it runs on into the next block
+        }
         cursor.pass_on();
         return 1;
+      }
     }
   }
 }

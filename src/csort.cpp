@@ -1,7 +1,5 @@
 #include "csort.h"
 
-#include <cstddef>
-
 std::uint8_t use_czech = 1;
 LetterTest isletter = nullptr;
 Comparison compare = nullptr;
@@ -57,6 +55,34 @@ void initcs() {
   if (use_czech) build_weights();
   isletter = use_czech ? iscsletter : isenletter;
   compare = use_czech ? cscompare : encompare;
+}
+
+bool equality_form(const char* word, std::size_t length, char* form) {
+  if (!use_czech) return false;
+  std::size_t first = 0;
+  while (first + 1 < length && !(word[first] == 'C' && word[first + 1] == 'h')) ++first;
+  if (first + 1 >= length) return false;
+  for (std::size_t i = 0; i < length; ++i)
+    form[i] = (word[i] == 'h' && i > 0 && word[i - 1] == 'C') ? 'H' : word[i];
+  return true;
+}
+
+// A word that ends early is padded with zeros: a shorter word comes first, as the
+// comparisons have it, and no weight or byte of a word is 0.
+std::uint64_t collation_prefix(const char* word) {
+  std::uint64_t prefix = 0;
+  int units = 0;
+  if (!use_czech) {
+    for (; units < 8 && *word; ++units, ++word)
+      prefix = prefix << 8 | static_cast<unsigned char>(*word);
+  } else {
+    for (; units < 8 && *word; ++units) {
+      std::uint8_t primary = csztab[getcschar(&word)].primary;
+      if (!primary) return 0;
+      prefix = prefix << 8 | primary;
+    }
+  }
+  return units ? prefix << (8 * (8 - units)) : 0;
 }
 
 std::uint8_t iscsletter(unsigned char c) { return csztab[c].primary; }

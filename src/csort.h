@@ -12,6 +12,7 @@
 #ifndef ZORVEN_CSORT_H_
 #define ZORVEN_CSORT_H_
 
+#include <cstddef>
 #include <cstdint>
 
 using LetterTest = std::uint8_t (*)(unsigned char c);
@@ -44,6 +45,21 @@ void initcs();
 
 /// The code of the collation unit at *p, advancing *p past it (2 for a digraph).
 int getcschar(const char** p);
+
+/// The form of a word in which equal words are the same bytes. Under Czech rules
+/// every collation unit has a weight of its own, except that CH and Ch are one unit:
+/// two words are equal exactly when they agree byte for byte once each "Ch" is
+/// written "CH". Under English rules a word is its own form. Writes the form of the
+/// `length` bytes of `word` into `form` (room for `length` bytes) and returns true
+/// when it differs from the word; returns false, writing nothing, when it does not.
+bool equality_form(const char* word, std::size_t length, char* form);
+
+/// A number whose order is the order of words by the active comparison wherever
+/// the numbers of two words differ and neither is 0; 0 tells nothing. It is made of
+/// the word's first eight bytes under English rules, and of the primary weights of
+/// its first eight collation units under Czech rules, where a word with another unit
+/// among those gets 0. Sorting compares these numbers first, with no look at the words.
+std::uint64_t collation_prefix(const char* word);
 
 std::uint8_t iscsletter(unsigned char c);
 std::uint8_t isenletter(unsigned char c);

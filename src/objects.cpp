@@ -45,11 +45,105 @@ void release(void* block) { std::free(block); }
 Error theErrorObject;
 Object& Object::ZERO = theErrorObject;
 
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+#define ZORVEN_POOL_OBJECTS 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZORVEN_POOL_OBJECTS 0
+#endif
+#endif
+#ifndef ZORVEN_POOL_OBJECTS
+#define ZORVEN_POOL_OBJECTS 1
+#endif
+
+// A list holds three objects of 24 bytes per entry: the entry and its two strings.
+// The system's allocator gives each of them 32 bytes; these come from slabs of
+// exactly that size, which also keeps an entry and its strings side by side in
+// memory. Freed places are reused; slabs are kept until the end of the run. Under
+// the address sanitizer every object is allocated alone, so that it can check them.
+class SmallObjects {
+ public:
+  static constexpr std::size_t kSize = 24;
+
+  void* take() {
+    if (free_) {
+      FreePlace* place = free_;
+      free_ = place->next;
+      return place;
+    }
+    if (next_ == end_ && !new_slab()) return nullptr;
+    void* place = next_;
+    next_ += kSize;
+    return place;
+  }
+  void give(void* block) {
+    FreePlace* place = static_cast<FreePlace*>(block);
+    place->next = free_;
+    free_ = place;
+  }
+  bool holds(const void* block) const {
+    for (const Slab* slab = slabs_; slab; slab = slab->older)
+      if (block >= slab->places() && block < slab->places() + kSlabPlaces * kSize) return true;
+    return false;
+  }
+
+ private:
+  static constexpr std::size_t kSlabPlaces = 16384;
+  struct FreePlace {
+    FreePlace* next;
+  };
+  struct Slab {
+    Slab* older;
+    char* places() { return reinterpret_cast<char*>(this + 1); }
+    const char* places() const { return reinterpret_cast<const char*>(this + 1); }
+  };
+
+  // Slabs are taken from the system directly: the hooks of the tests count the
+  // objects themselves, as if each had been allocated alone.
+  bool new_slab() {
+    Slab* slab = static_cast<Slab*>(std::malloc(sizeof(Slab) + kSlabPlaces * kSize));
+    if (!slab) return false;
+    slab->older = slabs_;
+    slabs_ = slab;
+    next_ = slab->places();
+    end_ = next_ + kSlabPlaces * kSize;
+    return true;
+  }
+
+  FreePlace* free_ = nullptr;
+  char* next_ = nullptr;
+  char* end_ = nullptr;
+  Slab* slabs_ = nullptr;
+};
+
+SmallObjects small_objects;
+
+bool pooled(std::size_t size) { return ZORVEN_POOL_OBJECTS && size == SmallObjects::kSize; }
+
+}  // namespace
+
 void* Object::operator new(std::size_t size, const std::nothrow_t&) noexcept {
-  return allocate(size);
+  if (!pooled(size)) return allocate(size);
+  if (allocation_fails(size)) return nullptr;
+  return small_objects.take();
 }
-void Object::operator delete(void* block) noexcept { release(block); }
-void Object::operator delete(void* block, const std::nothrow_t&) noexcept { release(block); }
+
+void Object::operator delete(void* block, std::size_t size) noexcept {
+  if (block && pooled(size))
+    small_objects.give(block);
+  else
+    release(block);
+}
+
+// Called only when a constructor throws, which none does; the size is not known here.
+void Object::operator delete(void* block, const std::nothrow_t&) noexcept {
+  if (ZORVEN_POOL_OBJECTS && small_objects.holds(block))
+    small_objects.give(block);
+  else
+    release(block);
+}
 
 Object& Object::firstThat(CondFunc test, void* args) const {
   return test(*this, args) ? const_cast<Object&>(*this) : ZERO;

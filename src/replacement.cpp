@@ -134,6 +134,7 @@ bool Replacement::begin(const char* name) {
     abandon();
     return false;
   }
+  out_.write_back_early();
   return true;
 }
 

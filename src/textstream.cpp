@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstring>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -155,6 +156,9 @@ OutFile::~OutFile() {
 
 bool OutFile::open_mode(const char* name, const char* mode) {
   if (file_) close();
+  deferred_count_ = 0;
+  write_back_early_ = false;
+  written_ = written_back_ = 0;
   file_ = std::fopen(name, mode);
   pos_ = 0;
   bad_ = false;
@@ -169,6 +173,9 @@ bool OutFile::open(const char* name) { return open_mode(name, "wb"); }
 
 bool OutFile::adopt(int fd) {
   if (file_) close();
+  deferred_count_ = 0;
+  write_back_early_ = false;
+  written_ = written_back_ = 0;
   pos_ = 0;
   bad_ = false;
   file_ = fdopen(fd, "wb");
@@ -181,11 +188,13 @@ bool OutFile::adopt(int fd) {
 }
 
 bool OutFile::drain() {
+  if (deferred_count_) put_deferred();
   flush();
   return file_ && !bad_;
 }
 
 void OutFile::write_bytes(const char* bytes, std::size_t size) {
+  if (deferred_count_) put_deferred();
   for (std::size_t i = 0; i < size; ++i) store(bytes[i]);
 }
 
@@ -194,27 +203,25 @@ void OutFile::write(const char* text) {
   put_bytes(text, std::strlen(text));
 }
 
-// Each byte takes at most two places in the buffer, so a stretch of half the room
-// left is copied without a test of the room; the last place is filled through put(),
-// so that the buffer is written out at the same points as byte by byte.
-void OutFile::put_bytes(const char* bytes, std::size_t count) {
-  while (count) {
-    std::size_t room = (kBufferSize - pos_) / 2;
-    if (room == 0) {
-      put(*bytes++);
-      --count;
-      continue;
+// Runs without a line feed are copied in blocks; the buffer is written out at the
+// same points as byte by byte: when it is full and one more byte comes.
+void OutFile::put_now(const char* bytes, std::size_t count) {
+  const char* end = bytes + count;
+  while (bytes < end) {
+    const char* line_feed =
+        static_cast<const char*>(std::memchr(bytes, '\n', static_cast<std::size_t>(end - bytes)));
+    const char* stop = line_feed ? line_feed : end;
+    while (bytes < stop) {
+      if (pos_ == kBufferSize) flush();
+      std::size_t taken = std::min(kBufferSize - pos_, static_cast<std::size_t>(stop - bytes));
+      std::memcpy(buffer_ + pos_, bytes, taken);
+      pos_ += taken;
+      bytes += taken;
     }
-    std::size_t taken = std::min(room, count);
-    char* to = buffer_ + pos_;
-    for (std::size_t i = 0; i < taken; ++i) {
-      char c = bytes[i];
-      if (c == '\n') *to++ = '\r';
-      *to++ = c;
-    }
-    pos_ = static_cast<std::size_t>(to - buffer_);
-    bytes += taken;
-    count -= taken;
+    if (!line_feed) break;
+    store('\r');
+    store('\n');
+    ++bytes;
   }
 }
 
@@ -230,10 +237,23 @@ void OutFile::flush() {
   std::size_t written = std::fwrite(buffer_, 1, permitted, file_);
   if (written < pending) bad_ = true;
   count_written(written);
+  written_ += static_cast<long long>(written);
+  if (write_back_early_) start_write_back();
+}
+
+// Only a hint to the system: the sync at the end reports any failure.
+void OutFile::start_write_back() {
+#ifdef __linux__
+  constexpr long long kStep = 4 << 20;
+  if (written_ - written_back_ < kStep) return;
+  ::sync_file_range(fileno(file_), written_back_, written_ - written_back_, SYNC_FILE_RANGE_WRITE);
+  written_back_ = written_;
+#endif
 }
 
 bool OutFile::close() {
   if (!file_) return false;
+  if (deferred_count_) put_deferred();
   flush();
   if (std::fclose(file_) != 0) bad_ = true;
   file_ = nullptr;

@@ -76,6 +76,9 @@ class InFile {
   }
   /// Consumes the first `count` of the bytes that buffered() gave.
   void consume(std::size_t count) { pos_ += count; }
+  /// True when every byte read is consumed: the next buffered() reads more, moving
+  /// the buffer's bytes.
+  bool used_up() const { return pos_ == end_; }
 
   /// Reads bytes up to the next line feed, which stays unread, or to the end of the
   /// input; at most `room` of them, into `dest`. Returns how many were stored.
@@ -123,6 +126,9 @@ class OutFile {
   /// Writes to the open descriptor `fd`, which it owns from then on; false when the
   /// descriptor cannot be used (it is then closed).
   bool adopt(int fd);
+  /// For a file that is synced to disk once complete: hands every few megabytes to
+  /// the disk as soon as they are written, so that the sync then has less to wait for.
+  void write_back_early() { write_back_early_ = true; }
   /// Writes what is buffered, keeping the file open; false when that or an earlier
   /// write failed.
   bool drain();
@@ -134,12 +140,36 @@ class OutFile {
   bool is_open() const { return file_ != nullptr; }
 
   void put(char c) {
+    if (deferred_count_) put_deferred();
     if (c == '\n') store('\r');
     store(c);
   }
 
   /// Puts `count` bytes, as put() would put each of them, in blocks.
-  void put_bytes(const char* bytes, std::size_t count);
+  void put_bytes(const char* bytes, std::size_t count) {
+    if (deferred_count_) put_deferred();
+    put_now(bytes, count);
+  }
+
+  /// Puts `count` bytes later: at the next put or write of this stream, at
+  /// put_deferred(), or when it is drained or closed, in one block with the bytes
+  /// deferred directly behind them. The caller keeps the bytes unchanged until then.
+  /// A word scanner passes the text on this way, so that copying costs nothing per word.
+  void put_later(const char* bytes, std::size_t count) {
+    if (deferred_count_ && deferred_ + deferred_count_ == bytes) {
+      deferred_count_ += count;
+      return;
+    }
+    if (deferred_count_) put_deferred();
+    deferred_ = bytes;
+    deferred_count_ = count;
+  }
+  /// Puts the deferred bytes now.
+  void put_deferred() {
+    std::size_t count = deferred_count_;
+    deferred_count_ = 0;
+    put_now(deferred_, count);
+  }
 
   /// Writes a NUL-terminated text; nothing once the stream is in error.
   void write(const char* text);
@@ -156,9 +186,17 @@ class OutFile {
   }
   void flush();
 
+  void start_write_back();
+  void put_now(const char* bytes, std::size_t count);
+
   std::FILE* file_ = nullptr;
   std::size_t pos_ = 0;
   bool bad_ = false;
+  const char* deferred_ = nullptr;  // bytes put later, not yet in the buffer
+  std::size_t deferred_count_ = 0;
+  bool write_back_early_ = false;
+  long long written_ = 0;          // bytes written to the file
+  long long written_back_ = 0;     // of them, bytes handed to the disk
   char buffer_[kBufferSize];
 };
 

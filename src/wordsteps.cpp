@@ -1,53 +1,140 @@
 #include "wordsteps.h"
 
-// A miss of the memo goes to the entries set aside: the merge, not a look-up per
-// word, recognises one equal to a listed word or to another set aside. Under -k the
-// list's filter must only be asked of words the list lacks, so there a miss is looked
-// up in the list as it stood before this batch. When the memo is full, the words set
-// aside are merged in and the memo starts again; when it cannot be had at all, each
-// word is looked up and added in turn.
+#include <cstring>
+
+#include "csort.h"
+
+// A miss of the memo is set aside as bytes: the merge, not a look-up per word,
+// recognises one equal to a listed word or to another set aside, and only a word
+// that the list lacks becomes an entry. Under -k the list's filter must only be asked
+// of words the list lacks, so there a miss is looked up in the list as it stood
+// before this batch. When the memo is full, the words set aside are merged in and the
+// memo starts again; when it or the store cannot get memory, words are looked up and
+// added one by one.
 void WordCollector::collect(const char* word, std::size_t length) {
   WordMemo& memo = list_.memo;
   const Entry* unused;
   if (memo.find(word, length, unused)) return;
-  scratch_.setkey(word);
   if (length > WordMemo::kMaxWordBytes) {  // too long for any memo
+    scratch_.setkey(word);
     add_if_missing();
     return;
   }
-  bool listed = list_.filter && list_.count() && !isError(list_.findMember(scratch_));
-  if (!memo.remember(word, length, nullptr)) {
-    list_.mergePending();
-    memo.clear();
-    if (!memo.remember(word, length, nullptr)) {
-      if (!listed) add_if_missing();
+  bool listed = false;
+  if (list_.filter) {
+    scratch_.setkey(word);
+    listed = list_.count() && !isError(list_.findMember(scratch_));
+    if (listed || refused()) {
+      memo.remember(word, length, nullptr);
       return;
     }
   }
-  if (!listed && !refused()) list_.addPending(make<Entry>(scratch_));
+  if (!memo.remember(word, length, nullptr)) {
+    add_set_aside();
+    memo.clear();
+    if (!memo.remember(word, length, nullptr)) {
+      scratch_.setkey(word);
+      add_if_missing();
+      return;
+    }
+  }
+  if (!set_aside_.add(word, length)) {
+    add_set_aside();
+    scratch_.setkey(word);
+    add_if_missing();
+  }
 }
 
 void WordCollector::add_if_missing() {
   if (isError(list_.findMember(scratch_)) && !refused()) list_.add(make<Entry>(scratch_));
 }
 
+void WordCollector::add_set_aside() {
+  list_.addWords(set_aside_.words(), set_aside_.count());
+  set_aside_.clear();
+}
+
+WordCollector::WordStore::~WordStore() {
+  clear();
+  release(block_);
+  release(words_);
+}
+
+bool WordCollector::WordStore::add(const char* word, std::size_t length) {
+  if (count_ == room_) {
+    std::size_t room = room_ ? room_ * 2 : 1024;
+    auto* grown = static_cast<const char**>(::reallocate(words_, room * sizeof(const char*)));
+    if (!grown) return false;
+    words_ = grown;
+    room_ = room;
+  }
+  if (!block_ || block_used_ + length + 1 > kBlockBytes) {
+    char* block = static_cast<char*>(allocate(kBlockBytes));
+    if (!block) return false;
+    std::memcpy(block, &block_, sizeof block_);
+    block_ = block;
+    block_used_ = sizeof block_;
+  }
+  char* at = block_ + block_used_;
+  std::memcpy(at, word, length);
+  at[length] = '\0';
+  block_used_ += length + 1;
+  words_[count_++] = at;
+  return true;
+}
+
+void WordCollector::WordStore::clear() {
+  while (block_) {
+    char* older;
+    std::memcpy(&older, block_, sizeof older);
+    if (!older) break;
+    release(block_);
+    block_ = older;
+  }
+  block_used_ = sizeof block_;
+  count_ = 0;
+}
+
 // Under -k the list's filter refuses the words the list has held before.
 bool WordCollector::refused() { return list_.filter && list_.filter->refuses(scratch_); }
 
-// The answers hold as long as the list keeps the size it had when they were found:
-// it only ever grows.
+// The memo is filled once for each size of the list, which only ever grows: with
+// every listed key in its equality form, so that a word whose form it lacks is not
+// listed; or, when the list holds more keys than the memo takes, with the answers
+// of the look-ups made so far.
 WordFinder::WordFinder(ListOfWords& list) : list_(list) {
   list.mergePending();
   list.memo.serve(WordMemo::Use::kFound);
   if (list.memo_list_size != list.count()) {
     list.memo.clear();
     list.memo_list_size = list.count();
+    list.memo_holds_list = hold_every_key();
   }
+}
+
+bool WordFinder::hold_every_key() {
+  WordMemo& memo = list_.memo;
+  for (std::size_t i = 0; i < list_.count(); ++i) {
+    const Entry& entry = list_.entry(i);
+    const char* key = entry.getkey().str();
+    std::size_t length = std::strlen(key);
+    if (length <= WordMemo::kMaxWordBytes && equality_form(key, length, form_)) key = form_;
+    if (!memo.remember(key, length, &entry)) {
+      memo.clear();
+      return false;
+    }
+  }
+  return true;
 }
 
 const Entry* WordFinder::find(const char* word, std::size_t length) {
   const Entry* found;
   if (list_.count() == 0) return nullptr;
+  if (list_.memo_holds_list) {
+    if (length > WordMemo::kMaxWordBytes) return nullptr;
+    if (equality_form(word, length, form_)) word = form_;
+    return list_.memo.find(word, length, found) ? found : nullptr;
+  }
   if (list_.memo.find(word, length, found)) return found;
   scratch_.setkey(word);
   Object& listed = list_.findMember(scratch_);

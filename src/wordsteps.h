@@ -8,8 +8,11 @@
 // over a new one. A word that the list's filter refuses (under -k, one the list has
 // held before) is not added.
 //
-// WordFinder serves `m`: find() gives the listed entry equal to a word, or none. Each
-// distinct byte string is looked up in the list once and its answer remembered.
+// WordFinder serves `m`: find() gives the listed entry equal to a word, or none. The
+// memo holds every listed key in the form in which equal words are the same bytes,
+// so that finding a word is one probe of the memo; when the list is too large for
+// that, each distinct byte string is looked up in the list once and its answer
+// remembered.
 //
 // Both take the word as `length` bytes followed by a NUL (as a scanner's string
 // holds it); they keep nothing of it but copies.
@@ -29,15 +32,42 @@ class WordCollector {
   /// entry cannot be made, or "Error:  Out of Memory" when the list cannot grow.
   void collect(const char* word, std::size_t length);
   /// Puts the words collected into the list; call it once the text is read.
-  void finish() { list_.mergePending(); }
+  void finish() { add_set_aside(); }
 
  private:
+  // The words set aside, in the order met: their bytes, each with its NUL, in blocks
+  // that never move, and the array of where each one starts.
+  class WordStore {
+   public:
+    WordStore() = default;
+    ~WordStore();
+    WordStore(const WordStore&) = delete;
+    WordStore& operator=(const WordStore&) = delete;
+
+    /// False when there is no memory for it; nothing is kept then.
+    bool add(const char* word, std::size_t length);
+    const char* const* words() const { return words_; }
+    std::size_t count() const { return count_; }
+    /// Forgets the words; the first block of bytes is kept for the next ones.
+    void clear();
+
+   private:
+    static constexpr std::size_t kBlockBytes = 64 * 1024;
+    char* block_ = nullptr;  // the newest; its first bytes point to the one before
+    std::size_t block_used_ = 0;
+    const char** words_ = nullptr;
+    std::size_t count_ = 0;
+    std::size_t room_ = 0;
+  };
+
   bool refused();
-  // Looks the word up and adds it at once when the list lacks it.
+  // Looks the word in `scratch_` up and adds it at once when the list lacks it.
   void add_if_missing();
+  void add_set_aside();
 
   ListOfWords& list_;
   Entry scratch_;
+  WordStore set_aside_;
 };
 
 class WordFinder {
@@ -48,8 +78,13 @@ class WordFinder {
   const Entry* find(const char* word, std::size_t length);
 
  private:
+  // Puts every listed key into the memo; false, with the memo emptied, when it
+  // cannot take them all.
+  bool hold_every_key();
+
   ListOfWords& list_;
   Entry scratch_;
+  char form_[WordMemo::kMaxWordBytes];  // a word or key in its equality form
 };
 
 #endif  // ZORVEN_WORDSTEPS_H_
