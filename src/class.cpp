@@ -305,58 +305,104 @@ class TString::Cursor {
   OutFile* out_;
 };
 
+// Which of the next (up to) 64 bytes are letters, and which open a comment or a
+// control sequence: one bit per byte, so that the start and the end of a word are
+// found with one count of zero bits each, not with a test per byte. They hold for the
+// bytes of one fill of the input's buffer.
+void TString::ByteMasks::make(const char* from, const char* end, std::uint64_t fill) {
+  // Per byte: bit 0 for a letter, bit 32 for '%' or '\', so that one sum of shifted
+  // values takes 32 bytes into both masks at once.
+  static std::uint64_t bits[256];
+  static LetterTest made_for = nullptr;
+  if (made_for != isletter) {
+    const ByteClass* classes = byte_classes();
+    for (int c = 0; c < 256; ++c)
+      bits[c] = classes[c] == kLetter ? 1 : classes[c] == kPassedOver ? 0 : std::uint64_t{1} << 32;
+    made_for = isletter;
+  }
+  // From the last byte to the first, each shifting the later ones up.
+  auto masks_of = [](const char* bytes, std::size_t n) {
+    std::uint64_t both = 0;
+    if (n == 32) {
+      for (std::size_t j = 32; j > 0; j -= 4)
+        both = both << 4 | bits[byte_at(bytes + j - 1)] << 3 | bits[byte_at(bytes + j - 2)] << 2 |
+               bits[byte_at(bytes + j - 3)] << 1 | bits[byte_at(bytes + j - 4)];
+    } else {
+      for (std::size_t j = n; j-- > 0;) both = both << 1 | bits[byte_at(bytes + j)];
+    }
+    return both;
+  };
+  base = from;
+  count = std::min<std::size_t>(64, static_cast<std::size_t>(end - from));
+  filled = fill;
+  std::uint64_t low = masks_of(from, std::min<std::size_t>(32, count));
+  std::uint64_t high = count > 32 ? masks_of(from + 32, count - 32) : 0;
+  letters = (low & 0xFFFFFFFFu) | high << 32;
+  specials = low >> 32 | (high >> 32) << 32;
+}
+
 int TString::getword_in_blocks() {
-  const ByteClass* classes = byte_classes();
   Cursor cursor(*in, out);
   for (;;) {
     if (!cursor.more()) {
       if (in->bad()) fail_read();
       return 0;
     }
-    // Bytes passed over and whole words within the block, the common case, are
-    // judged on a local copy of the position.
     const char* at = cursor.at;
-    const char* const end = cursor.end;
-    while (classes[byte_at(at)] == kPassedOver)
-      if (++at == end) break;
-    cursor.at = at;
-    if (at == end) continue;
-    switch (classes[byte_at(at)]) {
-      case kPassedOver:
-        break;
-      case kCommentMark:  // up to and including the line feed
-        for (++cursor.at;;) {
-          const void* line_feed =
-              std::memchr(cursor.at, '\n', static_cast<std::size_t>(cursor.end - cursor.at));
-          if (line_feed) {
-            cursor.at = static_cast<const char*>(line_feed) + 1;
-            break;
-          }
-          cursor.at = cursor.end;
-          if (!cursor.more()) break;
-        }
-        break;
-      case kEscape:  // a control symbol, or a control word and the byte that ends it
-        ++cursor.at;
-        if (!cursor.more()) break;
-        if (classes[byte_at(cursor.at++)] != kLetter) break;
-        cursor.skip(classes, kLetter);
-        if (cursor.more()) ++cursor.at;
-        break;
-      case kLetter: {
-        const char* start = at;
-        do ++at; while (at < end && classes[byte_at(at)] == kLetter);
-        if (at < end) {
-          hold_word(start, static_cast<std::size_t>(at - start));
-          cursor.at = at;
-        } else {
-          take_word(cursor);  // it runs on into the next block
-        }
-        cursor.pass_on();
-        return 1;
+    if (!masks_.cover(at, in->fill_mark())) masks_.make(at, cursor.end, in->fill_mark());
+    std::size_t offset = static_cast<std::size_t>(at - masks_.base);
+    std::uint64_t ahead = (masks_.letters | masks_.specials) >> offset;
+    if (!ahead) {  // nothing but bytes passed over up to the masks' end
+      cursor.at = masks_.base + masks_.count;
+      continue;
+    }
+    offset += static_cast<std::size_t>(__builtin_ctzll(ahead));
+    cursor.at = at = masks_.base + offset;
+    if (masks_.specials >> offset & 1) {
+      pass_special(cursor);
+      continue;
+    }
+    // A word: it ends at the first byte that is no letter, within the masks or after.
+    std::uint64_t after = ~(masks_.letters >> offset);
+    std::size_t length = after ? static_cast<std::size_t>(__builtin_ctzll(after)) : 64;
+    if (offset + length < masks_.count) {
+      if (length < kSmallestBlock && room_ >= kSmallestBlock && at + kSmallestBlock <= cursor.end) {
+        std::memcpy(text, at, kSmallestBlock);  // a fixed size copies fastest
+        text[length] = '\0';
+        this->length = length + 1;
+      } else {
+        hold_word(at, length);
       }
+      cursor.at = at + length;
+    } else {
+      take_word(cursor);
+    }
+    cursor.pass_on();
+    return 1;
+  }
+}
+
+// A comment runs up to and including the line feed; a control symbol is the '\'
+// and the next byte, a control word the '\', its letters and the byte that ends them.
+void TString::pass_special(Cursor& cursor) {
+  const ByteClass* classes = byte_classes();
+  if (classes[byte_at(cursor.at)] == kCommentMark) {
+    for (++cursor.at;;) {
+      const void* line_feed =
+          std::memchr(cursor.at, '\n', static_cast<std::size_t>(cursor.end - cursor.at));
+      if (line_feed) {
+        cursor.at = static_cast<const char*>(line_feed) + 1;
+        return;
+      }
+      cursor.at = cursor.end;
+      if (!cursor.more()) return;
     }
   }
+  ++cursor.at;
+  if (!cursor.more()) return;
+  if (classes[byte_at(cursor.at++)] != kLetter) return;
+  cursor.skip(classes, kLetter);
+  if (cursor.more()) ++cursor.at;
 }
 
 // The word is taken from the input's buffer, or gathered in the work area when it
@@ -385,7 +431,6 @@ void TString::take_word(Cursor& cursor) {
 // Words of any length follow each other, so the block is kept while they fit; it is
 // replaced only by a larger one.
 void TString::hold_word(const char* bytes, std::size_t count) {
-  constexpr std::size_t kSmallestBlock = 32;
   if (count + 1 > room_) {
     release(text);
     text = nullptr;

@@ -9,6 +9,8 @@
 #ifndef ZORVEN_CLASS_H_
 #define ZORVEN_CLASS_H_
 
+#include <cstdint>
+
 #include "csort.h"
 #include "messages.h"
 #include "objects.h"
@@ -109,14 +111,29 @@ class TString : public CString {
 
  private:
   class Cursor;
+  struct ByteMasks {
+    /// True when the masks hold for the byte at `at` of the buffer's fill `fill`.
+    bool cover(const char* at, std::uint64_t fill) const {
+      return filled == fill && at >= base && at < base + count;
+    }
+    void make(const char* from, const char* end, std::uint64_t fill);
+
+    const char* base = nullptr;
+    std::size_t count = 0;
+    std::uint64_t filled = 0;
+    std::uint64_t letters = 0;   // bit j: the byte at base + j is a letter
+    std::uint64_t specials = 0;  // bit j: it is '%' or ''
+  };
 
   // 8-bit texts are scanned over whole buffers of the input; UTF-8 texts one
   // character at a time.
   int getword_in_blocks();
   int getword_by_characters();
   void take_word(Cursor& cursor);
+  void pass_special(Cursor& cursor);
   // Holds `count` bytes as the word, in a block kept as long as words fit in it.
   void hold_word(const char* bytes, std::size_t count);
+  static constexpr std::size_t kSmallestBlock = 32;
 
   // One character: a byte, or under -u a whole UTF-8 sequence read as its internal
   // byte. Every byte of it is copied.
@@ -130,6 +147,7 @@ class TString : public CString {
   void take_word_by_characters(int first_letter);
 
   std::size_t room_;  // bytes of the held block; `length` may be less
+  ByteMasks masks_;
 };
 
 #endif  // ZORVEN_CLASS_H_

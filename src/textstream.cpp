@@ -83,6 +83,8 @@ void InFile::close() {
 // no line feed follows (a CR at the end of a block is judged by the next block's
 // first byte) and notes where a byte 26 cut the file short.
 bool InFile::fill() {
+  static std::uint64_t fills = 0;
+  fill_mark_ = ++fills;
   std::size_t kept = end_ - pos_;
   std::memmove(buffer_, buffer_ + pos_, kept);
   pos_ = 0;

@@ -13,6 +13,7 @@
 #define ZORVEN_TEXTSTREAM_H_
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 
 // An input file. States: end of input, failed, hard error; good when none is set.
@@ -79,6 +80,9 @@ class InFile {
   /// True when every byte read is consumed: the next buffered() reads more, moving
   /// the buffer's bytes.
   bool used_up() const { return pos_ == end_; }
+  /// Tells the fills of the buffer apart, across all input files: it changes
+  /// whenever the buffer's bytes move or new ones come.
+  std::uint64_t fill_mark() const { return fill_mark_; }
 
   /// Reads bytes up to the next line feed, which stays unread, or to the end of the
   /// input; at most `room` of them, into `dest`. Returns how many were stored.
@@ -105,6 +109,7 @@ class InFile {
   long long file_offset_ = 0;          // bytes read from the file before the last block
   std::size_t lone_carriage_returns_ = 0;
   long long cut_at_ = -1;
+  std::uint64_t fill_mark_ = 0;
   bool eof_ = false;
   bool failed_ = false;
   bool bad_ = false;

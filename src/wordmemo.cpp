@@ -89,6 +89,7 @@ void WordMemo::serve(Use use) {
   slot_mask_ = 0;
   clear();
   use_ = use;
+  stride_ = use == Use::kFound ? sizeof(Key) + sizeof(const Entry*) : sizeof(Key);
 }
 
 void WordMemo::clear() {
@@ -109,12 +110,15 @@ bool WordMemo::same_long_word(const Key& held, const Key& key, const char* word,
 // Linear probing from the key's home.
 std::size_t WordMemo::slot_of(const Key& key, const char* word, std::size_t length) const {
   std::size_t i = home_of(key) & slot_mask_;
+  if (is_long(key.high)) {
+    for (;; i = (i + 1) & slot_mask_) {
+      Key held = key_in(slot_at(i));
+      if (held.high == 0 || same_long_word(held, key, word, length)) return i;
+    }
+  }
   for (;; i = (i + 1) & slot_mask_) {
     Key held = key_in(slot_at(i));
-    if (held.high == 0) return i;
-    if (is_long(key.high) ? same_long_word(held, key, word, length)
-                          : held.low == key.low && held.high == key.high)
-      return i;
+    if (held.high == 0 || (held.low == key.low && held.high == key.high)) return i;
   }
 }
 

@@ -67,7 +67,7 @@ class WordMemo {
   static Key key_of(const char* word, std::size_t length);
   static std::size_t home_of(const Key& key);
   std::size_t slot_count() const { return slots_ ? slot_mask_ + 1 : 0; }
-  std::size_t stride() const { return use_ == Use::kFound ? 24 : 16; }
+  std::size_t stride() const { return stride_; }
   char* slot_at(std::size_t i) const { return slots_ + i * stride(); }
   static Key key_in(const char* slot);
   // The slot that holds the word, or the free slot where it belongs.
@@ -78,6 +78,7 @@ class WordMemo {
   bool reserve_records(std::size_t more);
 
   Use use_ = Use::kNone;
+  std::size_t stride_ = sizeof(Key);  // bytes of a slot: the key, and under kFound the value
   char* slots_ = nullptr;      // slot_mask_ + 1 slots of stride() bytes
   std::size_t slot_mask_ = 0;  // slot count - 1; slots_ is null while 0
   std::size_t words_ = 0;

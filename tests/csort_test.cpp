@@ -395,6 +395,47 @@ TEST_F(Collation, OrderOfGeneratedWordsFollowsTheTwoKeyRule) {
   }
 }
 
+// Two shortcuts of the list must agree with the comparison on every pair: equal
+// words have the same equality form and unequal ones different forms, and two
+// collation prefixes that differ (neither being 0) order their words as the
+// comparison does. The words include long ones, whose prefixes tie, and ones with a
+// non-letter, whose prefixes tell nothing.
+TEST_F(Collation, EqualityFormsAndPrefixesAgreeWithTheComparison) {
+  std::vector<std::string> words = generated_words();
+  for (std::size_t i = 1; i <= 40; ++i) {
+    words.push_back(words[i] + words[i + 1] + words[i + 2] + "x");
+    words.push_back(words[i] + "-" + words[i + 1]);
+    words.push_back(words[i] + "C");
+  }
+  auto form_of = [](const std::string& word) {
+    std::string form(word.size(), '\0');
+    return equality_form(word.data(), word.size(), form.data()) ? form : word;
+  };
+  for (bool czech : {true, false}) {
+    use_rules(czech);
+    SCOPED_TRACE(czech ? "Czech" : "English");
+    std::size_t decided = 0, pairs = 0, mismatches = 0;
+    for (const std::string& a : words) {
+      const std::string form_a = form_of(a);
+      const std::uint64_t prefix_a = collation_prefix(a.c_str());
+      for (const std::string& b : words) {
+        const int expected = sign(compare(a.c_str(), b.c_str()));
+        const std::uint64_t prefix_b = collation_prefix(b.c_str());
+        bool wrong = (form_a == form_of(b)) != (expected == 0);
+        if (prefix_a && prefix_b && prefix_a != prefix_b) {
+          ++decided;
+          wrong = wrong || (prefix_a < prefix_b ? -1 : 1) != expected;
+        }
+        ++pairs;
+        if (wrong && ++mismatches <= 10)
+          ADD_FAILURE() << "'" << a << "' against '" << b << "': comparison " << expected;
+      }
+    }
+    EXPECT_EQ(mismatches, 0u);
+    EXPECT_GT(decided, pairs * 3 / 4) << "the prefixes decide most pairs";
+  }
+}
+
 TEST_F(Collation, SortedWordsAreInOrderPairByPair) {
   const std::vector<std::string> words = generated_words();
   for (bool czech : {true, false}) {

@@ -2,6 +2,8 @@
 // and how failures show in the states.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -134,6 +136,27 @@ TEST_F(TextStream, WritingTurnsLineFeedsIntoCrLf) {
   out.write(big.c_str());
   EXPECT_TRUE(out.close());
   EXPECT_EQ(contents(name), "a\r\nb\r\nc\r" + big);
+}
+
+// Bytes put later keep their place before everything put or written after them,
+// and are taken from the caller's memory only when they are put: a scanner hands
+// out its text this way while its input buffer stays unchanged.
+TEST_F(TextStream, BytesPutLaterKeepTheirPlace) {
+  std::string name = path("out");
+  OutFile out;
+  ASSERT_TRUE(out.open(name.c_str()));
+  char text[] = "one\ntwo three";
+  out.put_later(text, 4);
+  out.put_later(text + 4, 3);  // right behind: one block with the first
+  out.write("<mark>");
+  out.put_later(text + 7, 6);
+  out.put_deferred();
+  std::memcpy(text + 7, "XXXXXX", 6);  // already put: changing it changes nothing
+  out.put_later(text, 3);
+  out.put('\n');
+  out.put_later(text + 3, 1);
+  EXPECT_TRUE(out.close());
+  EXPECT_EQ(contents(name), "one\r\ntwo<mark> threeone\r\n\r\n");
 }
 
 TEST_F(TextStream, OpeningEmpties) {

@@ -95,31 +95,51 @@ TEST_F(WordSteps, CollectingGivesTheListOfOneLookUpPerWord) {
   }
 }
 
+// With memory the memo holds every listed key; with a key too long for it, or
+// without memory, each word is looked up.
 TEST_F(WordSteps, FindingGivesTheListedEntryAlsoAfterTheListGrew) {
-  for (bool czech : {true, false}) {
-    SCOPED_TRACE(czech ? "Czech" : "English");
-    use_rules(czech);
-    ListOfWords list(5000, 0, 1000);
-    std::vector<std::string> words = word_stream(7, 400, 300);
-    Entry scratch;
-    for (std::size_t i = 0; i < words.size(); i += 2) {
-      scratch.setkey(words[i].c_str());
-      if (isError(list.findMember(scratch))) list.add(make<Entry>(scratch));
-    }
-    const std::vector<std::string> probes = word_stream(8, 3000, 300);
-    for (int round = 0; round < 2; ++round) {
-      WordFinder finder(list);
-      for (const std::string& word : probes) {
-        SCOPED_TRACE(word);
-        scratch.setkey(word.c_str());
-        Object& listed = list.findMember(scratch);
-        const Entry* expected = isError(listed) ? nullptr : &static_cast<const Entry&>(listed);
-        ASSERT_EQ(finder.find(word.c_str(), word.size()), expected);
-      }
-      // The list grows between two texts: what was not listed may be now.
-      for (const std::string& word : word_stream(9, 50, 300)) {
-        scratch.setkey(word.c_str());
+  const struct {
+    const char* name;
+    std::size_t memory_cap;
+    bool long_keys;
+  } cases[] = {{"the memo holds every key", 0, false},
+               {"a key too long for the memo", 0, true},
+               {"no memory for the memo", 8192, true}};
+  for (const auto& c : cases) {
+    const std::size_t memory_cap = c.memory_cap;
+    for (bool czech : {true, false}) {
+      SCOPED_TRACE(czech ? "Czech" : "English");
+      SCOPED_TRACE(c.name);
+      use_rules(czech);
+      ListOfWords list(5000, 0, 1000);
+      std::vector<std::string> words = word_stream(7, 400, 300);
+      if (c.long_keys) words[0] = words[2] = std::string(5000, 'a') + "Ch";
+      Entry scratch;
+      for (std::size_t i = 0; i < words.size(); i += 2) {
+        if (!c.long_keys && words[i].size() > WordMemo::kMaxWordBytes) continue;
+        scratch.setkey(words[i].c_str());
         if (isError(list.findMember(scratch))) list.add(make<Entry>(scratch));
+      }
+      const std::vector<std::string> probes = word_stream(8, 3000, 300);
+      for (int round = 0; round < 2; ++round) {
+        if (memory_cap) fail_allocations_over(memory_cap);
+        WordFinder finder(list);
+        for (const std::string& word : probes) {
+          SCOPED_TRACE(word);
+          scratch.setkey(word.c_str());
+          Object& listed = list.findMember(scratch);
+          const Entry* expected = isError(listed) ? nullptr : &static_cast<const Entry&>(listed);
+          const Entry* found = finder.find(word.c_str(), word.size());
+          fail_allocations_over(0);
+          ASSERT_EQ(found, expected);
+          if (memory_cap) fail_allocations_over(memory_cap);
+        }
+        fail_allocations_over(0);
+        // The list grows between two texts: what was not listed may be now.
+        for (const std::string& word : word_stream(9, 50, 300)) {
+          scratch.setkey(word.c_str());
+          if (isError(list.findMember(scratch))) list.add(make<Entry>(scratch));
+        }
       }
     }
   }
