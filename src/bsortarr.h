@@ -5,8 +5,9 @@
 // look-up alike. Many new objects at once are set aside in the free slots after the
 // last element and then sorted and merged in, in n log n instead of a tail move
 // per object. ListOfWords is the word list: a BSortedArray of entries that prints
-// itself as an LW file and carries the four command operations; its word memo
-// serves the per-word steps of building and marking (wordsteps.h).
+// itself as an LW file and carries the four command operations; it takes many new
+// words as bytes in the same way (addWords), and its word memo serves the per-word
+// steps of building and marking (wordsteps.h).
 #ifndef ZORVEN_BSORTARR_H_
 #define ZORVEN_BSORTARR_H_
 

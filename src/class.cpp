@@ -446,6 +446,7 @@ void TString::hold_word(const char* bytes, std::size_t count) {
 }
 
 int TString::getword_by_characters() {
+  if (out) out->put_deferred();  // reading on may move the bytes put later
   int current = 0;
   for (;;) {
     if (in->bad()) fail_read();

@@ -2,9 +2,10 @@
 //
 // WordCollector serves `b` and `a`: each scanned word is handed to collect(), and
 // finish() puts the new ones into the list once the text is read. A word whose exact
-// bytes were met before is passed over at once; any other becomes a new entry set
-// aside. finish() sorts those and merges them in, so that the list ends as if each
-// word had been looked up and, when missing, added in turn: the first of equal words is kept, and a listed word wins
+// bytes were met before is passed over at once; any other is set aside as bytes.
+// finish() sorts those and merges them in, making an entry only for each word the
+// list lacks, so that the list ends as if each word had been looked up and, when
+// missing, added in turn: the first of equal words is kept, and a listed word wins
 // over a new one. A word that the list's filter refuses (under -k, one the list has
 // held before) is not added.
 //
