@@ -191,12 +191,30 @@ bool same_file(const CString& input, const CString& output) {
 
 // The mark goes directly behind the word: '\', the command, and in braces the
 // stored entry's index form as it stands in the LW file, or its key when it has none.
+// A mark is put in one piece when it fits a small buffer, as nearly all do, since a
+// book gets one for each occurrence of a listed word.
 void write_mark(OutFile& out, const Entry& found) {
+  const char* form = found.getindexform().str();
+  const char* command = index_command->str();
+  const bool as_stored = *form || !use_utf8;  // under -u a key is written in UTF-8
+  const char* inside = *form ? form : found.getkey().str();
+  char mark[256];
+  const std::size_t command_length = std::strlen(command);
+  const std::size_t inside_length = std::strlen(inside);
+  if (as_stored && command_length + inside_length + 3 <= sizeof mark) {
+    mark[0] = '\\';
+    std::memcpy(mark + 1, command, command_length);
+    mark[1 + command_length] = '{';
+    std::memcpy(mark + 2 + command_length, inside, inside_length);
+    mark[2 + command_length + inside_length] = '}';
+    out.put_bytes(mark, command_length + inside_length + 3);
+    return;
+  }
   out.write("\\");
-  out.write(index_command->str());
+  out.write(command);
   out.write("{");
-  if (*found.getindexform().str())
-    out.write(found.getindexform().str());
+  if (*form)
+    out.write(form);
   else
     found.printKeyOn(out);
   out.write("}");

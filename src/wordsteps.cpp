@@ -1,5 +1,6 @@
 #include "wordsteps.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "csort.h"
@@ -110,6 +111,23 @@ WordFinder::WordFinder(ListOfWords& list) : list_(list) {
     list.memo_list_size = list.count();
     list.memo_holds_list = hold_every_key();
   }
+  for (std::size_t i = 0; i < list.count(); ++i) {
+    const char* key = list.entry(i).getkey().str();
+    std::size_t bit = sketch_bit(key, std::strlen(key));
+    may_be_listed_[bit / 64] |= std::uint64_t{1} << (bit % 64);
+  }
+}
+
+// Equal words have equal equality forms, so the same length, first byte and last
+// byte of the form: the last byte of a word ending in "Ch" is taken as 'H', as its
+// form has it.
+std::size_t WordFinder::sketch_bit(const char* word, std::size_t length) {
+  if (length == 0) return 0;
+  unsigned first = static_cast<unsigned char>(word[0]);
+  unsigned last = static_cast<unsigned char>(word[length - 1]);
+  if (use_czech && last == 'h' && length > 1 && word[length - 2] == 'C') last = 'H';
+  std::uint32_t mixed = (static_cast<std::uint32_t>(length) << 16 | first << 8 | last) * 0x9E3779B1u;
+  return mixed >> (32 - kSketchBits);
 }
 
 bool WordFinder::hold_every_key() {
@@ -129,7 +147,8 @@ bool WordFinder::hold_every_key() {
 
 const Entry* WordFinder::find(const char* word, std::size_t length) {
   const Entry* found;
-  if (list_.count() == 0) return nullptr;
+  std::size_t bit = sketch_bit(word, length);
+  if (!(may_be_listed_[bit / 64] >> (bit % 64) & 1)) return nullptr;
   if (list_.memo_holds_list) {
     if (length > WordMemo::kMaxWordBytes) return nullptr;
     if (equality_form(word, length, form_)) word = form_;

@@ -9,11 +9,13 @@
 // over a new one. A word that the list's filter refuses (under -k, one the list has
 // held before) is not added.
 //
-// WordFinder serves `m`: find() gives the listed entry equal to a word, or none. The
-// memo holds every listed key in the form in which equal words are the same bytes,
-// so that finding a word is one probe of the memo; when the list is too large for
-// that, each distinct byte string is looked up in the list once and its answer
-// remembered.
+// WordFinder serves `m`: find() gives the listed entry equal to a word, or none. Most
+// words of a book are not listed, and a sketch of the listed keys (a bit for each
+// length, first and last byte) that stays in the processor's cache turns most of
+// them away at once. The memo holds every listed key in the form in which equal
+// words are the same bytes, so that finding a word is one probe of the memo; when
+// the list is too large for that, each distinct byte string is looked up in the list
+// once and its answer remembered.
 //
 // Both take the word as `length` bytes followed by a NUL (as a scanner's string
 // holds it); they keep nothing of it but copies.
@@ -21,6 +23,7 @@
 #define ZORVEN_WORDSTEPS_H_
 
 #include <cstddef>
+#include <cstdint>
 
 #include "bsortarr.h"
 #include "class.h"
@@ -83,9 +86,14 @@ class WordFinder {
   // cannot take them all.
   bool hold_every_key();
 
+  static constexpr unsigned kSketchBits = 16;
+  // The bit of the sketch for a word.
+  static std::size_t sketch_bit(const char* word, std::size_t length);
+
   ListOfWords& list_;
   Entry scratch_;
   char form_[WordMemo::kMaxWordBytes];  // a word or key in its equality form
+  std::uint64_t may_be_listed_[(std::size_t{1} << kSketchBits) / 64] = {};
 };
 
 #endif  // ZORVEN_WORDSTEPS_H_
