@@ -256,26 +256,26 @@ const ByteClass* byte_classes() {
 }  // namespace
 
 // A view of the input's buffer: the bytes from `from` to `at` are scanned, and are
-// copied to the output and consumed in one block when more bytes are needed, when a
-// word is handed out, or at the end.
+// handed to the output and consumed when more bytes are needed, when a word is
+// handed out, or at the end. The view is kept from one word to the next while the
+// buffer's fill is the same, so that a call starts where the last one ended.
 class TString::Cursor {
  public:
-  Cursor(InFile& in, OutFile* out) : in_(in), out_(out) {}
+  Cursor(InFile& in, OutFile* out, Scanned& kept) : in_(in), out_(out), kept_(kept) {
+    if (kept.from && kept.fill == in.fill_mark()) {
+      from = kept.from;
+      at = kept.at;
+      end = kept.end;
+    }
+  }
+  ~Cursor() { kept_ = Scanned{from, at, end, in_.fill_mark()}; }
+  Cursor(const Cursor&) = delete;
+  Cursor& operator=(const Cursor&) = delete;
 
   /// True when a byte is at `at`, reading more when the scanned ones are used up.
-  /// Reading more moves the input's buffer, so what was put later is put first.
-  bool more() {
-    if (at < end) return true;
-    pass_on();
-    if (out_ && in_.used_up()) {
-      out_->put_deferred();
-      if (out_->bad()) fail_write();
-    }
-    std::size_t count = in_.buffered(from);
-    at = from;
-    end = from + count;
-    return count != 0;
-  }
+  bool more() { return at < end || read_more(); }
+
+  bool read_more();
 
   /// Hands the scanned bytes to the output, to be copied once it is written to or
   /// the buffer moves, and consumes them.
@@ -303,12 +303,26 @@ class TString::Cursor {
  private:
   InFile& in_;
   OutFile* out_;
+  Scanned& kept_;
 };
 
 // Which of the next (up to) 64 bytes are letters, and which open a comment or a
 // control sequence: one bit per byte, so that the start and the end of a word are
 // found with one count of zero bits each, not with a test per byte. They hold for the
 // bytes of one fill of the input's buffer.
+// Reading more moves the input's buffer, so what was put later is put first.
+bool TString::Cursor::read_more() {
+  pass_on();
+  if (out_ && in_.used_up()) {
+    out_->put_deferred();
+    if (out_->bad()) fail_write();
+  }
+  std::size_t count = in_.buffered(from);
+  at = from;
+  end = from + count;
+  return count != 0;
+}
+
 void TString::ByteMasks::make(const char* from, const char* end, std::uint64_t fill) {
   // Per byte: bit 0 for a letter, bit 32 for '%' or '\', so that one sum of shifted
   // values takes 32 bytes into both masks at once.
@@ -342,7 +356,7 @@ void TString::ByteMasks::make(const char* from, const char* end, std::uint64_t f
 }
 
 int TString::getword_in_blocks() {
-  Cursor cursor(*in, out);
+  Cursor cursor(*in, out, scanned_);
   for (;;) {
     if (!cursor.more()) {
       if (in->bad()) fail_read();
@@ -447,6 +461,7 @@ void TString::hold_word(const char* bytes, std::size_t count) {
 
 int TString::getword_by_characters() {
   if (out) out->put_deferred();  // reading on may move the bytes put later
+  scanned_ = Scanned{};
   int current = 0;
   for (;;) {
     if (in->bad()) fail_read();

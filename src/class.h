@@ -111,6 +111,13 @@ class TString : public CString {
 
  private:
   class Cursor;
+  // The scanned part of the input's buffer, kept between words (see Cursor).
+  struct Scanned {
+    const char* from = nullptr;
+    const char* at = nullptr;
+    const char* end = nullptr;
+    std::uint64_t fill = 0;
+  };
   struct ByteMasks {
     /// True when the masks hold for the byte at `at` of the buffer's fill `fill`.
     bool cover(const char* at, std::uint64_t fill) const {
@@ -148,6 +155,7 @@ class TString : public CString {
 
   std::size_t room_;  // bytes of the held block; `length` may be less
   ByteMasks masks_;
+  Scanned scanned_;
 };
 
 #endif  // ZORVEN_CLASS_H_

@@ -246,7 +246,7 @@ void OutFile::flush() {
 // Only a hint to the system: the sync at the end reports any failure.
 void OutFile::start_write_back() {
 #ifdef __linux__
-  constexpr long long kStep = 4 << 20;
+  constexpr long long kStep = 1 << 20;
   if (written_ - written_back_ < kStep) return;
   ::sync_file_range(fileno(file_), written_back_, written_ - written_back_, SYNC_FILE_RANGE_WRITE);
   written_back_ = written_;

@@ -118,16 +118,19 @@ WordFinder::WordFinder(ListOfWords& list) : list_(list) {
   }
 }
 
-// Equal words have equal equality forms, so the same length, first byte and last
-// byte of the form: the last byte of a word ending in "Ch" is taken as 'H', as its
-// form has it.
+// Equal words have equal equality forms, so the same length and the same first two
+// and last two bytes of the form, which differs from the word only in an 'h' written
+// 'H': the bytes are taken with the bit of that difference set, 'H' as 'h'.
 std::size_t WordFinder::sketch_bit(const char* word, std::size_t length) {
   if (length == 0) return 0;
-  unsigned first = static_cast<unsigned char>(word[0]);
-  unsigned last = static_cast<unsigned char>(word[length - 1]);
-  if (use_czech && last == 'h' && length > 1 && word[length - 2] == 'C') last = 'H';
-  std::uint32_t mixed = (static_cast<std::uint32_t>(length) << 16 | first << 8 | last) * 0x9E3779B1u;
-  return mixed >> (32 - kSketchBits);
+  auto byte = [word](std::size_t i) { return std::uint32_t{static_cast<unsigned char>(word[i])}; };
+  std::size_t second = length > 1 ? 1 : 0;
+  std::uint32_t ends =
+      (byte(0) | byte(second) << 8 | byte(length - 1 - second) << 16 | byte(length - 1) << 24) |
+      0x20202020u;
+  std::uint32_t mixed = (ends ^ static_cast<std::uint32_t>(length) * 0x85EBCA6Bu) * 0x9E3779B1u;
+  mixed ^= mixed >> 15;
+  return (mixed * 0xC2B2AE35u) >> (32 - kSketchBits);
 }
 
 bool WordFinder::hold_every_key() {
@@ -147,6 +150,7 @@ bool WordFinder::hold_every_key() {
 
 const Entry* WordFinder::find(const char* word, std::size_t length) {
   const Entry* found;
+  if (list_.count() == 0) return nullptr;
   std::size_t bit = sketch_bit(word, length);
   if (!(may_be_listed_[bit / 64] >> (bit % 64) & 1)) return nullptr;
   if (list_.memo_holds_list) {
