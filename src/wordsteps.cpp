@@ -118,21 +118,6 @@ WordFinder::WordFinder(ListOfWords& list) : list_(list) {
   }
 }
 
-// Equal words have equal equality forms, so the same length and the same first two
-// and last two bytes of the form, which differs from the word only in an 'h' written
-// 'H': the bytes are taken with the bit of that difference set, 'H' as 'h'.
-std::size_t WordFinder::sketch_bit(const char* word, std::size_t length) {
-  if (length == 0) return 0;
-  auto byte = [word](std::size_t i) { return std::uint32_t{static_cast<unsigned char>(word[i])}; };
-  std::size_t second = length > 1 ? 1 : 0;
-  std::uint32_t ends =
-      (byte(0) | byte(second) << 8 | byte(length - 1 - second) << 16 | byte(length - 1) << 24) |
-      0x20202020u;
-  std::uint32_t mixed = (ends ^ static_cast<std::uint32_t>(length) * 0x85EBCA6Bu) * 0x9E3779B1u;
-  mixed ^= mixed >> 15;
-  return (mixed * 0xC2B2AE35u) >> (32 - kSketchBits);
-}
-
 bool WordFinder::hold_every_key() {
   WordMemo& memo = list_.memo;
   for (std::size_t i = 0; i < list_.count(); ++i) {
@@ -148,11 +133,8 @@ bool WordFinder::hold_every_key() {
   return true;
 }
 
-const Entry* WordFinder::find(const char* word, std::size_t length) {
+const Entry* WordFinder::find_listed(const char* word, std::size_t length) {
   const Entry* found;
-  if (list_.count() == 0) return nullptr;
-  std::size_t bit = sketch_bit(word, length);
-  if (!(may_be_listed_[bit / 64] >> (bit % 64) & 1)) return nullptr;
   if (list_.memo_holds_list) {
     if (length > WordMemo::kMaxWordBytes) return nullptr;
     if (equality_form(word, length, form_)) word = form_;

@@ -79,7 +79,12 @@ class WordFinder {
   explicit WordFinder(ListOfWords& list);
 
   /// The listed entry whose key equals the word, or null when it is not listed.
-  const Entry* find(const char* word, std::size_t length);
+  const Entry* find(const char* word, std::size_t length) {
+    if (list_.count() == 0) return nullptr;
+    std::size_t bit = sketch_bit(word, length);
+    if (!(may_be_listed_[bit / 64] >> (bit % 64) & 1)) return nullptr;
+    return find_listed(word, length);
+  }
 
  private:
   // Puts every listed key into the memo; false, with the memo emptied, when it
@@ -87,8 +92,24 @@ class WordFinder {
   bool hold_every_key();
 
   static constexpr unsigned kSketchBits = 16;
-  // The bit of the sketch for a word.
-  static std::size_t sketch_bit(const char* word, std::size_t length);
+  // Equal words have equal equality forms, so the same length and the same first two
+  // and last two bytes of the form, which differs from the word only in an 'h' written
+  // 'H': the bytes are taken with the bit of that difference set, 'H' as 'h'.
+  static std::size_t sketch_bit(const char* word, std::size_t length) {
+    if (length == 0) return 0;
+    auto byte = [word](std::size_t i) {
+      return std::uint32_t{static_cast<unsigned char>(word[i])};
+    };
+    std::size_t second = length > 1 ? 1 : 0;
+    std::uint32_t ends =
+        (byte(0) | byte(second) << 8 | byte(length - 1 - second) << 16 | byte(length - 1) << 24) |
+        0x20202020u;
+    std::uint32_t mixed = (ends ^ static_cast<std::uint32_t>(length) * 0x85EBCA6Bu) * 0x9E3779B1u;
+    mixed ^= mixed >> 15;
+    return (mixed * 0xC2B2AE35u) >> (32 - kSketchBits);
+  }
+  // find() for a word that the sketch lets through.
+  const Entry* find_listed(const char* word, std::size_t length);
 
   ListOfWords& list_;
   Entry scratch_;
