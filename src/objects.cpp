@@ -30,40 +30,28 @@ void fail_allocation_at(long n) { allocations_until_failure = n; }
 void fail_allocations_over(std::size_t bytes) { largest_allocation = bytes; }
 #endif
 
-void* allocate(std::size_t size) {
-  if (allocation_fails(size)) return nullptr;
-  return std::malloc(size ? size : 1);
-}
-
-void* reallocate(void* block, std::size_t size) {
-  if (allocation_fails(size)) return nullptr;
-  return std::realloc(block, size ? size : 1);
-}
-
-void release(void* block) { std::free(block); }
-
-Error theErrorObject;
-Object& Object::ZERO = theErrorObject;
-
 namespace {
 
 #if defined(__SANITIZE_ADDRESS__)
-#define ZORVEN_POOL_OBJECTS 0
+#define ZORVEN_POOL_SMALL_BLOCKS 0
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
-#define ZORVEN_POOL_OBJECTS 0
+#define ZORVEN_POOL_SMALL_BLOCKS 0
 #endif
 #endif
-#ifndef ZORVEN_POOL_OBJECTS
-#define ZORVEN_POOL_OBJECTS 1
+#ifndef ZORVEN_POOL_SMALL_BLOCKS
+#define ZORVEN_POOL_SMALL_BLOCKS 1
 #endif
 
-// A list holds three objects of 24 bytes per entry: the entry and its two strings.
-// The system's allocator gives each of them 32 bytes; these come from slabs of
-// exactly that size, which also keeps an entry and its strings side by side in
-// memory. Freed places are reused; slabs are kept until the end of the run. Under
-// the address sanitizer every object is allocated alone, so that it can check them.
-class SmallObjects {
+// Blocks of up to 24 bytes: a list holds four per entry (the entry, its two strings
+// and the key's text). The system's allocator gives each 32 bytes and puts them
+// wherever; these come in order from slabs of exactly that size, which keeps an entry
+// and its strings side by side in memory, where one fetch brings them all. Freed
+// places are reused; slabs are kept until the end of the run. A block is told for
+// one of the slabs by its address: slabs are aligned to their size, and a small
+// table holds their numbers. Under the address sanitizer every block is allocated
+// alone, so that it can check them.
+class SmallBlocks {
  public:
   static constexpr std::size_t kSize = 24;
 
@@ -84,66 +72,108 @@ class SmallObjects {
     free_ = place;
   }
   bool holds(const void* block) const {
-    for (const Slab* slab = slabs_; slab; slab = slab->older)
-      if (block >= slab->places() && block < slab->places() + kSlabPlaces * kSize) return true;
-    return false;
+    if (!count_) return false;
+    std::uintptr_t number = reinterpret_cast<std::uintptr_t>(block) >> kSlabShift;
+    for (std::size_t i = home_of(number);; i = (i + 1) & mask_) {
+      if (numbers_[i] == number) return true;
+      if (numbers_[i] == 0) return false;
+    }
   }
 
  private:
-  static constexpr std::size_t kSlabPlaces = 16384;
+  static constexpr unsigned kSlabShift = 20;
+  static constexpr std::size_t kSlabBytes = std::size_t{1} << kSlabShift;
   struct FreePlace {
     FreePlace* next;
   };
-  struct Slab {
-    Slab* older;
-    char* places() { return reinterpret_cast<char*>(this + 1); }
-    const char* places() const { return reinterpret_cast<const char*>(this + 1); }
-  };
+
+  std::size_t home_of(std::uintptr_t number) const {
+    return static_cast<std::size_t>(number * 0x9E3779B97F4A7C15ull >> 40) & mask_;
+  }
 
   // Slabs are taken from the system directly: the hooks of the tests count the
-  // objects themselves, as if each had been allocated alone.
+  // blocks themselves, as if each had been allocated alone.
   bool new_slab() {
-    Slab* slab = static_cast<Slab*>(std::malloc(sizeof(Slab) + kSlabPlaces * kSize));
+    if ((count_ + 1) * 2 > mask_ + 1 && !grow_table()) return false;
+    char* slab = static_cast<char*>(std::aligned_alloc(kSlabBytes, kSlabBytes));
     if (!slab) return false;
-    slab->older = slabs_;
-    slabs_ = slab;
-    next_ = slab->places();
-    end_ = next_ + kSlabPlaces * kSize;
+    std::uintptr_t number = reinterpret_cast<std::uintptr_t>(slab) >> kSlabShift;
+    std::size_t i = home_of(number);
+    while (numbers_[i]) i = (i + 1) & mask_;
+    numbers_[i] = number;
+    ++count_;
+    next_ = slab;
+    end_ = slab + kSlabBytes / kSize * kSize;
+    return true;
+  }
+
+  bool grow_table() {
+    std::size_t size = mask_ ? 2 * (mask_ + 1) : 64;
+    auto* grown = static_cast<std::uintptr_t*>(std::calloc(size, sizeof(std::uintptr_t)));
+    if (!grown) return false;
+    std::uintptr_t* old = numbers_;
+    std::size_t old_size = mask_ ? mask_ + 1 : 0;
+    numbers_ = grown;
+    mask_ = size - 1;
+    for (std::size_t k = 0; k < old_size; ++k) {
+      if (!old[k]) continue;
+      std::size_t i = home_of(old[k]);
+      while (numbers_[i]) i = (i + 1) & mask_;
+      numbers_[i] = old[k];
+    }
+    std::free(old);
     return true;
   }
 
   FreePlace* free_ = nullptr;
   char* next_ = nullptr;
   char* end_ = nullptr;
-  Slab* slabs_ = nullptr;
+  std::uintptr_t* numbers_ = nullptr;  // the slabs' addresses >> kSlabShift; 0: free
+  std::size_t mask_ = 0;
+  std::size_t count_ = 0;
 };
 
-SmallObjects small_objects;
+SmallBlocks small_blocks;
 
-bool pooled(std::size_t size) { return ZORVEN_POOL_OBJECTS && size == SmallObjects::kSize; }
+bool pooled(std::size_t size) { return ZORVEN_POOL_SMALL_BLOCKS && size <= SmallBlocks::kSize; }
 
 }  // namespace
 
-void* Object::operator new(std::size_t size, const std::nothrow_t&) noexcept {
-  if (!pooled(size)) return allocate(size);
+void* allocate(std::size_t size) {
   if (allocation_fails(size)) return nullptr;
-  return small_objects.take();
+  if (pooled(size)) return small_blocks.take();
+  return std::malloc(size ? size : 1);
 }
 
-void Object::operator delete(void* block, std::size_t size) noexcept {
-  if (block && pooled(size))
-    small_objects.give(block);
-  else
-    release(block);
+// A small block keeps its place while it fits, else moves to the system's allocator.
+void* reallocate(void* block, std::size_t size) {
+  if (allocation_fails(size)) return nullptr;
+  if (ZORVEN_POOL_SMALL_BLOCKS && block && small_blocks.holds(block)) {
+    if (size <= SmallBlocks::kSize) return block;
+    void* moved = std::malloc(size);
+    if (!moved) return nullptr;
+    std::memcpy(moved, block, SmallBlocks::kSize);
+    small_blocks.give(block);
+    return moved;
+  }
+  return std::realloc(block, size ? size : 1);
 }
 
-// Called only when a constructor throws, which none does; the size is not known here.
-void Object::operator delete(void* block, const std::nothrow_t&) noexcept {
-  if (ZORVEN_POOL_OBJECTS && small_objects.holds(block))
-    small_objects.give(block);
+void release(void* block) {
+  if (ZORVEN_POOL_SMALL_BLOCKS && block && small_blocks.holds(block))
+    small_blocks.give(block);
   else
-    release(block);
+    std::free(block);
 }
+
+Error theErrorObject;
+Object& Object::ZERO = theErrorObject;
+
+void* Object::operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  return allocate(size);
+}
+void Object::operator delete(void* block) noexcept { release(block); }
+void Object::operator delete(void* block, const std::nothrow_t&) noexcept { release(block); }
 
 Object& Object::firstThat(CondFunc test, void* args) const {
   return test(*this, args) ? const_cast<Object&>(*this) : ZERO;

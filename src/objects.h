@@ -69,7 +69,7 @@ class Object {
   // Objects reach the heap only through create(), which yields ZERO instead of
   // throwing when memory is exhausted.
   static void* operator new(std::size_t size, const std::nothrow_t&) noexcept;
-  static void operator delete(void* block, std::size_t size) noexcept;
+  static void operator delete(void* block) noexcept;
   static void operator delete(void* block, const std::nothrow_t&) noexcept;
 
  protected:

@@ -461,9 +461,9 @@ struct MergeCase {
 
 }  // namespace
 
-// Setting entries aside and merging them must keep exactly the entries that one
-// findMember and, when missing, one add per entry keeps: the held one of equal keys,
-// else the first set aside.
+// Setting entries aside and merging them, and adding words given as bytes, must
+// keep exactly the entries that one findMember and, when missing, one add per entry
+// keeps: the held one of equal keys, else the first set aside.
 TEST_F(WordList, MergingKeepsWhatOneAddPerEntryKeeps) {
   std::vector<std::string> many_held, many_pending;
   for (std::size_t n = 0; n < 3000; ++n) (n % 3 ? many_pending : many_held).push_back(word_for(n * 7919 % 3000));
@@ -479,10 +479,11 @@ TEST_F(WordList, MergingKeepsWhatOneAddPerEntryKeeps) {
   };
   for (const MergeCase& c : cases) {
     SCOPED_TRACE(c.name);
-    ListOfWords plain(5000, 0, 1000), merged(5000, 0, 1000);
+    ListOfWords plain(5000, 0, 1000), merged(5000, 0, 1000), added(5000, 0, 1000);
     for (const std::string& key : c.held) {
       plain.add(new_entry(key));
       merged.add(new_entry(key));
+      added.add(new_entry(key));
     }
     for (const std::string& key : c.pending) {
       Entry& entry = new_entry(key);
@@ -493,48 +494,15 @@ TEST_F(WordList, MergingKeepsWhatOneAddPerEntryKeeps) {
       }
     }
     for (const std::string& key : c.pending) merged.addPending(new_entry(key));
-    if (c.memory_cap) fail_allocations_over(c.memory_cap);
-    merged.mergePending();
-    fail_allocations_over(0);
-    EXPECT_EQ(merged.count(), plain.count());
-    EXPECT_EQ(printed(merged), printed(plain)) << "same keys, the first met of equal ones";
-  }
-}
-
-// Adding words given as bytes keeps what one findMember and, when missing, one add
-// per word keeps, and makes an entry only for a word the list lacks.
-TEST_F(WordList, AddingWordsKeepsWhatOneAddPerWordKeeps) {
-  std::vector<std::string> many_held, many_new;
-  for (std::size_t n = 0; n < 3000; ++n) (n % 3 ? many_new : many_held).push_back(word_for(n * 7919 % 3000));
-  for (std::size_t n = 0; n < 500; ++n) many_new.push_back(word_for(n * 13 % 3000));
-  const MergeCase cases[] = {
-      {"into an empty list", {}, {"beta", "alpha", "Chrom", "CHrom", "alpha", "chrom"}, 0},
-      {"equal to held ones", {"CHrom", "beta", "zeta"}, {"Chrom", "alpha", "beta", "CHrom", "omega"}, 0},
-      {"nothing new", {"a", "b", "c"}, {"c", "a", "b", "a"}, 0},
-      {"many among many", many_held, many_new, 0},
-      {"a few among many", many_held, {many_held[7], "Chrom", many_new[3], "CHrom"}, 0},
-      {"no room for sorting: one by one", many_held, many_new, 8000},
-  };
-  for (const MergeCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    ListOfWords plain(5000, 0, 1000), added(5000, 0, 1000);
-    for (const std::string& key : c.held) {
-      plain.add(new_entry(key));
-      added.add(new_entry(key));
-    }
-    for (const std::string& key : c.pending) {
-      Entry& entry = new_entry(key);
-      if (isError(plain.findMember(entry)))
-        plain.add(entry);
-      else
-        delete &entry;
-    }
     std::vector<const char*> words;
     for (const std::string& key : c.pending) words.push_back(key.c_str());
     if (c.memory_cap) fail_allocations_over(c.memory_cap);
+    merged.mergePending();
     added.addWords(words.data(), words.size());
     fail_allocations_over(0);
+    EXPECT_EQ(merged.count(), plain.count());
+    EXPECT_EQ(printed(merged), printed(plain)) << "same keys, the first met of equal ones";
     EXPECT_EQ(added.count(), plain.count());
-    EXPECT_EQ(printed(added), printed(plain)) << "same keys, the first met of equal ones";
+    EXPECT_EQ(printed(added), printed(plain)) << "added as bytes: the same";
   }
 }
