@@ -39,6 +39,12 @@ std::size_t allowed(long, std::size_t wanted) { return wanted; }
 void count_written(std::size_t) {}
 #endif
 
+// A new mark for a fill of any input buffer: no two fills share one.
+std::uint64_t next_fill_mark() {
+  static std::uint64_t fills = 0;
+  return ++fills;
+}
+
 constexpr char kCarriageReturn = 13;
 constexpr char kEndOfText = 26;
 
@@ -63,6 +69,7 @@ void raise_after_writes(long bytes, int signal) {
 
 bool InFile::open(const char* name) {
   close();
+  fill_mark_ = next_fill_mark();  // what was read from another file is gone
   file_ = std::fopen(name, "rb");
   pos_ = end_ = 0;
   source_done_ = eof_ = failed_ = bad_ = false;
@@ -83,8 +90,7 @@ void InFile::close() {
 // no line feed follows (a CR at the end of a block is judged by the next block's
 // first byte) and notes where a byte 26 cut the file short.
 bool InFile::fill() {
-  static std::uint64_t fills = 0;
-  fill_mark_ = ++fills;
+  fill_mark_ = next_fill_mark();
   std::size_t kept = end_ - pos_;
   std::memmove(buffer_, buffer_ + pos_, kept);
   pos_ = 0;
