@@ -306,10 +306,6 @@ class TString::Cursor {
   Scanned& kept_;
 };
 
-// Which of the next (up to) 64 bytes are letters, and which open a comment or a
-// control sequence: one bit per byte, so that the start and the end of a word are
-// found with one count of zero bits each, not with a test per byte. They hold for the
-// bytes of one fill of the input's buffer.
 // Reading more moves the input's buffer, so what was put later is put first.
 bool TString::Cursor::read_more() {
   pass_on();
@@ -323,6 +319,10 @@ bool TString::Cursor::read_more() {
   return count != 0;
 }
 
+// Which of the next (up to) 64 bytes are letters, and which open a comment or a
+// control sequence: one bit per byte, so that the start and the end of a word are
+// found with one count of zero bits each, not with a test per byte. They hold for the
+// bytes of one fill of the input's buffer.
 void TString::ByteMasks::make(const char* from, const char* end, std::uint64_t fill) {
   // Per byte: bit 0 for a letter, bit 32 for '%' or '\', so that one sum of shifted
   // values takes 32 bytes into both masks at once.

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "class.h"
 #include "objects.h"
@@ -65,6 +68,34 @@ TEST(ObjectTests, RootOperations) {
   int visits = 0;
   word.forEach([](Object&, void* count) { ++*static_cast<int*>(count); }, &visits);
   EXPECT_EQ(visits, 1);
+}
+
+// Blocks of every size keep their bytes, also when one grows past the small sizes
+// or shrinks back, and freed ones are taken again.
+TEST(HeapBlocks, KeepTheirBytesWhateverTheirSize) {
+  std::vector<char*> blocks;
+  for (std::size_t size : {1, 7, 8, 23, 24, 25, 64, 4096}) {
+    char* block = static_cast<char*>(allocate(size));
+    ASSERT_NE(block, nullptr);
+    std::memset(block, static_cast<int>('a' + size % 26), size);
+    blocks.push_back(block);
+  }
+  char* small = static_cast<char*>(allocate(10));
+  std::memcpy(small, "0123456789", 10);
+  small = static_cast<char*>(reallocate(small, 20));
+  EXPECT_EQ(std::string(small, 10), "0123456789") << "still small";
+  small = static_cast<char*>(reallocate(small, 100));
+  EXPECT_EQ(std::string(small, 10), "0123456789") << "grown past the small sizes";
+  release(small);
+  std::size_t i = 0;
+  for (std::size_t size : {1, 7, 8, 23, 24, 25, 64, 4096}) {
+    EXPECT_EQ(std::string(blocks[i], size), std::string(size, static_cast<char>('a' + size % 26)));
+    release(blocks[i++]);
+  }
+  void* again = allocate(24);
+  EXPECT_NE(again, nullptr);
+  release(again);
+  release(nullptr);
 }
 
 TEST(Creation, YieldsTheErrorObjectWhenMemoryIsExhausted) {
