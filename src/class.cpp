@@ -217,17 +217,6 @@ int TString::peekch(std::size_t& length) {
   return available ? decode_utf8(bytes, available, length) : -1;
 }
 
-// The byte classes of a TeX text: white space (9 to 13 and the blank) is passed
-// over; '%' met first in a scan step opens a comment to the end of the line; '\'
-// met first opens a control sequence, whose name is passed over; a run of letters
-// is a word; every other byte, the zero byte included, is passed over. Every byte
-// read is copied to `out`; the byte after a word is only peeked at, so that when a
-// word is returned the output ends with its last letter.
-int TString::getword() {
-  if (!in) return 0;
-  return use_utf8 ? getword_by_characters() : getword_in_blocks();
-}
-
 namespace {
 
 enum ByteClass : unsigned char { kPassedOver, kLetter, kCommentMark, kEscape };
@@ -355,6 +344,12 @@ void TString::ByteMasks::make(const char* from, const char* end, std::uint64_t f
   specials = low >> 32 | (high >> 32) << 32;
 }
 
+// The byte classes of a TeX text: white space (9 to 13 and the blank) is passed
+// over; '%' met first in a scan step opens a comment to the end of the line; '\'
+// met first opens a control sequence, whose name is passed over; a run of letters
+// is a word; every other byte, the zero byte included, is passed over. Every byte
+// read goes to `out`; the byte after a word is only peeked at, so that when a word
+// is returned the output, as any later write to it sees it, ends with its last letter.
 int TString::getword_in_blocks() {
   Cursor cursor(*in, out, scanned_);
   for (;;) {

@@ -102,7 +102,10 @@ class TString : public CString {
   /// Advances to the next word of running text: 1 with the word as this string's
   /// text, 0 when the input holds no further word. Ends the run with "Can't read
   /// from input file." on a read error.
-  int getword();
+  int getword() {
+    if (!in) return 0;
+    return use_utf8 ? getword_by_characters() : getword_in_blocks();
+  }
   /// The length in bytes of the current word.
   std::size_t wordLength() const { return length ? length - 1 : 0; }
 
