@@ -244,56 +244,14 @@ const ByteClass* byte_classes() {
 
 }  // namespace
 
-// A view of the input's buffer: the bytes from `from` to `at` are scanned, and are
-// handed to the output and consumed when more bytes are needed, when a word is
-// handed out, or at the end. The view is kept from one word to the next while the
-// buffer's fill is the same, so that a call starts where the last one ended.
-class TString::Cursor {
- public:
-  Cursor(InFile& in, OutFile* out, Scanned& kept) : in_(in), out_(out), kept_(kept) {
-    if (kept.from && kept.fill == in.fill_mark()) {
-      from = kept.from;
-      at = kept.at;
-      end = kept.end;
-    }
-  }
-  ~Cursor() { kept_ = Scanned{from, at, end, in_.fill_mark()}; }
-  Cursor(const Cursor&) = delete;
-  Cursor& operator=(const Cursor&) = delete;
+void TString::Cursor::skip_letters_in_block() {
+  const ByteClass* classes = byte_classes();
+  while (at < end && classes[byte_at(at)] == kLetter) ++at;
+}
 
-  /// True when a byte is at `at`, reading more when the scanned ones are used up.
-  bool more() { return at < end || read_more(); }
-
-  bool read_more();
-
-  /// Hands the scanned bytes to the output, to be copied once it is written to or
-  /// the buffer moves, and consumes them.
-  void pass_on() {
-    std::size_t count = static_cast<std::size_t>(at - from);
-    if (count == 0) return;
-    if (out_) out_->put_later(from, count);
-    in_.consume(count);
-    from = at;
-  }
-
-  /// Scans past the bytes of class `kind` in this block.
-  void skip_in_block(const ByteClass* classes, ByteClass kind) {
-    while (at < end && classes[byte_at(at)] == kind) ++at;
-  }
-  /// Scans past the bytes of class `kind`, over as many blocks as they take.
-  void skip(const ByteClass* classes, ByteClass kind) {
-    do skip_in_block(classes, kind); while (at == end && more());
-  }
-
-  const char* from = nullptr;
-  const char* at = nullptr;
-  const char* end = nullptr;
-
- private:
-  InFile& in_;
-  OutFile* out_;
-  Scanned& kept_;
-};
+void TString::Cursor::skip_letters() {
+  do skip_letters_in_block(); while (at == end && more());
+}
 
 // Reading more moves the input's buffer, so what was put later is put first.
 bool TString::Cursor::read_more() {
@@ -352,6 +310,10 @@ void TString::ByteMasks::make(const char* from, const char* end, std::uint64_t f
 // is returned the output, as any later write to it sees it, ends with its last letter.
 int TString::getword_in_blocks() {
   Cursor cursor(*in, out, scanned_);
+  return next_word(cursor);
+}
+
+int TString::next_word(Cursor& cursor) {
   for (;;) {
     if (!cursor.more()) {
       if (in->bad()) fail_read();
@@ -410,16 +372,15 @@ void TString::pass_special(Cursor& cursor) {
   ++cursor.at;
   if (!cursor.more()) return;
   if (classes[byte_at(cursor.at++)] != kLetter) return;
-  cursor.skip(classes, kLetter);
+  cursor.skip_letters();
   if (cursor.more()) ++cursor.at;
 }
 
 // The word is taken from the input's buffer, or gathered in the work area when it
 // runs on into the next block.
 void TString::take_word(Cursor& cursor) {
-  const ByteClass* classes = byte_classes();
   const char* start = cursor.at;
-  cursor.skip_in_block(classes, kLetter);
+  cursor.skip_letters_in_block();
   if (cursor.at < cursor.end) {
     hold_word(start, static_cast<std::size_t>(cursor.at - start));
     return;
@@ -432,7 +393,7 @@ void TString::take_word(Cursor& cursor) {
     used += count;
     if (cursor.at < cursor.end || !cursor.more()) break;
     start = cursor.at;
-    cursor.skip_in_block(classes, kLetter);
+    cursor.skip_letters_in_block();
   }
   hold_word(work.bytes(), used);
 }

@@ -106,6 +106,19 @@ class TString : public CString {
     if (!in) return 0;
     return use_utf8 ? getword_by_characters() : getword_in_blocks();
   }
+  /// Hands each further word to `take(word, length)`, with the word as this
+  /// string's text, as a loop over getword() would, but without the cost of a call
+  /// per word. Ends the run as getword() does.
+  template <class Take>
+  void each_word(Take take) {
+    if (!in) return;
+    if (use_utf8) {
+      while (getword_by_characters()) take(str(), wordLength());
+      return;
+    }
+    Cursor cursor(*in, out, scanned_);
+    while (next_word(cursor)) take(str(), wordLength());
+  }
   /// The length in bytes of the current word.
   std::size_t wordLength() const { return length ? length - 1 : 0; }
 
@@ -113,13 +126,57 @@ class TString : public CString {
   InFile* in = nullptr;    // attached by the caller, not owned
 
  private:
-  class Cursor;
-  // The scanned part of the input's buffer, kept between words (see Cursor).
+  // The part of the input's buffer that is scanned but not yet passed on, kept from
+  // one word to the next while the buffer's fill is the same.
   struct Scanned {
     const char* from = nullptr;
     const char* at = nullptr;
     const char* end = nullptr;
     std::uint64_t fill = 0;
+  };
+
+  // A view of the input's buffer: the bytes from `from` to `at` are scanned, and are
+  // handed to the output and consumed when more bytes are needed, when a word is
+  // handed out, or at the end. It starts from the view kept, and keeps its own when
+  // it goes, so that a call starts where the last one ended.
+  class Cursor {
+   public:
+    Cursor(InFile& in, OutFile* out, Scanned& kept) : in_(in), out_(out), kept_(kept) {
+      if (kept.from && kept.fill == in.fill_mark()) {
+        from = kept.from;
+        at = kept.at;
+        end = kept.end;
+      }
+    }
+    ~Cursor() { kept_ = Scanned{from, at, end, in_.fill_mark()}; }
+    Cursor(const Cursor&) = delete;
+    Cursor& operator=(const Cursor&) = delete;
+
+    /// True when a byte is at `at`, reading more when the scanned ones are used up.
+    bool more() { return at < end || read_more(); }
+    /// Hands the scanned bytes to the output, to be copied once it is written to or
+    /// the buffer moves, and consumes them.
+    void pass_on() {
+      std::size_t count = static_cast<std::size_t>(at - from);
+      if (count == 0) return;
+      if (out_) out_->put_later(from, count);
+      in_.consume(count);
+      from = at;
+    }
+    /// Scans past the letters in this block, or over as many blocks as they take.
+    void skip_letters_in_block();
+    void skip_letters();
+
+    const char* from = nullptr;
+    const char* at = nullptr;
+    const char* end = nullptr;
+
+   private:
+    bool read_more();
+
+    InFile& in_;
+    OutFile* out_;
+    Scanned& kept_;
   };
   struct ByteMasks {
     /// True when the masks hold for the byte at `at` of the buffer's fill `fill`.
@@ -138,6 +195,7 @@ class TString : public CString {
   // 8-bit texts are scanned over whole buffers of the input; UTF-8 texts one
   // character at a time.
   int getword_in_blocks();
+  int next_word(Cursor& cursor);
   int getword_by_characters();
   void take_word(Cursor& cursor);
   void pass_special(Cursor& cursor);

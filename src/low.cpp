@@ -155,7 +155,7 @@ namespace {
 template <class Scanner>
 void add_words(ListOfWords& list, Scanner& scanner) {
   WordCollector collector(list);
-  while (scanner.getword()) collector.collect(scanner.str(), scanner.wordLength());
+  scanner.each_word([&](const char* word, std::size_t length) { collector.collect(word, length); });
   collector.finish();
 }
 
@@ -224,8 +224,9 @@ void write_mark(OutFile& out, const Entry& found) {
 template <class Scanner, class Place>
 void mark_words(ListOfWords& list, Scanner& scanner, Place place) {
   WordFinder finder(list);
-  while (scanner.getword())
-    if (const Entry* found = finder.find(scanner.str(), scanner.wordLength())) place(*found);
+  scanner.each_word([&](const char* word, std::size_t length) {
+    if (const Entry* found = finder.find(word, length)) place(*found);
+  });
 }
 
 }  // namespace

@@ -45,6 +45,11 @@ class TexScanner {
   /// end of the input (deferred marks are written then). Ends the run with "Can't
   /// read from input file." or "Can't write to output file.".
   int getword();
+  /// Hands each further word to `take(word, length)`, as a loop over getword().
+  template <class Take>
+  void each_word(Take take) {
+    while (getword()) take(str(), wordLength());
+  }
 
   /// The word found last, NUL-terminated; valid until the next getword().
   const char* str() const { return word_.data(); }
