@@ -178,6 +178,8 @@ class TString : public CString {
     OutFile* out_;
     Scanned& kept_;
   };
+
+  // Which bytes ahead are letters and which open a comment or a control sequence.
   struct ByteMasks {
     /// True when the masks hold for the byte at `at` of the buffer's fill `fill`.
     bool cover(const char* at, std::uint64_t fill) const {
@@ -189,7 +191,7 @@ class TString : public CString {
     std::size_t count = 0;
     std::uint64_t filled = 0;
     std::uint64_t letters = 0;   // bit j: the byte at base + j is a letter
-    std::uint64_t specials = 0;  // bit j: it is '%' or ''
+    std::uint64_t specials = 0;  // bit j: it is '%' or a backslash
   };
 
   // 8-bit texts are scanned over whole buffers of the input; UTF-8 texts one
