@@ -126,9 +126,11 @@ std::size_t sort_distinct(Keyed<T>* items, std::size_t count, Before before, Dis
     return keys_decide(a, b) ? a.key < b.key : before(a.item, b.item);
   };
   sort_stably(items, items + count, count, keyed_before);
-  std::size_t kept = 0;
-  for (std::size_t i = 0; i < count; ++i) {
-    if (kept && !keys_decide(items[kept - 1], items[i]) && !before(items[kept - 1].item, items[i].item))
+  if (count == 0) return 0;
+  std::size_t kept = 1;
+  for (std::size_t i = 1; i < count; ++i) {
+    const Keyed<T>& last_kept = items[kept - 1];
+    if (!keys_decide(last_kept, items[i]) && !before(last_kept.item, items[i].item))
       discard(items[i].item);
     else
       items[kept++] = items[i];
@@ -167,7 +169,7 @@ AbstractArray::Index last_not_after(Object* const* held, AbstractArray::Index la
 // The elements set aside, sorted and distinct, as mergeFromBack() takes them.
 class SetAside {
  public:
-  explicit SetAside(const Keyed<Object*>* sorted, std::size_t count) : sorted_(sorted), count_(count) {}
+  SetAside(const Keyed<Object*>* sorted, std::size_t count) : sorted_(sorted), count_(count) {}
   std::size_t count() const { return count_; }
   bool before_held(std::size_t j, const Object& held) const {
     return precedes(sortable(sorted_[j].item), static_cast<const Sortable&>(held));
@@ -203,7 +205,9 @@ class NewWords {
   void drop(std::size_t) const {}
 
  private:
-  static const char* key_of(const Object& held) { return static_cast<const Entry&>(held).getkey().str(); }
+  static const char* key_of(const Object& held) {
+    return static_cast<const Entry&>(held).getkey().str();
+  }
 
   const Keyed<const char*>* sorted_;
   std::size_t count_;
@@ -314,7 +318,8 @@ void ListOfWords::addWords(const char* const* words, std::size_t count) {
     }
     return;
   }
-  for (std::size_t i = 0; i < count; ++i) keyed[i] = Keyed<const char*>{collation_prefix(words[i]), words[i]};
+  for (std::size_t i = 0; i < count; ++i)
+    keyed[i] = Keyed<const char*>{collation_prefix(words[i]), words[i]};
   auto before = [](const char* a, const char* b) { return compare(a, b) < 0; };
   std::size_t distinct = sort_distinct(keyed, count, before, [](const char*) {});
   std::size_t held = this->count();

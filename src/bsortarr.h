@@ -93,12 +93,6 @@ class ListOfWords : public BSortedArray {
   void printSeparator(OutFile& out) const override;
   void printTrailer(OutFile& out) const override;
 
- protected:
-  std::uint64_t sortKey(const Sortable& element) const override;
-  const void* comparedBytes(const Object& element) const override;
-
- public:
-
   // The command operations. Each takes a file name, gives it its default extension
   // in place, and either completes or ends the run with its own message.
 
@@ -124,6 +118,9 @@ class ListOfWords : public BSortedArray {
  private:
   friend class WordCollector;
   friend class WordFinder;
+
+  std::uint64_t sortKey(const Sortable& element) const override;
+  const void* comparedBytes(const Object& element) const override;
 
   WordMemo memo;
   std::size_t memo_list_size = 0;  // the count for which the memo of marking holds

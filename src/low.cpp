@@ -155,7 +155,8 @@ namespace {
 template <class Scanner>
 void add_words(ListOfWords& list, Scanner& scanner) {
   WordCollector collector(list);
-  scanner.each_word([&](const char* word, std::size_t length) { collector.collect(word, length); });
+  scanner.each_word(
+      [&](const char* word, std::size_t length) { collector.collect(word, length); });
   collector.finish();
 }
 

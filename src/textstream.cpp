@@ -162,14 +162,18 @@ OutFile::~OutFile() {
   if (file_) close();
 }
 
-bool OutFile::open_mode(const char* name, const char* mode) {
-  if (file_) close();
+void OutFile::start_afresh() {
+  pos_ = 0;
+  bad_ = false;
   deferred_count_ = 0;
   write_back_early_ = false;
   written_ = written_back_ = 0;
+}
+
+bool OutFile::open_mode(const char* name, const char* mode) {
+  if (file_) close();
+  start_afresh();
   file_ = std::fopen(name, mode);
-  pos_ = 0;
-  bad_ = false;
   if (!file_) return false;
   // Our own buffer does the blocking, so a failed write shows at once.
   std::setvbuf(file_, nullptr, _IONBF, 0);
@@ -178,14 +182,9 @@ bool OutFile::open_mode(const char* name, const char* mode) {
 
 bool OutFile::open(const char* name) { return open_mode(name, "wb"); }
 
-
 bool OutFile::adopt(int fd) {
   if (file_) close();
-  deferred_count_ = 0;
-  write_back_early_ = false;
-  written_ = written_back_ = 0;
-  pos_ = 0;
-  bad_ = false;
+  start_afresh();
   file_ = fdopen(fd, "wb");
   if (!file_) {
     ::close(fd);

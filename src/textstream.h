@@ -191,6 +191,7 @@ class OutFile {
   }
   void flush();
 
+  void start_afresh();  // the state of a stream just opened
   void start_write_back();
   void put_now(const char* bytes, std::size_t count);
 
