@@ -10,6 +10,7 @@
 #define ZORVEN_CLASS_H_
 
 #include <cstdint>
+#include <cstring>
 
 #include "csort.h"
 #include "messages.h"
@@ -117,7 +118,10 @@ class TString : public CString {
       return;
     }
     Cursor cursor(*in, out, scanned_);
-    while (next_word(cursor)) take(str(), wordLength());
+    while (next_word(cursor)) {
+      take(text, length - 1);
+      take_words_in_masks(cursor, take);
+    }
   }
   /// The length in bytes of the current word.
   std::size_t wordLength() const { return length ? length - 1 : 0; }
@@ -198,6 +202,8 @@ class TString : public CString {
   // character at a time.
   int getword_in_blocks();
   int next_word(Cursor& cursor);
+  template <class Take>
+  void take_words_in_masks(Cursor& cursor, Take& take);
   int getword_by_characters();
   void take_word(Cursor& cursor);
   void pass_special(Cursor& cursor);
@@ -220,5 +226,42 @@ class TString : public CString {
   ByteMasks masks_;
   Scanned scanned_;
 };
+
+// The common case of next_word(), in one loop: each short word that begins and ends
+// within the bit masks already made, as most words do, is handed to `take`. It stops
+// before anything else (a comment or control sequence, a word at the masks' end, the
+// end of the masks), which next_word() then takes the long way. The masks are
+// copied into locals, since the word's bytes are written through a char pointer.
+template <class Take>
+void TString::take_words_in_masks(Cursor& cursor, Take& take) {
+  const char* at = cursor.at;
+  if (!masks_.cover(at, in->fill_mark()) || room_ < kSmallestBlock) return;
+  const char* const base = masks_.base;
+  const std::size_t count = masks_.count;
+  const std::uint64_t letters = masks_.letters;
+  const std::uint64_t specials = masks_.specials;
+  const char* const end = cursor.end;
+  char* const held = text;
+  for (;;) {
+    std::size_t offset = static_cast<std::size_t>(at - base);
+    std::uint64_t ahead = (letters | specials) >> offset;
+    if (!ahead) return;
+    offset += static_cast<std::size_t>(__builtin_ctzll(ahead));
+    std::uint64_t after = ~(letters >> offset);
+    if (specials >> offset & 1 || !after) return;
+    std::size_t word_length = static_cast<std::size_t>(__builtin_ctzll(after));
+    const char* word = base + offset;
+    if (offset + word_length >= count || word_length >= kSmallestBlock ||
+        word + kSmallestBlock > end)
+      return;
+    std::memcpy(held, word, kSmallestBlock);  // a fixed size copies fastest
+    held[word_length] = '\0';
+    length = word_length + 1;
+    at = word + word_length;
+    cursor.at = at;
+    cursor.pass_on();
+    take(held, word_length);
+  }
+}
 
 #endif  // ZORVEN_CLASS_H_

@@ -24,6 +24,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "bsortarr.h"
 #include "class.h"
@@ -97,16 +98,15 @@ class WordFinder {
   // 'H': the bytes are taken with the bit of that difference set, 'H' as 'h'.
   static std::size_t sketch_bit(const char* word, std::size_t length) {
     if (length == 0) return 0;
-    auto byte = [word](std::size_t i) {
-      return std::uint32_t{static_cast<unsigned char>(word[i])};
+    auto pair_at = [](const char* at) {
+      std::uint16_t pair;
+      std::memcpy(&pair, at, sizeof pair);
+      return std::uint32_t{pair};
     };
-    std::size_t second = length > 1 ? 1 : 0;
-    std::uint32_t ends =
-        (byte(0) | byte(second) << 8 | byte(length - 1 - second) << 16 | byte(length - 1) << 24) |
-        0x20202020u;
-    std::uint32_t mixed = (ends ^ static_cast<std::uint32_t>(length) * 0x85EBCA6Bu) * 0x9E3779B1u;
-    mixed ^= mixed >> 15;
-    return (mixed * 0xC2B2AE35u) >> (32 - kSketchBits);
+    std::uint32_t head = pair_at(word);  // a one-byte word: its byte and the NUL
+    std::uint32_t tail = length > 1 ? pair_at(word + length - 2) : head;
+    std::uint64_t ends = (head | tail << 16 | 0x20202020u) | std::uint64_t{length} << 32;
+    return static_cast<std::size_t>((ends * 0x9E3779B97F4A7C15u) >> (64 - kSketchBits));
   }
   // find() for a word that the sketch lets through.
   const Entry* find_listed(const char* word, std::size_t length);
