@@ -134,7 +134,8 @@ bool Replacement::begin(const char* name) {
     abandon();
     return false;
   }
-  out_.write_back_early();
+  disk_sync_.watch(fd_);
+  out_.sync_as_written(&disk_sync_);
   return true;
 }
 
@@ -154,6 +155,7 @@ bool Replacement::finish() {
   if (finished_) return true;
   if (fd_ < 0) return false;
   bool written = out_.drain();
+  written = disk_sync_.stop() && written;
   mode_t mode = mode_;
   if (written && set_owner_ && ::fchown(fd_, owner_, group_) != 0 &&
       ::fchown(fd_, static_cast<uid_t>(-1), group_) != 0)
@@ -200,6 +202,7 @@ bool Replacement::commit() {
 }
 
 void Replacement::abandon() {
+  disk_sync_.stop();
   if (fd_ >= 0) out_.close();
   fd_ = -1;
   finished_ = false;

@@ -8,8 +8,9 @@
 //     name (the target's name, ".zorven-tmp" and six random characters), with
 //     exclusive creation and mode 0600: no one else can read it or have made it in
 //     advance, and stale ones of an earlier crash are passed by;
-//   - finish() gives the open file its mode, owner and group and flushes it to disk;
-//     commit() then renames it over the target;
+//   - the file is synced to disk in the background as it is written; finish() gives
+//     it its mode, owner and group and flushes the rest to disk; commit() then
+//     renames it over the target;
 //   - a run that ends before the rename, by a failure or by SIGINT, SIGTERM or
 //     SIGHUP, removes the temporary file. From the first replacement on, those
 //     signals end the run with kInterruptedMessage and exit status 1.
@@ -23,6 +24,7 @@
 
 #include <string>
 
+#include "disksync.h"
 #include "textstream.h"
 
 /// The file that `name` leads to once symbolic links are followed (`name` itself
@@ -75,6 +77,7 @@ class Replacement {
   std::string target_;
   std::string temporary_;
   OutFile out_;
+  DiskSync disk_sync_;  // syncs the temporary file as it is written
   int fd_ = -1;
   int slot_ = -1;       // where the temporary file is registered for removal
   bool existed_ = false;

@@ -4,8 +4,9 @@
 #include <csignal>
 #include <cstring>
 
-#include <fcntl.h>
 #include <unistd.h>
+
+#include "disksync.h"
 
 namespace {
 
@@ -166,8 +167,8 @@ void OutFile::start_afresh() {
   pos_ = 0;
   bad_ = false;
   deferred_count_ = 0;
-  write_back_early_ = false;
-  written_ = written_back_ = 0;
+  disk_sync_ = nullptr;
+  written_ = 0;
 }
 
 bool OutFile::open_mode(const char* name, const char* mode) {
@@ -245,17 +246,7 @@ void OutFile::flush() {
   if (written < pending) bad_ = true;
   count_written(written);
   written_ += static_cast<long long>(written);
-  if (write_back_early_) start_write_back();
-}
-
-// Only a hint to the system: the sync at the end reports any failure.
-void OutFile::start_write_back() {
-#ifdef __linux__
-  constexpr long long kStep = 1 << 20;
-  if (written_ - written_back_ < kStep) return;
-  ::sync_file_range(fileno(file_), written_back_, written_ - written_back_, SYNC_FILE_RANGE_WRITE);
-  written_back_ = written_;
-#endif
+  if (disk_sync_) disk_sync_->written(written_);
 }
 
 bool OutFile::close() {

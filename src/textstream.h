@@ -16,6 +16,8 @@
 #include <cstdint>
 #include <cstdio>
 
+class DiskSync;
+
 // An input file. States: end of input, failed, hard error; good when none is set.
 // A read at the end of the input sets both end of input and failed, and they stay set.
 // A read error of the system (a directory opened as a file, an I/O error) sets the
@@ -131,9 +133,9 @@ class OutFile {
   /// Writes to the open descriptor `fd`, which it owns from then on; false when the
   /// descriptor cannot be used (it is then closed).
   bool adopt(int fd);
-  /// For a file that is synced to disk once complete: hands every few megabytes to
-  /// the disk as soon as they are written, so that the sync then has less to wait for.
-  void write_back_early() { write_back_early_ = true; }
+  /// For a file that is synced to disk once complete: tells `sync` how far the file
+  /// has got after every write, so that it can sync the bytes in the background.
+  void sync_as_written(DiskSync* sync) { disk_sync_ = sync; }
   /// Writes what is buffered, keeping the file open; false when that or an earlier
   /// write failed.
   bool drain();
@@ -192,7 +194,6 @@ class OutFile {
   void flush();
 
   void start_afresh();  // the state of a stream just opened
-  void start_write_back();
   void put_now(const char* bytes, std::size_t count);
 
   std::FILE* file_ = nullptr;
@@ -200,9 +201,8 @@ class OutFile {
   bool bad_ = false;
   const char* deferred_ = nullptr;  // bytes put later, not yet in the buffer
   std::size_t deferred_count_ = 0;
-  bool write_back_early_ = false;
-  long long written_ = 0;          // bytes written to the file
-  long long written_back_ = 0;     // of them, bytes handed to the disk
+  DiskSync* disk_sync_ = nullptr;
+  long long written_ = 0;  // bytes written to the file
   char buffer_[kBufferSize];
 };
 

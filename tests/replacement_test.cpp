@@ -114,6 +114,30 @@ TEST_F(Replacing, TheOldFileIsKeptByteForByte) {
   EXPECT_EQ(names(), (std::vector<std::string>{"other", "t", "t~"}));
 }
 
+// Files of several megabytes are synced in the background while they are written.
+TEST_F(Replacing, ALargeFileIsReplacedWholeOrAbandonedWithoutTrace) {
+  std::string line(999, 'x');
+  line += '\n';
+  const std::size_t lines = 3 * DiskSync::kStep / line.size();
+  file_with("old\n", "t");
+  for (bool committed : {false, true}) {
+    Replacement file;
+    ASSERT_TRUE(file.begin(path("t").c_str()));
+    for (std::size_t i = 0; i < lines; ++i) file.out().write(line.c_str());
+    if (committed) {
+      ASSERT_TRUE(file.commit());
+    } else {
+      file.abandon();
+      EXPECT_EQ(contents(path("t")), "old\n");
+      EXPECT_EQ(names(), std::vector<std::string>{"t"});
+    }
+  }
+  const std::string written = contents(path("t"));
+  EXPECT_EQ(written.size(), lines * (line.size() + 1));
+  EXPECT_EQ(written.substr(written.size() - 3), "x\r\n");
+  EXPECT_EQ(names(), std::vector<std::string>{"t"});
+}
+
 TEST_F(Replacing, NoBackupWithoutAnOldFile) {
   Replacement file;
   ASSERT_TRUE(file.begin(path("t").c_str()));
