@@ -272,22 +272,27 @@ bool TString::Cursor::read_more() {
 // bytes of one fill of the input's buffer.
 void TString::ByteMasks::make(const char* from, const char* end, std::uint64_t fill) {
   // Per byte: bit 0 for a letter, bit 32 for '%' or '\', so that one sum of shifted
-  // values takes 32 bytes into both masks at once.
-  static std::uint64_t bits[256];
+  // values takes 32 bytes into both masks at once; shifted[k] holds them shifted up
+  // by k, so that four bytes at a time cost no shift of their own.
+  static std::uint64_t shifted[4][256];
   static LetterTest made_for = nullptr;
   if (made_for != isletter) {
     const ByteClass* classes = byte_classes();
-    for (int c = 0; c < 256; ++c)
-      bits[c] = classes[c] == kLetter ? 1 : classes[c] == kPassedOver ? 0 : std::uint64_t{1} << 32;
+    for (int c = 0; c < 256; ++c) {
+      std::uint64_t bits =
+          classes[c] == kLetter ? 1 : classes[c] == kPassedOver ? 0 : std::uint64_t{1} << 32;
+      for (int k = 0; k < 4; ++k) shifted[k][c] = bits << k;
+    }
     made_for = isletter;
   }
   // From the last byte to the first, each shifting the later ones up.
   auto masks_of = [](const char* bytes, std::size_t n) {
+    const std::uint64_t* bits = shifted[0];
     std::uint64_t both = 0;
     if (n == 32) {
       for (std::size_t j = 32; j > 0; j -= 4)
-        both = both << 4 | bits[byte_at(bytes + j - 1)] << 3 | bits[byte_at(bytes + j - 2)] << 2 |
-               bits[byte_at(bytes + j - 3)] << 1 | bits[byte_at(bytes + j - 4)];
+        both = both << 4 | shifted[3][byte_at(bytes + j - 1)] | shifted[2][byte_at(bytes + j - 2)] |
+               shifted[1][byte_at(bytes + j - 3)] | bits[byte_at(bytes + j - 4)];
     } else {
       for (std::size_t j = n; j-- > 0;) both = both << 1 | bits[byte_at(bytes + j)];
     }
@@ -334,8 +339,14 @@ int TString::next_word(Cursor& cursor) {
       continue;
     }
     // A word: it ends at the first byte that is no letter, within the masks or after.
+    // One that runs to the masks' end gets masks of its own when more bytes are in
+    // the buffer, so that it and the words behind it are found within them.
     std::uint64_t after = ~(masks_.letters >> offset);
     std::size_t length = after ? static_cast<std::size_t>(__builtin_ctzll(after)) : 64;
+    if (offset + length >= masks_.count && offset > 0 && masks_.base + masks_.count < cursor.end) {
+      masks_.make(at, cursor.end, in->fill_mark());
+      continue;
+    }
     if (offset + length < masks_.count) {
       if (length < kSmallestBlock && room_ >= kSmallestBlock && at + kSmallestBlock <= cursor.end) {
         std::memcpy(text, at, kSmallestBlock);  // a fixed size copies fastest

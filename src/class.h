@@ -112,6 +112,14 @@ class TString : public CString {
   /// per word. Ends the run as getword() does.
   template <class Take>
   void each_word(Take take) {
+    each_word(take, [](const char*, std::size_t) { return true; });
+  }
+  /// The same for a taker that wants only some words: `wanted(bytes, length)` may
+  /// look at a word's bytes where they lie (not NUL-terminated) first, and a word it
+  /// turns away may not reach `take`. It must be true for every word that `take`
+  /// would act on.
+  template <class Take, class Wanted>
+  void each_word(Take take, Wanted wanted) {
     if (!in) return;
     if (use_utf8) {
       while (getword_by_characters()) take(str(), wordLength());
@@ -120,7 +128,7 @@ class TString : public CString {
     Cursor cursor(*in, out, scanned_);
     while (next_word(cursor)) {
       take(text, length - 1);
-      take_words_in_masks(cursor, take);
+      take_words_in_masks(cursor, take, wanted);
     }
   }
   /// The length in bytes of the current word.
@@ -202,8 +210,8 @@ class TString : public CString {
   // character at a time.
   int getword_in_blocks();
   int next_word(Cursor& cursor);
-  template <class Take>
-  void take_words_in_masks(Cursor& cursor, Take& take);
+  template <class Take, class Wanted>
+  void take_words_in_masks(Cursor& cursor, Take& take, Wanted& wanted);
   int getword_by_characters();
   void take_word(Cursor& cursor);
   void pass_special(Cursor& cursor);
@@ -228,12 +236,13 @@ class TString : public CString {
 };
 
 // The common case of next_word(), in one loop: each short word that begins and ends
-// within the bit masks already made, as most words do, is handed to `take`. It stops
-// before anything else (a comment or control sequence, a word at the masks' end, the
-// end of the masks), which next_word() then takes the long way. The masks are
-// copied into locals, since the word's bytes are written through a char pointer.
-template <class Take>
-void TString::take_words_in_masks(Cursor& cursor, Take& take) {
+// within the bit masks already made, as most words do, is handed to `take`; a word
+// that is not wanted is passed over without being copied. It stops before anything
+// else (a comment or control sequence, a word at the masks' end, the end of the
+// masks), which next_word() then takes the long way. The masks are copied into
+// locals, since the word's bytes are written through a char pointer.
+template <class Take, class Wanted>
+void TString::take_words_in_masks(Cursor& cursor, Take& take, Wanted& wanted) {
   const char* at = cursor.at;
   if (!masks_.cover(at, in->fill_mark()) || room_ < kSmallestBlock) return;
   const char* const base = masks_.base;
@@ -245,15 +254,18 @@ void TString::take_words_in_masks(Cursor& cursor, Take& take) {
   for (;;) {
     std::size_t offset = static_cast<std::size_t>(at - base);
     std::uint64_t ahead = (letters | specials) >> offset;
-    if (!ahead) return;
+    if (!ahead) break;
     offset += static_cast<std::size_t>(__builtin_ctzll(ahead));
     std::uint64_t after = ~(letters >> offset);
-    if (specials >> offset & 1 || !after) return;
+    if (specials >> offset & 1 || !after) break;
     std::size_t word_length = static_cast<std::size_t>(__builtin_ctzll(after));
     const char* word = base + offset;
-    if (offset + word_length >= count || word_length >= kSmallestBlock ||
-        word + kSmallestBlock > end)
-      return;
+    if (offset + word_length >= count) break;
+    if (!wanted(word, word_length)) {
+      at = word + word_length;  // its bytes are passed on with the next word's
+      continue;
+    }
+    if (word_length >= kSmallestBlock || word + kSmallestBlock > end) break;
     std::memcpy(held, word, kSmallestBlock);  // a fixed size copies fastest
     held[word_length] = '\0';
     length = word_length + 1;
@@ -262,6 +274,7 @@ void TString::take_words_in_masks(Cursor& cursor, Take& take) {
     cursor.pass_on();
     take(held, word_length);
   }
+  cursor.at = at;
 }
 
 #endif  // ZORVEN_CLASS_H_

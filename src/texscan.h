@@ -50,6 +50,11 @@ class TexScanner {
   void each_word(Take take) {
     while (getword()) take(str(), wordLength());
   }
+  /// The same; every word reaches `take`, whatever `wanted` would say of it.
+  template <class Take, class Wanted>
+  void each_word(Take take, Wanted) {
+    each_word(take);
+  }
 
   /// The word found last, NUL-terminated; valid until the next getword().
   const char* str() const { return word_.data(); }

@@ -24,7 +24,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 
 #include "bsortarr.h"
 #include "class.h"
@@ -81,10 +80,14 @@ class WordFinder {
 
   /// The listed entry whose key equals the word, or null when it is not listed.
   const Entry* find(const char* word, std::size_t length) {
-    if (list_.count() == 0) return nullptr;
-    std::size_t bit = sketch_bit(word, length);
-    if (!(may_be_listed_[bit / 64] >> (bit % 64) & 1)) return nullptr;
+    if (list_.count() == 0 || !may_be_listed(word, length)) return nullptr;
     return find_listed(word, length);
+  }
+  /// False for most words that are not listed, true for every one that is: a test
+  /// of the first and last two bytes and the length, which need no NUL behind them.
+  bool may_be_listed(const char* bytes, std::size_t length) const {
+    std::size_t bit = sketch_bit(bytes, length);
+    return may_be_listed_[bit / 64] >> (bit % 64) & 1;
   }
 
  private:
@@ -98,15 +101,14 @@ class WordFinder {
   // 'H': the bytes are taken with the bit of that difference set, 'H' as 'h'.
   static std::size_t sketch_bit(const char* word, std::size_t length) {
     if (length == 0) return 0;
-    auto pair_at = [](const char* at) {
-      std::uint16_t pair;
-      std::memcpy(&pair, at, sizeof pair);
-      return std::uint32_t{pair};
+    auto byte = [word](std::size_t i) {
+      return std::uint32_t{static_cast<unsigned char>(word[i])};
     };
-    std::uint32_t head = pair_at(word);  // a one-byte word: its byte and the NUL
-    std::uint32_t tail = length > 1 ? pair_at(word + length - 2) : head;
-    std::uint64_t ends = (head | tail << 16 | 0x20202020u) | std::uint64_t{length} << 32;
-    return static_cast<std::size_t>((ends * 0x9E3779B97F4A7C15u) >> (64 - kSketchBits));
+    std::size_t second = length > 1 ? 1 : 0;  // a one-byte word: its byte four times
+    std::uint32_t ends =
+        byte(0) | byte(second) << 8 | byte(length - 1 - second) << 16 | byte(length - 1) << 24;
+    std::uint64_t mixed = (ends | 0x20202020u) | std::uint64_t{length} << 32;
+    return static_cast<std::size_t>((mixed * 0x9E3779B97F4A7C15u) >> (64 - kSketchBits));
   }
   // find() for a word that the sketch lets through.
   const Entry* find_listed(const char* word, std::size_t length);
