@@ -10,6 +10,24 @@
 
 namespace {
 
+// The high bit of each of the eight bytes that is a line feed is set, and no other.
+inline std::uint64_t line_feeds_in(std::uint64_t eight) {
+  constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Fu;
+  std::uint64_t zero_where_line_feed = eight ^ (0x0101010101010101u * '\n');
+  // Each byte's low seven bits plus 0x7F carry into its high bit unless all are
+  // zero; no carry leaves the byte.
+  return ~(((zero_where_line_feed & kLow7) + kLow7) | zero_where_line_feed | kLow7);
+}
+
+// Which of the eight bytes, as they lay in memory, is the first one flagged.
+inline std::size_t first_flagged_byte(std::uint64_t flags) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+  return static_cast<std::size_t>(__builtin_clzll(flags)) / 8;
+#else
+  return static_cast<std::size_t>(__builtin_ctzll(flags)) / 8;
+#endif
+}
+
 #ifdef ZORVEN_TEST_HOOKS
 long read_budget = -1;
 long write_budget = -1;
@@ -211,22 +229,36 @@ void OutFile::write(const char* text) {
   put_bytes(text, std::strlen(text));
 }
 
-// Runs without a line feed are copied in blocks; the buffer is written out at the
-// same points as byte by byte: when it is full and one more byte comes.
+// The text is copied eight bytes at a time, inline, as the runs between two line
+// feeds or marks are short: the eight are stored whole, and when they hold a line
+// feed the copy goes on behind it, over the bytes stored after it. The buffer is
+// written out at the same points as byte by byte: when it is full and one more byte
+// comes.
 void OutFile::put_now(const char* bytes, std::size_t count) {
   const char* end = bytes + count;
   while (bytes < end) {
-    const char* line_feed =
-        static_cast<const char*>(std::memchr(bytes, '\n', static_cast<std::size_t>(end - bytes)));
-    const char* stop = line_feed ? line_feed : end;
-    while (bytes < stop) {
-      if (pos_ == kBufferSize) flush();
-      std::size_t taken = std::min(kBufferSize - pos_, static_cast<std::size_t>(stop - bytes));
-      std::memcpy(buffer_ + pos_, bytes, taken);
-      pos_ += taken;
-      bytes += taken;
+    if (pos_ == kBufferSize) flush();
+    std::size_t room = std::min(kBufferSize - pos_, static_cast<std::size_t>(end - bytes));
+    char* to = buffer_ + pos_;
+    std::size_t i = 0;
+    bool line_feed = false;
+    for (; i + 8 <= room; i += 8) {
+      std::uint64_t eight;
+      std::memcpy(&eight, bytes + i, sizeof eight);
+      std::memcpy(to + i, &eight, sizeof eight);
+      if (std::uint64_t found = line_feeds_in(eight)) {
+        i += first_flagged_byte(found);
+        line_feed = true;
+        break;
+      }
     }
-    if (!line_feed) break;
+    if (!line_feed) {
+      for (; i < room && bytes[i] != '\n'; ++i) to[i] = bytes[i];
+      line_feed = i < room;
+    }
+    pos_ += i;
+    bytes += i;
+    if (!line_feed) continue;
     store('\r');
     store('\n');
     ++bytes;

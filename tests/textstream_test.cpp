@@ -2,6 +2,7 @@
 // and how failures show in the states.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include <filesystem>
@@ -136,6 +137,28 @@ TEST_F(TextStream, WritingTurnsLineFeedsIntoCrLf) {
   out.write(big.c_str());
   EXPECT_TRUE(out.close());
   EXPECT_EQ(contents(name), "a\r\nb\r\nc\r" + big);
+}
+
+// Blocks are copied eight bytes at a time: line feeds at every place within the
+// eight, runs of them, and pieces that end anywhere, also across the buffer's end.
+TEST_F(TextStream, BlocksKeepEveryByteAndTurnEachLineFeed) {
+  std::string text;
+  for (std::size_t gap = 0; text.size() < 300000; gap = (gap * 7 + 3) % 23)
+    text += std::string(gap, static_cast<char>('a' + gap)) + (gap % 5 ? "\n" : "\n\n\n");
+  text += "\x80\xff\x0a\x8a";  // bytes next to a line feed's bits, and one as the last
+  for (std::size_t piece : {1, 7, 8, 9, 61, 4096, 70001}) {
+    std::string name = path("out");
+    OutFile out;
+    ASSERT_TRUE(out.open(name.c_str()));
+    for (std::size_t at = 0; at < text.size(); at += piece)
+      out.put_bytes(text.data() + at, std::min(piece, text.size() - at));
+    EXPECT_TRUE(out.close());
+    const std::string written = contents(name);
+    const std::string expected = text_mode_copy(text);
+    auto differ = std::mismatch(written.begin(), written.end(), expected.begin(), expected.end());
+    EXPECT_TRUE(differ.first == written.end() && differ.second == expected.end())
+        << "pieces of " << piece << ": first difference at byte " << differ.first - written.begin();
+  }
 }
 
 // Bytes put later keep their place before everything put or written after them,
