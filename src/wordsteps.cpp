@@ -113,8 +113,9 @@ WordFinder::WordFinder(ListOfWords& list) : list_(list) {
   }
   for (std::size_t i = 0; i < list.count(); ++i) {
     const char* key = list.entry(i).getkey().str();
-    std::size_t bit = sketch_bit(key, std::strlen(key));
-    may_be_listed_[bit / 64] |= std::uint64_t{1} << (bit % 64);
+    std::uint64_t mixed = sketch_hash(key, std::strlen(key));
+    set_bit(mixed >> (64 - kSketchBits));
+    set_bit(mixed >> 32 & kSketchMask);
   }
 }
 
