@@ -114,20 +114,21 @@ class TString : public CString {
   void each_word(Take take) {
     each_word(take, [](const char*, std::size_t) { return true; });
   }
-  /// The same for a taker that wants only some words: `wanted(bytes, length)` may
-  /// look at a word's bytes where they lie (not NUL-terminated) first, and a word it
-  /// turns away may not reach `take`. It must be true for every word that `take`
-  /// would act on.
+  /// The same for a taker that wants only some words: each word goes to `take`
+  /// only when `wanted(bytes, length)` is true of it, and that test may see the
+  /// word's bytes where they lie in the input (not NUL-terminated), before the word
+  /// is copied.
   template <class Take, class Wanted>
   void each_word(Take take, Wanted wanted) {
     if (!in) return;
     if (use_utf8) {
-      while (getword_by_characters()) take(str(), wordLength());
+      while (getword_by_characters())
+        if (wanted(str(), wordLength())) take(str(), wordLength());
       return;
     }
     Cursor cursor(*in, out, scanned_);
     while (next_word(cursor)) {
-      take(text, length - 1);
+      if (wanted(text, length - 1)) take(text, length - 1);
       take_words_in_masks(cursor, take, wanted);
     }
   }
@@ -235,32 +236,40 @@ class TString : public CString {
   Scanned scanned_;
 };
 
-// The common case of next_word(), in one loop: each short word that begins and ends
-// within the bit masks already made, as most words do, is handed to `take`; a word
-// that is not wanted is passed over without being copied. It stops before anything
-// else (a comment or control sequence, a word at the masks' end, the end of the
-// masks), which next_word() then takes the long way. The masks are copied into
-// locals, since the word's bytes are written through a char pointer.
+// The common case of next_word(), in one loop: each short word of the buffer is
+// handed to `take`, and the masks are made anew as the words run on; a word that is
+// not wanted is passed over without being copied. It stops before anything else (a
+// comment or control sequence, a long word, the last 64 bytes of the buffer), which
+// next_word() then takes the long way. The masks are read into locals, since the
+// word's bytes are written through a char pointer.
 template <class Take, class Wanted>
 void TString::take_words_in_masks(Cursor& cursor, Take& take, Wanted& wanted) {
   const char* at = cursor.at;
-  if (!masks_.cover(at, in->fill_mark()) || room_ < kSmallestBlock) return;
-  const char* const base = masks_.base;
-  const std::size_t count = masks_.count;
-  const std::uint64_t letters = masks_.letters;
-  const std::uint64_t specials = masks_.specials;
+  const std::uint64_t fill = in->fill_mark();
+  if (!masks_.cover(at, fill) || room_ < kSmallestBlock) return;
   const char* const end = cursor.end;
   char* const held = text;
   for (;;) {
+    const char* const base = masks_.base;
+    const std::size_t count = masks_.count;
+    const std::uint64_t letters = masks_.letters;
+    const std::uint64_t specials = masks_.specials;
     std::size_t offset = static_cast<std::size_t>(at - base);
     std::uint64_t ahead = (letters | specials) >> offset;
-    if (!ahead) break;
-    offset += static_cast<std::size_t>(__builtin_ctzll(ahead));
+    if (ahead) offset += static_cast<std::size_t>(__builtin_ctzll(ahead));
     std::uint64_t after = ~(letters >> offset);
-    if (specials >> offset & 1 || !after) break;
-    std::size_t word_length = static_cast<std::size_t>(__builtin_ctzll(after));
+    std::size_t word_length = after ? static_cast<std::size_t>(__builtin_ctzll(after)) : 64;
+    if (!ahead || offset + word_length >= count) {
+      // The masks end before the next word does: new ones from the word, or from
+      // their end, while a whole set of them fits in the buffer.
+      const char* from = ahead ? base + offset : base + count;
+      if (from == base || end - from < 64) break;
+      at = from;
+      masks_.make(at, end, fill);
+      continue;
+    }
+    if (specials >> offset & 1) break;
     const char* word = base + offset;
-    if (offset + word_length >= count) break;
     if (!wanted(word, word_length)) {
       at = word + word_length;  // its bytes are passed on with the next word's
       continue;

@@ -227,7 +227,7 @@ void mark_words(ListOfWords& list, Scanner& scanner, Place place) {
   WordFinder finder(list);
   scanner.each_word(
       [&](const char* word, std::size_t length) {
-        if (const Entry* found = finder.find(word, length)) place(*found);
+        if (const Entry* found = finder.find_sketched(word, length)) place(*found);
       },
       [&](const char* bytes, std::size_t length) { return finder.may_be_listed(bytes, length); });
 }

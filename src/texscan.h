@@ -50,10 +50,11 @@ class TexScanner {
   void each_word(Take take) {
     while (getword()) take(str(), wordLength());
   }
-  /// The same; every word reaches `take`, whatever `wanted` would say of it.
+  /// The same for the words of which `wanted(word, length)` is true.
   template <class Take, class Wanted>
-  void each_word(Take take, Wanted) {
-    each_word(take);
+  void each_word(Take take, Wanted wanted) {
+    while (getword())
+      if (wanted(str(), wordLength())) take(str(), wordLength());
   }
 
   /// The word found last, NUL-terminated; valid until the next getword().

@@ -134,7 +134,7 @@ bool WordFinder::hold_every_key() {
   return true;
 }
 
-const Entry* WordFinder::find_listed(const char* word, std::size_t length) {
+const Entry* WordFinder::find_sketched(const char* word, std::size_t length) {
   const Entry* found;
   if (list_.memo_holds_list) {
     if (length > WordMemo::kMaxWordBytes) return nullptr;

@@ -80,11 +80,13 @@ class WordFinder {
 
   /// The listed entry whose key equals the word, or null when it is not listed.
   const Entry* find(const char* word, std::size_t length) {
-    if (list_.count() == 0 || !may_be_listed(word, length)) return nullptr;
-    return find_listed(word, length);
+    return may_be_listed(word, length) ? find_sketched(word, length) : nullptr;
   }
-  /// False for most words that are not listed, true for every one that is: a test
-  /// of the first and last two bytes and the length, which need no NUL behind them.
+  /// find() for a word of which may_be_listed() is true.
+  const Entry* find_sketched(const char* word, std::size_t length);
+  /// False for most words that are not listed (for every word when none is), true
+  /// for every one that is: a test of the first and last two bytes and the length,
+  /// which need no NUL behind them.
   bool may_be_listed(const char* bytes, std::size_t length) const {
     std::uint64_t mixed = sketch_hash(bytes, length);
     return has_bit(mixed >> (64 - kSketchBits)) && has_bit(mixed >> 32 & kSketchMask);
@@ -116,8 +118,6 @@ class WordFinder {
   }
   bool has_bit(std::uint64_t bit) const { return may_be_listed_[bit / 64] >> (bit % 64) & 1; }
   void set_bit(std::uint64_t bit) { may_be_listed_[bit / 64] |= std::uint64_t{1} << (bit % 64); }
-  // find() for a word that the sketch lets through.
-  const Entry* find_listed(const char* word, std::size_t length);
 
   ListOfWords& list_;
   Entry scratch_;
