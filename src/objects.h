@@ -128,6 +128,8 @@ class String : public Sortable {
 
   /// The held text, or the empty text when no block is held.
   const char* str() const { return length ? text : ""; }
+  /// The length of the text in bytes.
+  std::size_t size() const { return length ? length - 1 : 0; }
 
  protected:
   String() = default;

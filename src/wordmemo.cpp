@@ -8,7 +8,6 @@ namespace {
 
 constexpr std::size_t kFirstSlots = 1024;
 constexpr std::size_t kFirstRecordBytes = 16 * 1024;
-constexpr std::size_t kRecordHead = sizeof(std::uint32_t);
 constexpr std::uint64_t kTagShift = 56;
 constexpr std::uint64_t kLongWord = std::uint64_t{0xFF} << kTagShift;
 
@@ -133,7 +132,9 @@ bool WordMemo::find(const char* word, std::size_t length, const Entry*& value) c
 
 bool WordMemo::remember(const char* word, std::size_t length, const Entry* value) {
   if (words_ >= kMaxWords || length > kMaxWordBytes) return false;
-  if ((words_ + 1) * 2 > slot_count() && !grow_slots()) return false;
+  if ((words_ + 1) * 2 > slot_count() &&
+      !grow_slots(slot_count() ? slot_count() * 2 : kFirstSlots))
+    return false;
   Key key = key_of(word, length);
   char* slot = slot_at(slot_of(key, word, length));
   if (key_in(slot).high) return true;  // held already
@@ -152,10 +153,18 @@ bool WordMemo::remember(const char* word, std::size_t length, const Entry* value
   return true;
 }
 
-// Doubles the slots (the first time: kFirstSlots) and puts every word in again.
-bool WordMemo::grow_slots() {
+bool WordMemo::reserve(std::size_t words, std::size_t record_bytes) {
+  if (words > kMaxWords) return false;
+  std::size_t count = kFirstSlots;
+  while (count < words * 2) count *= 2;
+  if (count > slot_count() && !grow_slots(count)) return false;
+  return reserve_records(record_bytes);
+}
+
+// Makes `count` slots (a power of two, more than there are) and puts every word in
+// again.
+bool WordMemo::grow_slots(std::size_t count) {
   std::size_t old_count = slot_count();
-  std::size_t count = old_count ? old_count * 2 : kFirstSlots;
   std::size_t width = stride();
   char* grown = static_cast<char*>(allocate(count * width));
   if (!grown) return false;

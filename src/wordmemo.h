@@ -45,6 +45,16 @@ class WordMemo {
   bool remember(const char* word, std::size_t length, const Entry* value);
   /// Forgets every word; the memory stays for the next ones.
   void clear();
+  /// Makes room at once for `words` words in all and `record_bytes` more bytes of
+  /// records (see record_bytes()), so that remembering them grows nothing: the
+  /// memory is taken in one step, not by doubling. False when that would pass the
+  /// cap or there is no memory.
+  bool reserve(std::size_t words, std::size_t record_bytes);
+  /// The bytes of records that a word of `length` bytes takes: none when it fits in
+  /// its slot.
+  static std::size_t record_bytes(std::size_t length) {
+    return length > kInlineBytes ? kRecordHead + length : 0;
+  }
 
   std::size_t size() const { return words_; }
 
@@ -63,6 +73,7 @@ class WordMemo {
     std::uint64_t high;
   };
   static constexpr std::size_t kInlineBytes = 15;
+  static constexpr std::size_t kRecordHead = sizeof(std::uint32_t);  // a record's length
 
   static Key key_of(const char* word, std::size_t length);
   static std::size_t home_of(const Key& key);
@@ -74,7 +85,7 @@ class WordMemo {
   std::size_t slot_of(const Key& key, const char* word, std::size_t length) const;
   bool same_long_word(const Key& held, const Key& key, const char* word,
                       std::size_t length) const;
-  bool grow_slots();
+  bool grow_slots(std::size_t count);
   bool reserve_records(std::size_t more);
 
   Use use_ = Use::kNone;

@@ -121,6 +121,10 @@ WordFinder::WordFinder(ListOfWords& list) : list_(list) {
 
 bool WordFinder::hold_every_key() {
   WordMemo& memo = list_.memo;
+  std::size_t record_bytes = 0;
+  for (std::size_t i = 0; i < list_.count(); ++i)
+    record_bytes += WordMemo::record_bytes(list_.entry(i).getkey().size());
+  if (!memo.reserve(list_.count(), record_bytes)) return false;
   for (std::size_t i = 0; i < list_.count(); ++i) {
     const Entry& entry = list_.entry(i);
     const char* key = entry.getkey().str();

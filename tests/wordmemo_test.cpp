@@ -76,6 +76,29 @@ TEST(WordMemo, GrowsThenStopsAtItsCap) {
   EXPECT_FALSE(found(memo, "w" + std::to_string(n), value)) << "refused, so not held";
 }
 
+// Room made at once is enough for the words it was made for, long ones too: they are
+// remembered without another allocation. Past the cap no room is made.
+TEST(WordMemo, ReservedRoomTakesTheWordsWithoutGrowing) {
+  std::vector<std::string> words;
+  std::size_t record_bytes = 0;
+  for (std::size_t i = 0; i < 5000; ++i) {
+    words.push_back((i % 3 ? "w" : "a-rather-long-word-") + std::to_string(i));
+    record_bytes += WordMemo::record_bytes(words.back().size());
+  }
+  WordMemo memo;
+  memo.serve(WordMemo::Use::kFound);
+  ASSERT_TRUE(memo.reserve(words.size(), record_bytes));
+  fail_allocation_at(1);
+  for (std::size_t i = 0; i < words.size(); ++i)
+    EXPECT_TRUE(memo.remember(words[i].data(), words[i].size(), tag(i))) << words[i];
+  fail_allocation_at(0);
+  const Entry* value = nullptr;
+  ASSERT_TRUE(found(memo, words[4999], value));
+  EXPECT_EQ(value, tag(4999));
+  EXPECT_FALSE(memo.reserve(WordMemo::kMaxWords + 1, 0));
+  EXPECT_FALSE(memo.reserve(10, WordMemo::kMaxRecordBytes + 1));
+}
+
 TEST(WordMemo, WithoutMemoryItHoldsNothing) {
   for (long failing : {1, 2, 3}) {
     SCOPED_TRACE(failing);
