@@ -7,6 +7,10 @@
 namespace {
 
 constexpr std::size_t kFirstSlots = 1024;
+
+// The slots are kept at most four fifths full: a probe that runs on past the home
+// slot mostly stays in its cache line, and fewer slots stay in the cache.
+inline bool room_in(std::size_t slots, std::size_t words) { return words * 5 <= slots * 4; }
 constexpr std::size_t kFirstRecordBytes = 16 * 1024;
 constexpr std::uint64_t kTagShift = 56;
 constexpr std::uint64_t kLongWord = std::uint64_t{0xFF} << kTagShift;
@@ -132,7 +136,7 @@ bool WordMemo::find(const char* word, std::size_t length, const Entry*& value) c
 
 bool WordMemo::remember(const char* word, std::size_t length, const Entry* value) {
   if (words_ >= kMaxWords || length > kMaxWordBytes) return false;
-  if ((words_ + 1) * 2 > slot_count() &&
+  if (!room_in(slot_count(), words_ + 1) &&
       !grow_slots(slot_count() ? slot_count() * 2 : kFirstSlots))
     return false;
   Key key = key_of(word, length);
@@ -156,7 +160,7 @@ bool WordMemo::remember(const char* word, std::size_t length, const Entry* value
 bool WordMemo::reserve(std::size_t words, std::size_t record_bytes) {
   if (words > kMaxWords) return false;
   std::size_t count = kFirstSlots;
-  while (count < words * 2) count *= 2;
+  while (!room_in(count, words)) count *= 2;
   if (count > slot_count() && !grow_slots(count)) return false;
   return reserve_records(record_bytes);
 }
