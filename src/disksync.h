@@ -33,8 +33,8 @@ class DiskSync {
     if (fd_ >= 0 && total - requested_ >= kStep) request(total);
   }
   /// Ends the helper once the sync last asked for is made; call it before the
-  /// descriptor is closed. False when a sync of the helper failed since watch(): its error is
-  /// reported once, so the sync at the end may not see it again.
+  /// descriptor is closed. False when a sync of the helper failed since watch():
+  /// the system reports such an error once, so the sync at the end may not see it.
   bool stop();
 
  private:

@@ -7,13 +7,14 @@
 namespace {
 
 constexpr std::size_t kFirstSlots = 1024;
-
-// The slots are kept at most four fifths full: a probe that runs on past the home
-// slot mostly stays in its cache line, and fewer slots stay in the cache.
-inline bool room_in(std::size_t slots, std::size_t words) { return words * 5 <= slots * 4; }
 constexpr std::size_t kFirstRecordBytes = 16 * 1024;
 constexpr std::uint64_t kTagShift = 56;
 constexpr std::uint64_t kLongWord = std::uint64_t{0xFF} << kTagShift;
+
+// The slots are kept at most four fifths full: a probe that runs on past its home
+// slot mostly stays within the same cache line, and a smaller table fits the cache
+// better.
+inline bool room_in(std::size_t slots, std::size_t words) { return words * 5 <= slots * 4; }
 
 inline std::uint64_t load64(const char* at) {
   std::uint64_t v;

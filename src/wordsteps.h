@@ -12,13 +12,14 @@
 // WordFinder serves `m`: find() gives the listed entry equal to a word, or none. Most
 // words of a book are not listed, and a sketch of the listed keys (two bits for
 // each, from its length and first and last two bytes) that stays in the processor's
-// cache turns most of them away at once, before they are even copied. The memo holds every listed key in the form in which
-// equal words are the same bytes, so that finding a word is one probe of the memo;
-// when the list is too large for that, each distinct byte string is looked up in
-// the list once and its answer remembered.
+// cache turns most of them away at once, before they are even copied. The memo holds
+// every listed key in the form in which equal words are the same bytes, so that
+// finding a word is one probe of the memo; when the list is too large for that, each
+// distinct byte string is looked up in the list once and its answer remembered.
 //
 // Both take the word as `length` bytes followed by a NUL (as a scanner's string
-// holds it); they keep nothing of it but copies.
+// holds it), but for the sketch's test, which needs no NUL; they keep nothing of it
+// but copies.
 #ifndef ZORVEN_WORDSTEPS_H_
 #define ZORVEN_WORDSTEPS_H_
 
