@@ -80,14 +80,37 @@ int CString::isLessThan(const Object& other) const {
 // ---------------------------------------------------------------------------
 // Entry
 
-Entry::Entry() : key(&make<CString>("")), indexform(&make<CString>("")) {}
+namespace {
+
+const CString no_index_form;
+
+}  // namespace
+
+// Most entries have no index form; they share one empty string instead of holding
+// one each, which saves a block for every such word of the list.
+Entry::Entry() : key(&make<CString>("")), indexform(nullptr) {}
 
 Entry::Entry(const Entry& other)
-    : Sortable(other), key(&make<CString>(*other.key)), indexform(&make<CString>(*other.indexform)) {}
+    : Sortable(other),
+      key(&make<CString>(*other.key)),
+      indexform(other.indexform ? &make<CString>(*other.indexform) : nullptr) {}
 
 Entry::~Entry() {
   delete key;
   delete indexform;
+}
+
+const CString& Entry::getindexform() const { return indexform ? *indexform : no_index_form; }
+
+void Entry::set_index_form(const char* form) {
+  if (!*form) {
+    delete indexform;
+    indexform = nullptr;
+  } else if (indexform) {
+    *indexform = form;
+  } else {
+    indexform = &make<CString>(form);
+  }
 }
 
 int Entry::isEqual(const Object& other) const {
@@ -100,7 +123,7 @@ int Entry::isLessThan(const Object& other) const {
 
 void Entry::setkey(const char* word) {
   *key = word;
-  *indexform = "";
+  set_index_form("");
 }
 
 // An LW file line as written: the key, three blanks, the index form (nothing when
@@ -109,7 +132,7 @@ void Entry::setkey(const char* word) {
 void Entry::printOn(OutFile& out) const {
   printKeyOn(out);
   out.write("   ");
-  indexform->printOn(out);
+  getindexform().printOn(out);
   out.put('\n');
 }
 
@@ -181,7 +204,7 @@ int Entry::read(InFile& in, unsigned long* lines) {
     *p = '\0';
     *key_end = '\0';
     *key = key_start;
-    *indexform = form_start;
+    set_index_form(form_start);
     return 1;
   }
   return 0;

@@ -68,11 +68,14 @@ class Entry : public Sortable {
   int read(InFile& in, unsigned long* lines = nullptr);
 
   const CString& getkey() const { return *key; }
-  const CString& getindexform() const { return *indexform; }
+  /// The index form: the empty text when the entry has none.
+  const CString& getindexform() const;
 
  private:
+  void set_index_form(const char* form);
+
   CString* key;
-  CString* indexform;  // the empty text when the entry has none
+  CString* indexform;  // null when the entry has no index form
 };
 
 class TString : public CString {

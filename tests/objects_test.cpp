@@ -111,13 +111,14 @@ TEST(Creation, YieldsTheErrorObjectWhenMemoryIsExhausted) {
 }
 
 TEST(Creation, MakeEndsTheRunWhenMemoryIsExhausted) {
-  // The object itself, then the block of its text, then the strings of an entry.
+  // The object itself, then the block of its text, then the key's string of an entry
+  // (an entry without an index form holds no string for it).
   for (long n : {1L, 2L}) {
     SCOPED_TRACE(n);
     EXPECT_EXIT((fail_allocation_at(n), make<CString>("abc")), ::testing::ExitedWithCode(1),
                 "^!!! ERROR: Not enough memory.\n$");
   }
-  for (long n : {1L, 2L, 3L}) {
+  for (long n : {1L, 2L}) {
     SCOPED_TRACE(n);
     EXPECT_EXIT((fail_allocation_at(n), make<Entry>()), ::testing::ExitedWithCode(1),
                 "^!!! ERROR: Not enough memory.\n$");
