@@ -78,17 +78,6 @@ inline bool keys_decide(const Keyed<T>& a, const Keyed<T>& b) {
   return a.key != b.key && a.key && b.key;
 }
 
-// Stable: of two equal items the one from `left` comes first.
-template <class T, class Before>
-void merge_runs(const T* left, std::size_t left_count, const T* right, std::size_t right_count,
-                T* into, Before before) {
-  std::size_t i = 0, j = 0;
-  while (i < left_count && j < right_count)
-    *into++ = before(right[j], left[i]) ? right[j++] : left[i++];
-  while (i < left_count) *into++ = left[i++];
-  while (j < right_count) *into++ = right[j++];
-}
-
 template <class T, class Before>
 void insertion_sort(T* run, std::size_t count, Before before) {
   for (std::size_t i = 1; i < count; ++i) {
@@ -99,24 +88,40 @@ void insertion_sort(T* run, std::size_t count, Before before) {
   }
 }
 
-// Bottom-up merge sort, stable, with `buffer` of `count` places.
+// Merges the sorted runs run[0, left) and run[left, count) in place, stably (of two
+// equal items the one from the left run comes first), with the shorter run copied
+// to `spare` first: the merge then fills the places from the end it left free.
 template <class T, class Before>
-void sort_stably(T* items, T* buffer, std::size_t count, Before before) {
+void merge_adjacent(T* run, std::size_t left, std::size_t count, T* spare, Before before) {
+  std::size_t right = count - left;
+  if (left <= right) {
+    std::copy(run, run + left, spare);
+    std::size_t i = 0, j = left, k = 0;
+    while (i < left && j < count) run[k++] = before(run[j], spare[i]) ? run[j++] : spare[i++];
+    while (i < left) run[k++] = spare[i++];
+  } else {
+    std::copy(run + left, run + count, spare);
+    std::size_t i = left, j = right, k = count;  // one past the next item of each
+    while (i > 0 && j > 0) run[--k] = before(spare[j - 1], run[i - 1]) ? run[--i] : spare[--j];
+    while (j > 0) run[--k] = spare[--j];
+  }
+}
+
+// Bottom-up merge sort, stable, with `spare` of count / 2 places.
+template <class T, class Before>
+void sort_stably(T* items, T* spare, std::size_t count, Before before) {
   constexpr std::size_t kRun = 16;
   for (std::size_t at = 0; at < count; at += kRun)
     insertion_sort(items + at, std::min(kRun, count - at), before);
-  T* from = items;
-  T* to = buffer;
   for (std::size_t width = kRun; width < count; width *= 2) {
-    for (std::size_t at = 0; at < count; at += 2 * width) {
-      std::size_t left = std::min(width, count - at);
-      std::size_t right = std::min(width, count - at - left);
-      merge_runs(from + at, left, from + at + left, right, to + at, before);
-    }
-    std::swap(from, to);
+    for (std::size_t at = 0; at + width < count; at += 2 * width)
+      merge_adjacent(items + at, width, std::min(2 * width, count - at), spare, before);
   }
-  if (from != items) std::copy(from, from + count, items);
 }
+
+// The places that sort_distinct() needs for `count` items: the items and half as
+// many spare ones.
+inline std::size_t sorting_room(std::size_t count) { return count + count / 2; }
 
 // Sorts the keyed items stably and keeps the first of each run of equal ones, in
 // place, handing the others to `discard`. Returns how many were kept.
@@ -125,7 +130,7 @@ std::size_t sort_distinct(Keyed<T>* items, std::size_t count, Before before, Dis
   auto keyed_before = [before](const Keyed<T>& a, const Keyed<T>& b) {
     return keys_decide(a, b) ? a.key < b.key : before(a.item, b.item);
   };
-  sort_stably(items, items + count, count, keyed_before);
+  sort_stably(items, items + count, count, keyed_before);  // the spare places follow the items
   if (count == 0) return 0;
   std::size_t kept = 1;
   for (std::size_t i = 1; i < count; ++i) {
@@ -224,7 +229,7 @@ void BSortedArray::mergePending() {
   if (fresh == 0) return;
   pending = 0;
   std::size_t held = static_cast<std::size_t>(lastElementIndex - lowerbound + 1);
-  auto* keyed = static_cast<Keyed<Object*>*>(allocate(2 * fresh * sizeof(Keyed<Object*>)));
+  auto* keyed = static_cast<Keyed<Object*>*>(allocate(sorting_room(fresh) * sizeof(Keyed<Object*>)));
   if (!keyed) {
     addEachInTurn(held, fresh);
     return;
@@ -310,7 +315,8 @@ void ListOfWords::addWords(const char* const* words, std::size_t count) {
   if (count == 0) return;
   mergePending();
   Entry scratch;
-  auto* keyed = static_cast<Keyed<const char*>*>(allocate(2 * count * sizeof(Keyed<const char*>)));
+  auto* keyed =
+      static_cast<Keyed<const char*>*>(allocate(sorting_room(count) * sizeof(Keyed<const char*>)));
   if (!keyed) {
     for (std::size_t i = 0; i < count; ++i) {
       scratch.setkey(words[i]);

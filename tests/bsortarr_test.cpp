@@ -468,6 +468,12 @@ TEST_F(WordList, MergingKeepsWhatOneAddPerEntryKeeps) {
   std::vector<std::string> many_held, many_pending;
   for (std::size_t n = 0; n < 3000; ++n) (n % 3 ? many_pending : many_held).push_back(word_for(n * 7919 % 3000));
   for (std::size_t n = 0; n < 500; ++n) many_pending.push_back(word_for(n * 13 % 3000));
+  // Equal words with other bytes (CH and Ch), the second of each pair far behind the
+  // first, so that the sort meets them in different runs of every size.
+  std::vector<std::string> pairs_far_apart;
+  for (std::size_t n = 0; n < 1000; ++n) pairs_far_apart.push_back("CH" + word_for(n * 7 % 1000));
+  for (std::size_t n = 1000; n-- > 0;) pairs_far_apart.push_back("Ch" + word_for(n));
+  pairs_far_apart.push_back("ch" + word_for(3));
   const MergeCase cases[] = {
       {"into an empty list", {}, {"beta", "alpha", "Chrom", "CHrom", "alpha", "chrom"}, 0},
       {"equal to held ones", {"CHrom", "beta", "zeta"}, {"Chrom", "alpha", "beta", "CHrom", "omega"}, 0},
@@ -475,6 +481,7 @@ TEST_F(WordList, MergingKeepsWhatOneAddPerEntryKeeps) {
       {"nothing new", {"a", "b", "c"}, {"c", "a", "b", "a"}, 0},
       {"many among many", many_held, many_pending, 0},
       {"a few among many", many_held, {many_held[7], "Chrom", many_pending[3], "CHrom"}, 0},
+      {"equal ones far apart", many_held, pairs_far_apart, 0},
       {"no buffer for the merge: one by one", many_held, many_pending, 8000},
   };
   for (const MergeCase& c : cases) {
