@@ -87,7 +87,7 @@ const CString no_index_form;
 }  // namespace
 
 // Most entries have no index form; they share one empty string instead of holding
-// one each, which saves a block for every such word of the list.
+// one each, which saves a string object and its text's block for every such word.
 Entry::Entry() : key(&make<CString>("")), indexform(nullptr) {}
 
 Entry::Entry(const Entry& other)

@@ -126,7 +126,7 @@ class TString : public CString {
     if (!in) return;
     if (use_utf8) {
       while (getword_by_characters())
-        if (wanted(str(), wordLength())) take(str(), wordLength());
+        if (wanted(str(), size())) take(str(), size());
       return;
     }
     Cursor cursor(*in, out, scanned_);
@@ -135,8 +135,6 @@ class TString : public CString {
       take_words_in_masks(cursor, take, wanted);
     }
   }
-  /// The length in bytes of the current word.
-  std::size_t wordLength() const { return length ? length - 1 : 0; }
 
   OutFile* out = nullptr;  // attached by the caller, not owned
   InFile* in = nullptr;    // attached by the caller, not owned
