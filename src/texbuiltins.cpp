@@ -23,6 +23,10 @@ const BuiltInCommand kBuiltInCommands[] = {
     {"caption", A::kTitle, "*T"},
     {"captionof", A::kTitle, "*nT"},
     {"item", A::kArguments, "O"},
+    // Text, in place.
+    {"emph", A::kArguments, "a"},
+    {"textbf", A::kArguments, "a"},
+    {"textit", A::kArguments, "a"},
     {"footnote", A::kArguments, "O"},
     {"addcontentsline", A::kArguments, "nnn"},
     {"addtocontents", A::kArguments, "nn"},
@@ -143,6 +147,7 @@ const BuiltInCommand kBuiltInCommands[] = {
     {"makeatletter", A::kMakeAtLetter, ""},
     {"makeatother", A::kMakeAtOther, ""},
     {"csname", A::kCsName, ""},
+    {"iffalse", A::kFalseConditional, ""},
     // Lengths, counters and numbers.
     {"setlength", A::kArguments, "cn"},
     {"addtolength", A::kArguments, "cn"},

@@ -1,5 +1,6 @@
 #include "texrules.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "messages.h"
@@ -49,6 +50,7 @@ TexRules::TexRules() {
   for (std::size_t i = 0; i < kBuiltInCommandCount; ++i) {
     const BuiltInCommand& rule = kBuiltInCommands[i];
     set_command(rule.name, rule.action, rule.arguments);
+    commands_[rule.name].built_in = true;
   }
   for (std::size_t i = 0; i < kBuiltInEnvironmentCount; ++i) {
     const BuiltInEnvironment& rule = kBuiltInEnvironments[i];
@@ -56,13 +58,46 @@ TexRules::TexRules() {
   }
 }
 
+std::size_t argument_length(std::string_view arguments, std::size_t i) {
+  const char kind = arguments[i];
+  if ((kind != 'l' && kind != 'd') || i + 1 >= arguments.size()) return 1;
+  return std::min(arguments.size() - i, 2 + static_cast<std::size_t>(
+                                               static_cast<unsigned char>(arguments[i + 1])));
+}
+
+bool has_title_argument(std::string_view arguments) {
+  for (std::size_t i = 0; i < arguments.size(); i += argument_length(arguments, i))
+    if (arguments[i] == 'T' || arguments[i] == 't' || arguments[i] == 'g') return true;
+  return false;
+}
+
 void TexRules::set_command(std::string_view name, CommandAction action, std::string_view arguments) {
-  commands_[name] = CommandRule{action, arguments};
+  const bool titles = action != CommandAction::kVerbatimTo && has_title_argument(arguments);
+  commands_[name] = CommandRule{action, arguments, titles};
 }
 
 void TexRules::set_environment(std::string_view name, EnvironmentBody body,
                                std::string_view arguments) {
   environments_[name] = EnvironmentRule{body, arguments};
+}
+
+void TexRules::define_command(std::string_view name, CommandAction action,
+                              std::string_view arguments, bool declares_parameters) {
+  auto found = commands_.find(name);
+  if (found != commands_.end() && found->second.built_in &&
+      (found->second.action != CommandAction::kArguments || !declares_parameters))
+    return;
+  set_command(keep(name), action, keep(arguments));
+}
+
+void TexRules::define_environment(std::string_view name, EnvironmentBody body,
+                                  std::string_view arguments) {
+  set_environment(keep(name), body, keep(arguments));
+}
+
+void TexRules::add_verbatim_character(unsigned char c) {
+  if (verbatim_characters_.find(static_cast<char>(c)) == std::string::npos)
+    verbatim_characters_ += static_cast<char>(c);
 }
 
 std::string_view TexRules::keep(std::string_view text) {
@@ -71,8 +106,8 @@ std::string_view TexRules::keep(std::string_view text) {
 }
 
 const CommandRule& TexRules::command(std::string_view name) const {
-  static const CommandRule kDefault{CommandAction::kArguments, "o"};
-  static const CommandRule kIndexLike{CommandAction::kArguments, "or"};
+  static const CommandRule kDefault{CommandAction::kArguments, "g", true};
+  static const CommandRule kIndexLike{CommandAction::kArguments, "or", false};
   auto found = commands_.find(name);
   if (found != commands_.end()) return found->second;
   // The author's own index macros (\indexdef, \myindex) take an entry like \index.

@@ -5,10 +5,14 @@
 //   *  an optional star
 //   o  an optional [...] argument that is no text (a key list, a position)
 //   O  an optional [...] argument that is typeset text (\item's label)
+//   t  an optional [...] argument that is a title (a theorem's name)
 //   a  a {...} argument that is typeset text
+//   A  a {...} argument that is typeset text even inside math (\intertext)
 //   n  a {...} argument that is no text (a name, a key, a dimension, code)
 //   T  a {...} argument that is a title: its words are listed, but their marks go
 //      behind the command's last argument, never inside it
+//   g  what a command without a known meaning takes: every [...] that follows is no
+//      text, every {...} a title
 //   r  a {...} argument copied raw: no comments, no commands (a URL, an index entry)
 //   v  a verbatim argument: {...} raw, or any delimiter byte up to its next
 //      occurrence on the same line
@@ -18,10 +22,14 @@
 //   f  a file name: {...}, or everything up to the next white space
 //   #  a TeX number: '=' and "hex, 'octal, `character, decimal digits or a register
 //   x  the body of \tikz: a {...} group, or a path up to ';'
+//   l  bytes that must follow literally (the delimiters before a macro's first
+//      parameter): the letter, their count as one byte, then the bytes
+//   d  an argument delimited by the bytes that follow (counted as for l): no text,
+//      read up to them with its braces balanced
 // An optional [...] argument met where a mandatory one is expected is skipped as
-// no text (a title's short form is a title). A control word without a rule of its
-// own reads one optional [...] argument that is no text; if its name holds "index"
-// it is taken for the author's index macro and reads "or", as \index does.
+// no text (a title's short form is a title). A control word without any rule reads
+// "g"; if its name holds "index" it is taken for the author's index macro and reads
+// "or", as \index does.
 //
 // An environment rule says what the body of \begin{name}...\end{name} is, and the
 // arguments after \begin{name}, in the same letters.
@@ -59,12 +67,23 @@ enum class CommandAction {
   kFont,            // \font\name=file at/scaled: the keywords "at" and "scaled" follow
   kMathOpen,        // \( or \[
   kMathClose,       // \) or \]
+  kVerbatimTo,      // everything up to the arguments string is verbatim (\begtt ... \endtt)
+  kFalseConditional,  // \iffalse: nothing up to its \fi is text
 };
 
 struct CommandRule {
   CommandAction action = CommandAction::kArguments;
   std::string_view arguments;
+  bool titles = false;    // some argument is a title: marks wait for the command's end
+  bool built_in = false;  // one of the rules known without being told
 };
+
+/// True when the argument letters hold a title (T, t or g); l and d payloads are
+/// passed over.
+bool has_title_argument(std::string_view arguments);
+/// The length of the argument at `i` of an argument string: 1, or 2 plus the
+/// payload of l and d.
+std::size_t argument_length(std::string_view arguments, std::size_t i);
 
 enum class EnvironmentBody {
   kText,      // typeset text, the default
@@ -89,6 +108,21 @@ class TexRules {
   /// when it cannot be opened, and names the file and the line of the first bad rule.
   void load(const char* name);
 
+  /// Sets the rule that a definition in the author's files gives the command `name`.
+  /// A built-in rule stays when it does more than read arguments, or when the
+  /// definition declares no parameters of its own (`declares_parameters` false).
+  void define_command(std::string_view name, CommandAction action, std::string_view arguments,
+                      bool declares_parameters);
+  /// Sets the rule that a definition in the author's files gives an environment.
+  void define_environment(std::string_view name, EnvironmentBody body,
+                          std::string_view arguments);
+  /// Makes `c` a byte that reads verbatim text up to its next occurrence on the line.
+  void add_verbatim_character(unsigned char c);
+  /// The bytes made verbatim delimiters by definitions.
+  const std::string& verbatim_characters() const { return verbatim_characters_; }
+  /// True when `name` has a rule of its own (built-in, defined or from a file).
+  bool knows_command(std::string_view name) const { return commands_.count(name) != 0; }
+
   /// The rule of the control word or symbol `name` (without its backslash); an
   /// unknown control word gets the default rule.
   const CommandRule& command(std::string_view name) const;
@@ -105,6 +139,7 @@ class TexRules {
   std::unordered_map<std::string_view, CommandRule> commands_;
   std::unordered_map<std::string_view, EnvironmentRule> environments_;
   std::deque<std::string> kept_;  // the names and argument strings read from files
+  std::string verbatim_characters_;
 };
 
 /// The rules of this run under -l; absent without it.

@@ -54,11 +54,19 @@ bool is_keyword(std::string_view word, const char* keywords) {
 
 }  // namespace
 
-TexScanner::TexScanner(InFile& in, OutFile* out, const TexRules& rules, MarkWriter write_mark)
-    : in_(in), out_(out), rules_(rules), write_mark_(write_mark) {
+TexScanner::TexScanner(InFile& in, OutFile* out, const TexRules& rules, MarkWriter write_mark,
+                       const TexScanOptions& options)
+    : in_(in), out_(out), rules_(rules), write_mark_(write_mark), options_(options) {
   frames_.reserve(32);
   word_.resize(64);
   for (int c = 0; c < 256; ++c) byte_class_[c] = base_class(c);
+  for (unsigned char c : rules.verbatim_characters()) {
+    short_verb_[c] = true;
+    if (byte_class_[c] != ByteClass::kLetter) byte_class_[c] = ByteClass::kSpecial;
+  }
+  if (options.parameters) byte_class_[static_cast<unsigned char>('#')] = ByteClass::kSpecial;
+  finished_ = options.all_preamble;  // as after \end{document}: nothing is text
+  at_letter_ = options.at_letter;
 }
 
 // The class of a byte before any short verbatim is made: a letter of a word, a byte
@@ -284,7 +292,15 @@ bool TexScanner::step() {
       break;
     case '{':
       take();
-      open_group(FrameKind::kGroup, mode());
+      if (group_sets_catcodes())
+        take_raw_braced();  // code that changes how its own bytes are read
+      else
+        open_group(FrameKind::kGroup, mode());
+      break;
+    case '#':
+      take_parameter(mode() == Mode::kText    ? ParameterUse::kText
+                     : mode() == Mode::kTitle ? ParameterUse::kTitle
+                                              : ParameterUse::kOther);
       break;
     case '}':
       take();
@@ -385,6 +401,7 @@ bool TexScanner::is_text_word(std::string_view letters, bool after_digit, int ne
       is_keyword(letters, keywords) || (next == '\\' && joins_next()))
     return false;
   word_in_title_ = here == Mode::kTitle;
+  if (word_in_title_ && options_.guessed) note_guessed_command();
   return true;
 }
 
@@ -554,8 +571,15 @@ void TexScanner::run_command(const CommandRule& rule) {
     case CommandAction::kMathClose:
       close_math(name_[0] == ')' ? MathEnd::kParen : MathEnd::kBracket);
       return;
+    case CommandAction::kVerbatimTo:
+      take_until(rule.arguments);
+      return;
+    case CommandAction::kFalseConditional:
+      take_false_conditional();
+      return;
     case CommandAction::kDocumentClass:
-      preamble_ = true;
+      // Inside a group, an argument or a definition it is only named, not run.
+      if (frames_.empty() && depth_ == 0 && !options_.parameters) preamble_ = true;
       break;
     case CommandAction::kBox:
     case CommandAction::kFont:
@@ -565,7 +589,11 @@ void TexScanner::run_command(const CommandRule& rule) {
   }
   Frame frame{FrameKind::kCommand, mode()};
   frame.arguments = rule.arguments;
-  frame.flushes_marks = rule.action == CommandAction::kTitle && !in_title();
+  frame.flushes_marks = rule.titles && !in_title();
+  if (!rule.arguments.empty() && rule.arguments.back() == 'g') {
+    frame.guessed = true;
+    if (options_.guessed) frame.environment.assign(name_, std::min(name_length_, sizeof name_));
+  }
   if (rule.action == CommandAction::kBox) frame.keywords_after = kBoxKeywords;
   if (rule.action == CommandAction::kFont) frame.keywords_after = kFontKeywords;
   push(std::move(frame));
@@ -576,11 +604,16 @@ void TexScanner::run_command(const CommandRule& rule) {
 // ends the command.
 void TexScanner::advance_arguments() {
   const std::size_t self = frames_.size() - 1;
-  if (frames_[self].next >= frames_[self].arguments.size()) {
+  const std::string_view arguments = frames_[self].arguments;
+  if (frames_[self].next >= arguments.size()) {
     pop();
     return;
   }
-  const char kind = frames_[self].arguments[frames_[self].next];
+  const std::size_t at = frames_[self].next;
+  const char kind = arguments[at];
+  const std::string_view payload =
+      kind == 'l' || kind == 'd' ? arguments.substr(at + 2, argument_length(arguments, at) - 2)
+                                 : std::string_view();
   if (!skip_space_between_arguments(frames_[self].same_line || kind == 'v')) return;
   const int c = peek();
   const Mode title = mode() == Mode::kText ? Mode::kTitle : mode();
@@ -596,25 +629,56 @@ void TexScanner::advance_arguments() {
       return;
     case 'o':
     case 'O':
+    case 't':
       ++next;
-      if (c == '[') open_option(kind == 'o' ? Mode::kNoText : mode());
+      if (c == '[') open_option(kind == 'o' ? Mode::kNoText : kind == 't' ? title : mode());
+      return;
+    case 'g':  // as many options and titles as follow
+      if (c == '[') {
+        open_option(Mode::kNoText);
+      } else if (c == '{') {
+        take();
+        open_group(FrameKind::kArgument, title);
+      } else {
+        if (c == '#' && options_.parameters) take_parameter(ParameterUse::kOther);
+        ++next;
+      }
+      return;
+    case 'l':
+      next += argument_length(arguments, at);
+      if (!take_literal(payload)) pop();
+      return;
+    case 'd':
+      next += argument_length(arguments, at);
+      take_delimited_argument(payload);
       return;
     default:
       break;
   }
-  if (c == '[' && (kind == 'n' || kind == 'T' || kind == 'r' || kind == 'a')) {
+  if (c == '[' && (kind == 'n' || kind == 'T' || kind == 'r' || kind == 'a' || kind == 'A')) {
     open_option(kind == 'T' ? title : Mode::kNoText);  // an option before the argument
     return;
   }
   ++next;
+  if (c == '#' && options_.parameters) {  // a parameter of a macro's body as the argument
+    take_parameter(kind == 'T'   ? ParameterUse::kTitle
+                   : kind == 'A' ? ParameterUse::kText
+                   : kind == 'a' && mode() != Mode::kNoText
+                       ? (mode() == Mode::kText ? ParameterUse::kText : ParameterUse::kTitle)
+                       : ParameterUse::kOther);
+    return;
+  }
   switch (kind) {
     case 'n':
     case 'T':
     case 'a':
+    case 'A':
       if (c != '{') break;
       take();
-      open_group(FrameKind::kArgument,
-                 kind == 'T' ? title : kind == 'a' ? mode() : Mode::kNoText);
+      open_group(FrameKind::kArgument, kind == 'T'   ? title
+                                       : kind == 'a' ? mode()
+                                       : kind == 'A' ? mode_outside_math()
+                                                     : Mode::kNoText);
       return;
     case 'r':
       if (c != '{') break;
@@ -717,6 +781,7 @@ void TexScanner::take_begin() {
   Frame arguments{FrameKind::kCommand, body};
   arguments.arguments = rule.arguments;
   arguments.same_line = verbatim;
+  arguments.flushes_marks = !verbatim && has_title_argument(rule.arguments) && !in_title();
   push(std::move(arguments));
 }
 
@@ -807,15 +872,117 @@ void TexScanner::take_verbatim_argument() {
 
 // Everything up to and including \end{name}, or to the end of the input.
 void TexScanner::take_verbatim_body(const std::string& environment) {
-  const std::string end = "\\end{" + environment + "}";
+  take_until("\\end{" + environment + "}");
+}
+
+// Everything up to and including `end`, which begins with a backslash and holds no
+// other, or to the end of the input.
+void TexScanner::take_until(std::string_view end) {
+  if (end.empty()) return;
   std::size_t matched = 0;
   for (int c = peek(); c >= 0; c = peek()) {
     take();
-    if (c == end[matched]) {
+    if (c == static_cast<unsigned char>(end[matched])) {
       if (++matched == end.size()) break;
     } else {
-      matched = c == '\\' ? 1 : 0;  // the backslash occurs in `end` only at its start
+      matched = c == static_cast<unsigned char>(end[0]) ? 1 : 0;
     }
+  }
+}
+
+// The bytes of `bytes`, which must come next; false, with what matched taken, when
+// they do not.
+bool TexScanner::take_literal(std::string_view bytes) {
+  for (char b : bytes) {
+    if (peek() != static_cast<unsigned char>(b)) return false;
+    take();
+  }
+  return true;
+}
+
+// An argument that ends with `delimiter` outside braces, taken raw; a blank line
+// ends it too.
+void TexScanner::take_delimited_argument(std::string_view delimiter) {
+  if (delimiter.empty()) return;
+  long open = 0;
+  std::size_t matched = 0;
+  for (int c = peek(); c >= 0; c = peek()) {
+    if (c == '\n' && line_blank_) {
+      take_line_end();
+      return;
+    }
+    take();
+    if (open == 0 && c == static_cast<unsigned char>(delimiter[matched])) {
+      if (++matched == delimiter.size()) return;
+      continue;
+    }
+    matched = open == 0 && c == static_cast<unsigned char>(delimiter[0]) ? 1 : 0;
+    if (c == '{') ++open;
+    if (c == '}' && open > 0) --open;
+  }
+}
+
+// \iffalse ... \fi: nothing between is text. Conditionals inside it nest; the names
+// of control words are all that is looked at.
+void TexScanner::take_false_conditional() {
+  long open = 1;
+  for (int c = peek(); c >= 0; c = peek()) {
+    if (c != '\\') {
+      take();
+      continue;
+    }
+    take();
+    if (!is_ascii_letter(peek()) && !(peek() == '@' && at_letter_)) {
+      if (peek() >= 0) take();
+      continue;
+    }
+    take_control_word_name();
+    const std::string_view name(name_, std::min(name_length_, sizeof name_));
+    if (name == "fi" && --open == 0) return;
+    if (name.size() > 2 && name.substr(0, 2) == "if") ++open;
+  }
+}
+
+// True when the group just opened begins with \catcode: code, not text.
+bool TexScanner::group_sets_catcodes() {
+  const unsigned char* bytes;
+  const std::size_t available = in_.peek_bytes(bytes, 8);
+  return available == 8 && std::memcmp(bytes, "\\catcode", 8) == 0;
+}
+
+// '#' in a macro's body: a parameter, used as `use`; "##" is the body's own.
+void TexScanner::take_parameter(ParameterUse use) {
+  take();
+  const int c = peek();
+  if (c == '#') {
+    take();
+  } else if (c >= '1' && c <= '9') {
+    take();
+    if (options_.parameters) options_.parameters->parameter(c - '0', use);
+  }
+}
+
+// The mode that text inside math has (\intertext): that of the innermost math's
+// surroundings.
+TexScanner::Mode TexScanner::mode_outside_math() const {
+  for (std::size_t i = frames_.size(); i-- > 0;) {
+    const Frame& frame = frames_[i];
+    const bool math = frame.kind == FrameKind::kMath ||
+                      (frame.kind == FrameKind::kEnvironment && frame.ends_at_paragraph);
+    if (!math) continue;
+    if (preamble_ || finished_) return Mode::kNoText;
+    return i == 0 ? Mode::kText : frames_[i - 1].mode;
+  }
+  return mode();
+}
+
+// The word just found stands in a title; when the command it belongs to has no rule,
+// its name goes into the note for the author.
+void TexScanner::note_guessed_command() {
+  for (std::size_t i = frames_.size(); i-- > 0;) {
+    if (frames_[i].kind != FrameKind::kCommand) continue;
+    if (frames_[i].guessed) options_.guessed->insert(frames_[i].environment);
+    return;
   }
 }
 

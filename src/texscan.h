@@ -25,6 +25,7 @@
 
 #include <bitset>
 #include <cstddef>
+#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -33,13 +34,32 @@
 #include "class.h"
 #include "texrules.h"
 
+// How a macro's body uses one of its parameters, as the scan of the body finds it.
+enum class ParameterUse { kText, kTitle, kOther };
+
+// Told of every parameter (#1 to #9) met in a macro's body.
+class ParameterSink {
+ public:
+  virtual ~ParameterSink() = default;
+  virtual void parameter(int number, ParameterUse use) = 0;
+};
+
+struct TexScanOptions {
+  bool all_preamble = false;   // a file loaded from a preamble: nothing in it is text
+  bool at_letter = false;      // '@' is a letter of control words from the start
+  ParameterSink* parameters = nullptr;          // scanning a macro's body
+  std::set<std::string>* guessed = nullptr;     // gets the names of commands without a
+                                                // rule whose arguments held words
+};
+
 class TexScanner {
  public:
   /// Writes the mark of `entry` to `out`.
   using MarkWriter = void (*)(OutFile& out, const Entry& entry);
 
   /// Scans `in` by `rules`, copying every byte to `out` when it is given.
-  TexScanner(InFile& in, OutFile* out, const TexRules& rules, MarkWriter write_mark = nullptr);
+  TexScanner(InFile& in, OutFile* out, const TexRules& rules, MarkWriter write_mark = nullptr,
+             const TexScanOptions& options = {});
 
   /// Advances to the next word of typeset text: 1 with the word as str(), 0 at the
   /// end of the input (deferred marks are written then). Ends the run with "Can't
@@ -91,13 +111,15 @@ class TexScanner {
     std::string_view arguments;       // kCommand: the argument letters
     std::size_t next = 0;             // kCommand: the next argument letter
     bool flushes_marks = false;       // kCommand: an outermost title
+    bool guessed = false;             // kCommand: one without a rule; `environment`
+                                      // holds its name
     bool same_line = false;           // kCommand: arguments on this line only
     const char* keywords_after = nullptr;  // kCommand: keywords that may follow it
     bool ends_at_paragraph;           // a blank line closes it: every frame but groups
                                       // and environments other than math
     bool verbatim = false;            // kEnvironment: its body is read raw
     MathEnd math_end = MathEnd::kDollar;
-    std::string environment;          // kEnvironment: its name
+    std::string environment;          // kEnvironment: its name; a guessed kCommand's name
   };
 
   enum class ByteClass : unsigned char { kLetter, kSpecial, kPlain };
@@ -156,6 +178,14 @@ class TexScanner {
   void take_number();
   void take_file_name();
   void take_short_verb_setting(bool make);
+  void take_until(std::string_view end);
+  void take_delimited_argument(std::string_view delimiter);
+  bool take_literal(std::string_view bytes);
+  void take_false_conditional();
+  bool group_sets_catcodes();
+  void take_parameter(ParameterUse use);
+  Mode mode_outside_math() const;
+  void note_guessed_command();
 
   void flush_marks();
 
@@ -166,6 +196,7 @@ class TexScanner {
   OutFile* out_;
   const TexRules& rules_;
   MarkWriter write_mark_;
+  TexScanOptions options_;
 
   std::vector<Frame> frames_;
   long depth_ = 0;                 // braces open

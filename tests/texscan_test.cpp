@@ -9,18 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "scratch_dir.h"
+#include "tex_scan_fixture.h"
 
 using namespace std::string_literals;
 
 namespace {
 
-struct TexCase {
-  const char* name;
-  std::string input;
-  std::vector<std::string> words;  // in the order the scanner finds them
-  std::string marked;              // the copy when every word found is marked
-};
 
 // Each row is one rule: the fragment, the words of its typeset text, and the marked
 // copy. Marks are \index{word}.
@@ -156,62 +150,9 @@ const std::vector<TexCase>& tex_cases() {
   return cases;
 }
 
-class TexScan : public ScratchDir {
- protected:
-  void SetUp() override {
-    ScratchDir::SetUp();
-    use_rules(false);
-  }
-
-  // Scans `input` with every word marked; the words in order and the marked copy.
-  std::vector<std::string> scan(const std::string& input, std::string& marked,
-                                const TexRules& rules) {
-    InFile in;
-    OutFile out;
-    EXPECT_TRUE(in.open(file_with(input).c_str()));
-    EXPECT_TRUE(out.open(path("out").c_str()));
-    std::vector<std::string> words;
-    {
-      TexScanner scanner(in, &out, rules, write_index);
-      while (scanner.getword()) {
-        words.push_back(scanner.str());
-        scanner.place_mark(entry_for(scanner.str()));
-      }
-      EXPECT_EQ(scanner.getword(), 0);
-    }
-    EXPECT_TRUE(out.close());
-    marked = contents(path("out"));
-    return words;
-  }
-
-  // One entry per word, as the list holds it.
-  const Entry& entry_for(const std::string& word) {
-    Entry*& entry = entry_of_word_[word];
-    if (!entry) {
-      entry = &entries_.emplace_back();
-      entry->setkey(CString(word.c_str()));
-    }
-    return *entry;
-  }
-
-  static void write_index(OutFile& out, const Entry& entry) {
-    out.write("\\index{");
-    out.write(entry.getkey().str());
-    out.write("}");
-  }
-
-  TexRules rules_;
-  std::deque<Entry> entries_;
-  std::map<std::string, Entry*> entry_of_word_;
-};
 
 TEST_F(TexScan, FindsTheWordsOfTypesetTextAndMarksThem) {
-  for (const TexCase& c : tex_cases()) {
-    SCOPED_TRACE(c.name);
-    std::string marked;
-    EXPECT_EQ(scan(c.input, marked, rules_), c.words);
-    EXPECT_EQ(marked, text_mode_copy(c.marked));  // line feeds written as CR LF
-  }
+  expect_cases(tex_cases(), rules_);
 }
 
 TEST_F(TexScan, CzechAndUtf8Letters) {
