@@ -1,6 +1,7 @@
 // The entry point: the banner, the settings and switches, the command, and the run
 // of that command over its files. Every text goes to the standard error stream.
 #include <csignal>
+#include <cstring>
 #include <cstdlib>
 #include <new>
 #include <optional>
@@ -12,6 +13,7 @@
 #include "low.h"
 #include "messages.h"
 #include "seen.h"
+#include "texdefs.h"
 #include "texrules.h"
 #include "utf8.h"
 
@@ -88,10 +90,29 @@ void apply_switch(const char* argument) {
   }
 }
 
-// The rules of TeX-aware scanning: the built-in ones and the author's.
-void prepare_tex_rules() {
+bool is_command_name(const char* name) {
+  if (!*name) return false;
+  for (; *name; ++name)
+    if (!((*name >= 'a' && *name <= 'z') || (*name >= 'A' && *name <= 'Z'))) return false;
+  return true;
+}
+
+// The rules of TeX-aware scanning: the built-in ones, those that the definitions in
+// the TeX files (and the local files they load) give, the marking command's, and
+// last, winning over all, the author's rules file.
+void prepare_tex_rules(char** tex_files, char** end) {
   try {
     tex_rules = new TexRules();
+    tex_definitions = new TexDefinitions();
+    for (char** file = tex_files; file != end; ++file) {
+      CString name(*file);
+      if (std::strlen(*file) >= kNameLimit) continue;  // refused when its turn comes
+      appendext(name, "TEX");
+      tex_definitions->read_file(name.str());
+    }
+    tex_definitions->add_rules(*tex_rules);
+    if (is_command_name(index_command->str()))
+      tex_rules->define_command(index_command->str(), CommandAction::kArguments, "or", true);
     if (rules_file) tex_rules->load(rules_file);
   } catch (const std::bad_alloc&) {
     fail_memory();
@@ -148,7 +169,7 @@ int main(int argc, char** argv) {
   if (next == argc) errsee("TeX source file names missing.");
   guard_run(command, lw_name.str(), std::vector<const char*>(argv + next, argv + argc),
             rules_file);
-  if (latex_scanning) prepare_tex_rules();
+  if (latex_scanning) prepare_tex_rules(argv + next, argv + argc);
 
   // With -k, b and a keep the seen file; m ignores it.
   const bool seen = keep_seen && command != 'm';
@@ -170,6 +191,7 @@ int main(int argc, char** argv) {
   if (seen) seen_words->prepare(lw_name);
   if (command != 'm') LW->writeto(lw_name);
   if (seen) seen_words->write(*LW);
+  note_guessed_commands(guessed_commands);
 
   say("ZORVEN finished.\n");
   return kExitSuccess;

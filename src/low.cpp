@@ -4,16 +4,19 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <system_error>
 
 #include "bsortarr.h"
 #include "replacement.h"
+#include "texdefs.h"
 #include "texscan.h"
 #include "wordsteps.h"
 
 CString* output_extension = nullptr;
 CString* index_command = nullptr;
+std::set<std::string> guessed_commands;
 
 // ---------------------------------------------------------------------------
 // File names
@@ -160,6 +163,35 @@ void add_words(ListOfWords& list, Scanner& scanner) {
   collector.finish();
 }
 
+void write_mark(OutFile& out, const Entry& found);
+
+// The plain scanner, placing each mark directly behind its word as the TeX-aware
+// one does outside titles.
+class PlainScanner : public TString {
+ public:
+  PlainScanner(InFile& input, OutFile* output) : TString("") {
+    in = &input;
+    out = output;
+  }
+  void place_mark(const Entry& entry) { write_mark(*out, entry); }
+};
+
+// Runs `work` with the scanner of this run on the TeX file `name`, open as `input`:
+// the TeX-aware one under -l, the plain one otherwise.
+template <class Work>
+void with_scanner(InFile& input, OutFile* output, const CString& name, Work work) {
+  if (!tex_rules) {
+    PlainScanner scanner(input, output);
+    work(scanner);
+    return;
+  }
+  TexScanOptions options;
+  options.all_preamble = tex_definitions && tex_definitions->loaded_from_preamble(name.str());
+  options.guessed = &guessed_commands;
+  TexScanner scanner(input, output, *tex_rules, write_mark, options);
+  work(scanner);
+}
+
 }  // namespace
 
 void ListOfWords::makelist(CString& name) {
@@ -167,14 +199,7 @@ void ListOfWords::makelist(CString& name) {
   appendext(name, "TEX");
   if (!file.open(name.str())) fail_open_tex(name.str());
   say("Adding words from file ", name.str(), " to the list.\n");
-  if (tex_rules) {
-    TexScanner scanner(file, nullptr, *tex_rules);
-    add_words(*this, scanner);
-  } else {
-    TString scanner("");
-    scanner.in = &file;
-    add_words(*this, scanner);
-  }
+  with_scanner(file, nullptr, name, [&](auto& scanner) { add_words(*this, scanner); });
   report_dropped(file, name);
 }
 
@@ -222,12 +247,12 @@ void write_mark(OutFile& out, const Entry& found) {
 }
 
 // Places a mark for every word that `scanner` finds and the list holds.
-template <class Scanner, class Place>
-void mark_words(ListOfWords& list, Scanner& scanner, Place place) {
+template <class Scanner>
+void mark_words(ListOfWords& list, Scanner& scanner) {
   WordFinder finder(list);
   scanner.each_word(
       [&](const char* word, std::size_t length) {
-        if (const Entry* found = finder.find_sketched(word, length)) place(*found);
+        if (const Entry* found = finder.find_sketched(word, length)) scanner.place_mark(*found);
       },
       [&](const char* bytes, std::size_t length) { return finder.may_be_listed(bytes, length); });
 }
@@ -248,15 +273,7 @@ void ListOfWords::mark(CString& name) {
   output.mode_from(name.str());
   say("Processing file ", name.str(), "\n    and writing results into ");
   say(output_name.str(), "\n");
-  if (tex_rules) {
-    TexScanner scanner(input, &output.out(), *tex_rules, write_mark);
-    mark_words(*this, scanner, [&](const Entry& found) { scanner.place_mark(found); });
-  } else {
-    TString scanner("");
-    scanner.in = &input;
-    scanner.out = &output.out();
-    mark_words(*this, scanner, [&](const Entry& found) { write_mark(output.out(), found); });
-  }
+  with_scanner(input, &output.out(), name, [&](auto& scanner) { mark_words(*this, scanner); });
   report_dropped(input, name);
   if (!output.commit()) fail_close_output(output_name.str());
 }

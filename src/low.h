@@ -9,6 +9,8 @@
 #define ZORVEN_LOW_H_
 
 #include <cstddef>
+#include <set>
+#include <string>
 
 #include "class.h"
 
@@ -23,6 +25,10 @@ extern CString* index_command;
 /// Adds "." + `extension` to a name that has no extension.
 /// Ends the run with "File name too long." for a name of 80 characters or more.
 void appendext(CString& name, const char* extension);
+/// The commands without a rule or a definition whose arguments held words, met
+/// by the TeX-aware scans of this run.
+extern std::set<std::string> guessed_commands;
+
 /// Puts "." + `extension` in place of the name's own extension, or adds it.
 /// Ends the run with "File name too long." for a name of 80 characters or more.
 void changeext(CString& name, const char* extension);

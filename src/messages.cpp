@@ -87,3 +87,20 @@ void fail_list_growth() {
   say("Error:  Out of Memory");
   end_run(kExitListFull);
 }
+
+void note_guessed_commands(const std::set<std::string>& names) {
+  if (names.empty()) return;
+  constexpr std::size_t kMostNamed = 20;
+  std::string line = "Note: commands without a known meaning took text arguments, marked behind them:";
+  std::size_t named = 0;
+  for (const std::string& name : names) {
+    if (named++ == kMostNamed) {
+      line += " \xE2\x80\xA6";  // an ellipsis
+      break;
+    }
+    line += " \\";
+    line += name;
+  }
+  line += " (a rules file can say more).\n";
+  say(line.c_str());
+}

@@ -6,6 +6,9 @@
 #ifndef ZORVEN_MESSAGES_H_
 #define ZORVEN_MESSAGES_H_
 
+#include <set>
+#include <string>
+
 enum ExitStatus {
   kExitSuccess = 0,
   kExitError = 1,       // after every "!!! ERROR: " message
@@ -52,6 +55,11 @@ extern const char kInterruptedMessage[];
 /// for 0), and a byte 26 at offset `cut_at` that ended it early (none for -1).
 /// The run goes on.
 void warn_dropped(const char* name, unsigned long long lone_carriage_returns, long long cut_at);
+
+/// Names, sorted by bytes, the commands without a known meaning whose arguments
+/// were taken for text and marked behind them (at most 20, then an ellipsis); says
+/// nothing when there are none. The run goes on.
+void note_guessed_commands(const std::set<std::string>& names);
 
 /// The word list's storage could not grow: exit status 3, no "!!! ERROR: " prefix.
 [[noreturn]] void fail_list_growth();

@@ -614,6 +614,9 @@ void TexScanner::advance_arguments() {
   const std::string_view payload =
       kind == 'l' || kind == 'd' ? arguments.substr(at + 2, argument_length(arguments, at) - 2)
                                  : std::string_view();
+  // Marks of what a command without a rule took go right behind it, not behind the
+  // blanks before whatever follows.
+  if (kind == 'g' && frames_[self].flushes_marks) flush_marks();
   if (!skip_space_between_arguments(frames_[self].same_line || kind == 'v')) return;
   const int c = peek();
   const Mode title = mode() == Mode::kText ? Mode::kTitle : mode();
@@ -846,7 +849,7 @@ void TexScanner::take_raw_braced() {
       take();
       continue;
     }
-    take();
+    take_raw(c);
     if (c == '{') ++open;
     if (c == '}' && --open == 0) return;
   }
@@ -855,7 +858,7 @@ void TexScanner::take_raw_braced() {
 // Up to and including the next `delimiter`, or up to the end of the line.
 void TexScanner::take_delimited(int delimiter) {
   for (int c = peek(); c >= 0 && c != '\n'; c = peek()) {
-    take();
+    take_raw(c);
     if (c == delimiter) return;
   }
 }
@@ -881,7 +884,7 @@ void TexScanner::take_until(std::string_view end) {
   if (end.empty()) return;
   std::size_t matched = 0;
   for (int c = peek(); c >= 0; c = peek()) {
-    take();
+    take_raw(c);
     if (c == static_cast<unsigned char>(end[matched])) {
       if (++matched == end.size()) break;
     } else {
@@ -911,7 +914,7 @@ void TexScanner::take_delimited_argument(std::string_view delimiter) {
       take_line_end();
       return;
     }
-    take();
+    take_raw(c);
     if (open == 0 && c == static_cast<unsigned char>(delimiter[matched])) {
       if (++matched == delimiter.size()) return;
       continue;
@@ -948,6 +951,15 @@ bool TexScanner::group_sets_catcodes() {
   const unsigned char* bytes;
   const std::size_t available = in_.peek_bytes(bytes, 8);
   return available == 8 && std::memcmp(bytes, "\\catcode", 8) == 0;
+}
+
+// Takes the byte `c`, just peeked, of text read raw; in a macro's body a parameter
+// there is used otherwise than as text.
+void TexScanner::take_raw(int c) {
+  take();
+  if (c != '#' || !options_.parameters) return;
+  const int digit = peek();
+  if (digit >= '1' && digit <= '9') options_.parameters->parameter(digit - '0', ParameterUse::kOther);
 }
 
 // '#' in a macro's body: a parameter, used as `use`; "##" is the body's own.
@@ -1073,7 +1085,7 @@ void TexScanner::take_file_name() {
     return;
   }
   while (c >= 0 && !is_white(c) && c != '}' && c != '%' && c != '\\') {
-    take();
+    take_raw(c);
     c = peek();
   }
 }

@@ -99,6 +99,22 @@ bool InFile::open(const char* name) {
   return file_ != nullptr;
 }
 
+bool InFile::open_bytes(const char* bytes, std::size_t count) {
+  close();
+  if (count > kBufferSize) return false;
+  std::memcpy(buffer_, bytes, count);
+  pos_ = 0;
+  end_ = count;
+  source_done_ = true;
+  eof_ = failed_ = bad_ = false;
+  carriage_return_last_ = false;
+  file_offset_ = 0;
+  lone_carriage_returns_ = 0;
+  cut_at_ = -1;
+  fill_mark_ = next_fill_mark();
+  return true;
+}
+
 void InFile::close() {
   if (file_) std::fclose(file_);
   file_ = nullptr;

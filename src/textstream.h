@@ -31,6 +31,10 @@ class InFile {
 
   /// Opens `name` for reading; false when it cannot be opened.
   bool open(const char* name);
+  /// Reads the `count` bytes at `bytes` instead of a file, as they stand (no text-mode
+  /// rules: they were read through them already); false when they are more than the
+  /// buffer holds.
+  bool open_bytes(const char* bytes, std::size_t count);
   /// Closes the file; nothing is reported.
   void close();
 

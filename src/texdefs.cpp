@@ -1,0 +1,1101 @@
+#include "texdefs.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <string_view>
+
+#include "texscan.h"
+#include "textstream.h"
+
+namespace {
+
+constexpr int kMaxLoadDepth = 16;       // \input inside \input ...
+constexpr std::size_t kMaxFiles = 4096;  // files read for one run
+constexpr int kMaxPasses = 12;          // rounds of inference through macros that call macros
+
+bool is_ascii_letter(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool is_white(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f'; }
+
+// The whole of a file, read by the text-mode rules; false when it cannot be read.
+bool read_whole(const std::string& name, std::string& text) {
+  struct stat info;
+  if (::stat(name.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+  InFile file;
+  if (!file.open(name.c_str())) return false;
+  text.clear();
+  const char* bytes;
+  while (std::size_t count = file.buffered(bytes)) {
+    text.append(bytes, count);
+    file.consume(count);
+  }
+  return !file.bad();
+}
+
+bool file_id(const char* name, std::pair<dev_t, ino_t>& id) {
+  struct stat info;
+  if (::stat(name, &info) != 0) return false;
+  id = {info.st_dev, info.st_ino};
+  return true;
+}
+
+// A name that a file may load: relative, within its directory, and a plain file name
+// (no control sequence, no "..", nothing the shell or TeX would expand).
+bool is_local_name(const std::string& name) {
+  if (name.empty() || name[0] == '/' || name.size() > 255) return false;
+  for (unsigned char c : name)
+    if (c < 0x20 || c == '\\' || c == '{' || c == '}' || c == '%' || c == '#' || c == '$')
+      return false;
+  std::size_t start = 0;
+  while (start <= name.size()) {
+    std::size_t end = std::min(name.find('/', start), name.size());
+    if (name.compare(start, end - start, "..") == 0) return false;
+    start = end + 1;
+  }
+  return true;
+}
+
+bool has_extension(const std::string& name, const char* extension) {
+  const std::size_t length = std::strlen(extension);
+  return name.size() > length && name.compare(name.size() - length, length, extension) == 0;
+}
+
+std::string directory_of(const std::string& name) {
+  const std::size_t slash = name.rfind('/');
+  return slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
+}
+
+std::string trimmed(std::string_view text) {
+  while (!text.empty() && is_white(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
+  while (!text.empty() && is_white(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
+  return std::string(text);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Reading definitions
+
+// Reads one file's text: finds the control words that define or load, and parses
+// what follows them. Everything else is passed over; so are comments.
+class DefinitionReader {
+ public:
+  DefinitionReader(TexDefinitions& owner, const std::string& name, const std::string& text,
+                   bool preamble, int depth)
+      : owner_(owner), text_(text), directory_(directory_of(name)), depth_(depth) {
+    package_ = has_extension(name, ".sty") || has_extension(name, ".cls");
+    at_letter_ = package_;
+    preamble_ = package_ || preamble;
+  }
+
+  void read() {
+    while (i_ < text_.size()) {
+      const char c = text_[i_];
+      if (c == '%') {
+        skip_comment();
+      } else if (c == '{' || c == '}') {
+        depth_of_braces_ += c == '{' ? 1 : -1;
+        ++i_;
+      } else if (c == '\\') {
+        ++i_;
+        std::string name;
+        if (i_ < text_.size() && is_name_byte(text_[i_])) {
+          name = take_name();
+          control_word(name);
+        } else {
+          ++i_;  // a control symbol
+        }
+      } else {
+        ++i_;
+      }
+    }
+  }
+
+ private:
+  using Definition = TexDefinitions::Definition;
+  using Parameter = TexDefinitions::Parameter;
+  using Kind = Definition::Kind;
+
+  bool is_name_byte(char c) const { return is_ascii_letter(c) || (c == '@' && at_letter_); }
+  int peek() const { return i_ < text_.size() ? static_cast<unsigned char>(text_[i_]) : -1; }
+
+  void skip_comment() {
+    const std::size_t end = text_.find('\n', i_);
+    i_ = end == std::string::npos ? text_.size() : end + 1;
+  }
+
+  std::string take_name() {
+    const std::size_t start = i_;
+    while (i_ < text_.size() && is_name_byte(text_[i_])) ++i_;
+    return text_.substr(start, i_ - start);
+  }
+
+  void skip_space() {
+    while (i_ < text_.size()) {
+      if (is_white(static_cast<unsigned char>(text_[i_])))
+        ++i_;
+      else if (text_[i_] == '%')
+        skip_comment();
+      else
+        break;
+    }
+  }
+
+  // A {...} group at the reading point: its contents, braces balanced, a backslash
+  // hiding the byte after it, comments passed over. False when there is none.
+  bool take_group(std::string& contents, std::size_t* contents_start = nullptr) {
+    skip_space();
+    if (peek() != '{') return false;
+    const std::size_t start = ++i_;
+    long open = 1;
+    while (i_ < text_.size()) {
+      const char c = text_[i_];
+      if (c == '\\') {
+        i_ += 2;
+        continue;
+      }
+      if (c == '%') {
+        skip_comment();
+        continue;
+      }
+      ++i_;
+      if (c == '{') ++open;
+      if (c == '}' && --open == 0) {
+        contents = text_.substr(start, i_ - 1 - start);
+        if (contents_start) *contents_start = start;
+        return true;
+      }
+    }
+    i_ = std::min(i_, text_.size());
+    return false;
+  }
+
+  // A [...] at the reading point, braces inside it balanced.
+  bool take_bracket(std::string& contents) {
+    skip_space();
+    if (peek() != '[') return false;
+    const std::size_t start = ++i_;
+    long open = 0;
+    while (i_ < text_.size()) {
+      const char c = text_[i_];
+      if (c == '\\') {
+        i_ += 2;
+        continue;
+      }
+      ++i_;
+      if (c == '{') ++open;
+      if (c == '}' && open > 0) --open;
+      if (c == ']' && open == 0) {
+        contents = text_.substr(start, i_ - 1 - start);
+        return true;
+      }
+    }
+    i_ = std::min(i_, text_.size());
+    return false;
+  }
+
+  bool take_star() {
+    skip_space();
+    if (peek() != '*') return false;
+    ++i_;
+    return true;
+  }
+
+  // The command a definition names: \name or {\name}; false when it is neither.
+  bool take_command_name(std::string& name) {
+    skip_space();
+    if (peek() == '{') {
+      std::string group;
+      if (!take_group(group)) return false;
+      group = trimmed(group);
+      if (group.size() < 2 || group[0] != '\\') return false;
+      name = group.substr(1);
+      return name.size() == 1 || std::all_of(name.begin(), name.end(), [this](char c) {
+               return is_name_byte(c);
+             });
+    }
+    if (peek() != '\\') return false;
+    ++i_;
+    if (i_ < text_.size() && is_name_byte(text_[i_])) {
+      name = take_name();
+    } else if (i_ < text_.size()) {
+      name = text_.substr(i_++, 1);
+    } else {
+      return false;
+    }
+    return true;
+  }
+
+  void add(Definition definition) {
+    definition.at_letter = at_letter_;
+    owner_.definitions_.push_back(std::move(definition));
+  }
+
+  // Continues reading inside a body that was just taken, so that what it holds
+  // (definitions made when it runs, category codes it sets) is seen too.
+  void read_inside(std::size_t body_start) {
+    i_ = body_start;
+    ++depth_of_braces_;
+  }
+
+  void control_word(const std::string& name) {
+    if (name == "newcommand" || name == "renewcommand" || name == "providecommand" ||
+        name == "DeclareRobustCommand" || name == "newrobustcmd" || name == "renewrobustcmd" ||
+        name == "providerobustcmd")
+      latex_command();
+    else if (name == "NewDocumentCommand" || name == "RenewDocumentCommand" ||
+             name == "ProvideDocumentCommand" || name == "DeclareDocumentCommand" ||
+             name == "NewExpandableDocumentCommand" || name == "DeclareExpandableDocumentCommand")
+      document_command();
+    else if (name == "def" || name == "gdef" || name == "edef" || name == "xdef")
+      tex_definition();
+    else if (name == "let")
+      let();
+    else if (name == "newenvironment" || name == "renewenvironment" ||
+             name == "provideenvironment")
+      latex_environment();
+    else if (name == "NewDocumentEnvironment" || name == "RenewDocumentEnvironment" ||
+             name == "ProvideDocumentEnvironment" || name == "DeclareDocumentEnvironment")
+      document_environment();
+    else if (name == "newtheorem")
+      theorem();
+    else if (name == "declaretheorem")
+      declared_theorem();
+    else if (name == "DeclareMathOperator")
+      math_operator();
+    else if (name == "DefineVerbatimEnvironment" || name == "lstnewenvironment" ||
+             name == "newtcblisting" || name == "NewTCBListing" || name == "newminted")
+      verbatim_environment(name == "newminted");
+    else if (name == "catcode")
+      catcode();
+    else if (name == "makeatletter")
+      at_letter_ = true;
+    else if (name == "makeatother")
+      at_letter_ = package_;
+    else if (name == "begin" && depth_of_braces_ == 0)
+      begin();
+    else if (name == "documentclass" && depth_of_braces_ == 0 && !package_)
+      load_packages(".cls", (preamble_ = true));
+    else if (name == "usepackage" || name == "RequirePackage")
+      load_packages(".sty", preamble_);
+    else if (name == "LoadClass")
+      load_packages(".cls", true);
+    else if (name == "input" || name == "include" || name == "InputIfFileExists")
+      load_input(name == "input");
+  }
+
+  // \newcommand*{\name}[count][default]{body}
+  void latex_command() {
+    take_star();
+    Definition definition{Kind::kCommand, {}, {}, false, {}};
+    if (!take_command_name(definition.name)) return;
+    std::string count_text, default_text;
+    int count = 0;
+    bool optional = false;
+    if (take_bracket(count_text)) {
+      count_text = trimmed(count_text);
+      if (count_text.size() == 1 && count_text[0] >= '0' && count_text[0] <= '9')
+        count = count_text[0] - '0';
+      optional = take_bracket(default_text);
+    }
+    std::size_t body_start = 0;
+    if (!take_group(definition.body, &body_start)) return;
+    for (int n = 1; n <= count; ++n)
+      definition.parameters.push_back({n == 1 && optional ? 'o' : 'm', n, {}});
+    definition.declares_parameters = count > 0;
+    add(std::move(definition));
+    read_inside(body_start);
+  }
+
+  // The argument specification of \NewDocumentCommand: m, o, O{...}, s, t<c>, r<x><y>,
+  // R<x><y>{...}, d<x><y>, D<x><y>{...}, v; the rest is passed over, numbered.
+  static std::vector<Parameter> document_parameters(const std::string& spec) {
+    std::vector<Parameter> parameters;
+    int number = 0;
+    for (std::size_t i = 0; i < spec.size();) {
+      const char kind = spec[i++];
+      auto skip_group = [&] {
+        while (i < spec.size() && is_white(static_cast<unsigned char>(spec[i]))) ++i;
+        if (i >= spec.size() || spec[i] != '{') return;
+        long open = 0;
+        for (; i < spec.size(); ++i) {
+          if (spec[i] == '{') ++open;
+          if (spec[i] == '}' && --open == 0) {
+            ++i;
+            return;
+          }
+        }
+      };
+      auto token = [&]() -> std::string {
+        if (i >= spec.size()) return {};
+        if (spec[i] == '\\') {
+          std::size_t start = i++;
+          while (i < spec.size() && is_ascii_letter(spec[i])) ++i;
+          if (i == start + 1 && i < spec.size()) ++i;
+          return spec.substr(start, i - start);
+        }
+        return spec.substr(i++, 1);
+      };
+      switch (kind) {
+        case 'm':
+          parameters.push_back({'m', ++number, {}});
+          break;
+        case 'o':
+          parameters.push_back({'o', ++number, {}});
+          break;
+        case 'O':
+          parameters.push_back({'o', ++number, {}});
+          skip_group();
+          break;
+        case 's':
+          parameters.push_back({'*', ++number, {}});
+          break;
+        case 't':
+          if (token() == "*")
+            parameters.push_back({'*', ++number, {}});
+          else
+            ++number;
+          break;
+        case 'v':
+          parameters.push_back({'v', ++number, {}});
+          break;
+        case 'r':
+        case 'R': {
+          std::string open = token(), close = token();
+          if (kind == 'R') skip_group();
+          parameters.push_back({'l', 0, open});
+          parameters.push_back({'d', ++number, close});
+          break;
+        }
+        case 'd':
+        case 'D': {
+          std::string open = token(), close = token();
+          if (kind == 'D') skip_group();
+          if (open == "[" && close == "]") parameters.push_back({'o', number + 1, {}});
+          ++number;
+          break;
+        }
+        case 'e':
+        case 'E':
+          skip_group();
+          if (kind == 'E') skip_group();
+          ++number;
+          break;
+        case '>':
+        case '=':
+          skip_group();
+          break;
+        default:
+          break;  // '+', '!', blanks
+      }
+    }
+    return parameters;
+  }
+
+  // \NewDocumentCommand{\name}{spec}{body}
+  void document_command() {
+    Definition definition{Kind::kCommand, {}, {}, false, {}};
+    std::string spec;
+    if (!take_command_name(definition.name) || !take_group(spec)) return;
+    std::size_t body_start = 0;
+    if (!take_group(definition.body, &body_start)) return;
+    definition.parameters = document_parameters(spec);
+    definition.declares_parameters = !definition.parameters.empty();
+    add(std::move(definition));
+    read_inside(body_start);
+  }
+
+  // The parameter text of \def up to the body's brace: #1 to #9, the bytes before the
+  // first parameter (which must follow the command literally) and the delimiters of
+  // each. False for the parameter text of a definition nested in another ("##1").
+  bool parameter_text(std::vector<Parameter>& parameters) {
+    std::string bytes;
+    int number = 0;
+    auto close = [&] {
+      if (bytes.empty()) {
+        if (number > 0) parameters.push_back({'m', number, {}});
+      } else if (number == 0) {
+        parameters.push_back({'l', 0, bytes});
+      } else {
+        parameters.push_back({'d', number, bytes});
+      }
+      bytes.clear();
+    };
+    while (i_ < text_.size() && text_[i_] != '{') {
+      const char c = text_[i_];
+      if (c == '%') {
+        skip_comment();
+      } else if (c == '#') {
+        if (i_ + 1 >= text_.size()) return false;
+        const char digit = text_[i_ + 1];
+        if (digit == '{') {  // "#{": the last parameter runs to the body's brace
+          ++i_;
+          continue;
+        }
+        if (digit < '1' || digit > '9') return false;
+        close();
+        number = digit - '0';
+        i_ += 2;
+      } else if (c == '\\') {
+        const std::size_t start = i_++;
+        if (i_ < text_.size() && is_name_byte(text_[i_])) {
+          take_name();
+          bytes += text_.substr(start, i_ - start);
+          while (i_ < text_.size() && (text_[i_] == ' ' || text_[i_] == '\t')) ++i_;
+        } else if (i_ < text_.size()) {
+          bytes += text_.substr(start, ++i_ - start);
+        }
+      } else {
+        if (c != '\n') bytes += c;
+        ++i_;
+      }
+    }
+    close();
+    return true;
+  }
+
+  // \def\name<parameter text>{body}, and \def" for an active character.
+  void tex_definition() {
+    Definition definition{Kind::kCommand, {}, {}, false, {}};
+    if (peek() == '\\') {
+      ++i_;
+      if (i_ < text_.size() && is_name_byte(text_[i_]))
+        definition.name = take_name();
+      else if (i_ < text_.size())
+        definition.name = text_.substr(i_++, 1);
+      else
+        return;
+    } else if (peek() >= 0 && (owner_.active_.count(static_cast<unsigned char>(peek())) ||
+                               peek() == '~')) {
+      definition.kind = Kind::kActiveCharacter;
+      definition.name = text_.substr(i_++, 1);
+    } else {
+      return;
+    }
+    if (!parameter_text(definition.parameters)) return;
+    std::size_t body_start = 0;
+    if (!take_group(definition.body, &body_start)) return;
+    definition.declares_parameters = !definition.parameters.empty();
+    add(std::move(definition));
+    read_inside(body_start);
+  }
+
+  // \let\a\b, \let\a=\b, \let"=\b
+  void let() {
+    skip_space();
+    Definition definition{Kind::kAlias, {}, {}, true, {}};
+    if (peek() == '\\') {
+      ++i_;
+      if (i_ < text_.size() && is_name_byte(text_[i_]))
+        definition.name = take_name();
+      else if (i_ < text_.size())
+        definition.name = text_.substr(i_++, 1);
+    } else if (peek() >= 0 && !is_white(peek())) {
+      definition.name = "\x01";  // marks an active character: its byte follows
+      definition.name += text_.substr(i_++, 1);
+    }
+    if (definition.name.empty()) return;
+    while (peek() == ' ' || peek() == '\t') ++i_;
+    if (peek() == '=') ++i_;
+    while (peek() == ' ' || peek() == '\t') ++i_;
+    if (peek() != '\\') return;
+    ++i_;
+    if (i_ < text_.size() && is_name_byte(text_[i_]))
+      definition.body = take_name();
+    else
+      return;
+    add(std::move(definition));
+  }
+
+  // \newenvironment{name}[count][default]{begin}{end}
+  void latex_environment() {
+    take_star();
+    Definition definition{Kind::kEnvironment, {}, {}, false, {}};
+    std::string count_text, default_text, end_code;
+    if (!take_group(definition.name)) return;
+    definition.name = trimmed(definition.name);
+    int count = 0;
+    bool optional = false;
+    if (take_bracket(count_text)) {
+      count_text = trimmed(count_text);
+      if (count_text.size() == 1 && count_text[0] >= '0' && count_text[0] <= '9')
+        count = count_text[0] - '0';
+      optional = take_bracket(default_text);
+    }
+    std::size_t body_start = 0;
+    if (!take_group(definition.body, &body_start)) return;
+    for (int n = 1; n <= count; ++n)
+      definition.parameters.push_back({n == 1 && optional ? 'o' : 'm', n, {}});
+    add_environment(std::move(definition));
+    read_inside(body_start);
+  }
+
+  // \NewDocumentEnvironment{name}{spec}{begin}{end}
+  void document_environment() {
+    Definition definition{Kind::kEnvironment, {}, {}, false, {}};
+    std::string spec;
+    if (!take_group(definition.name) || !take_group(spec)) return;
+    definition.name = trimmed(definition.name);
+    std::size_t body_start = 0;
+    if (!take_group(definition.body, &body_start)) return;
+    definition.parameters = document_parameters(spec);
+    add_environment(std::move(definition));
+    read_inside(body_start);
+  }
+
+  void add_environment(Definition definition) {
+    if (definition.name.empty() ||
+        definition.name.find_first_of("#\\{}") != std::string::npos)
+      return;
+    add(std::move(definition));
+  }
+
+  // \newtheorem{name}..., \newtheorem*{name}...
+  void theorem() {
+    take_star();
+    std::string name;
+    if (!take_group(name)) return;
+    add_environment({Kind::kTheorem, trimmed(name), {}, false, {}});
+  }
+
+  // \declaretheorem[options]{name,name}
+  void declared_theorem() {
+    std::string options, names;
+    take_bracket(options);
+    if (!take_group(names)) return;
+    std::size_t start = 0;
+    while (start <= names.size()) {
+      std::size_t end = std::min(names.find(',', start), names.size());
+      add_environment({Kind::kTheorem, trimmed(std::string_view(names).substr(start, end - start)),
+                       {}, false, {}});
+      start = end + 1;
+    }
+  }
+
+  void math_operator() {
+    take_star();
+    Definition definition{Kind::kMathOperator, {}, {}, false, {}};
+    if (take_command_name(definition.name)) add(std::move(definition));
+  }
+
+  void verbatim_environment(bool minted) {
+    std::string name;
+    if (!take_group(name)) return;
+    name = trimmed(name);
+    if (minted) name += "code";  // \newminted{lang}{...} makes the environment langcode
+    add_environment({Kind::kVerbatimEnvironment, name, {}, false, {}});
+  }
+
+  // \catcode`\"=13, \catcode`"=\active, \catcode34=13: " becomes active.
+  void catcode() {
+    skip_space();
+    int byte = -1;
+    if (peek() == '`') {
+      ++i_;
+      if (peek() == '\\') ++i_;
+      byte = peek();
+      if (byte >= 0) ++i_;
+    } else {
+      int value = 0;
+      bool digits = false;
+      while (peek() >= '0' && peek() <= '9' && value < 256) {
+        value = value * 10 + (peek() - '0');
+        ++i_;
+        digits = true;
+      }
+      if (digits && value < 256) byte = value;
+    }
+    if (byte < 0) return;
+    while (peek() == ' ' || peek() == '=') ++i_;
+    if (text_.compare(i_, 2, "13") == 0 || text_.compare(i_, 7, "\\active") == 0)
+      owner_.active_.insert(static_cast<unsigned char>(byte));
+  }
+
+  void begin() {
+    std::string name;
+    const std::size_t at = i_;
+    if (take_group(name) && trimmed(name) == "document")
+      preamble_ = package_;
+    else
+      i_ = at;
+  }
+
+  // \usepackage[options]{a,b}: each name that has a file with `extension` beside.
+  void load_packages(const char* extension, bool preamble) {
+    std::string options, names;
+    take_bracket(options);
+    if (!take_group(names)) return;
+    std::size_t start = 0;
+    while (start <= names.size()) {
+      std::size_t end = std::min(names.find(',', start), names.size());
+      const std::string name = trimmed(std::string_view(names).substr(start, end - start));
+      if (is_local_name(name)) owner_.read(directory_ + name + extension, preamble, depth_ + 1);
+      start = end + 1;
+    }
+  }
+
+  // \input{name}, \input name, \include{name}: name.tex, or name as it stands.
+  void load_input(bool bare_allowed) {
+    std::string name;
+    skip_space();
+    if (peek() == '{') {
+      if (!take_group(name)) return;
+    } else if (bare_allowed) {
+      const std::size_t start = i_;
+      while (i_ < text_.size() && !is_white(static_cast<unsigned char>(text_[i_])) &&
+             text_[i_] != '\\' && text_[i_] != '}' && text_[i_] != '%')
+        ++i_;
+      name = text_.substr(start, i_ - start);
+    }
+    name = trimmed(name);
+    if (!is_local_name(name)) return;
+    const bool preamble = preamble_;
+    if (has_extension(name, ".tex") || has_extension(name, ".sty") || has_extension(name, ".cls")) {
+      owner_.read(directory_ + name, preamble, depth_ + 1);
+      return;
+    }
+    struct stat info;
+    const std::string with_tex = directory_ + name + ".tex";
+    if (::stat(with_tex.c_str(), &info) == 0)
+      owner_.read(with_tex, preamble, depth_ + 1);
+    else
+      owner_.read(directory_ + name, preamble, depth_ + 1);
+  }
+
+  TexDefinitions& owner_;
+  const std::string& text_;
+  const std::string directory_;
+  const int depth_;
+  std::size_t i_ = 0;
+  bool package_ = false;    // a .sty or .cls: all preamble, '@' a letter
+  bool at_letter_ = false;
+  bool preamble_ = false;   // loads from here are loads from a preamble
+  long depth_of_braces_ = 0;
+};
+
+TexDefinitions* tex_definitions = nullptr;
+
+void TexDefinitions::read_file(const std::string& name) { read(name, false, 0); }
+
+void TexDefinitions::read(const std::string& name, bool preamble, int depth) {
+  FileId id;
+  if (depth > kMaxLoadDepth || !file_id(name.c_str(), id)) return;
+  if (preamble && depth > 0) preamble_files_.insert(id);
+  if (!read_.insert(id).second || files_read_ >= kMaxFiles) return;
+  ++files_read_;
+  std::string text;
+  if (!read_whole(name, text)) return;
+  DefinitionReader(*this, name, text, preamble, depth).read();
+}
+
+bool TexDefinitions::loaded_from_preamble(const char* name) const {
+  FileId id;
+  return file_id(name, id) && preamble_files_.count(id) != 0;
+}
+
+// ---------------------------------------------------------------------------
+// Inferring the rules
+
+namespace {
+
+using Definition = TexDefinitions::Definition;
+using Kind = Definition::Kind;
+
+// Control words that only math takes, so a body made of them is math.
+constexpr std::string_view kMathOnly[] = {
+    "alpha", "beta", "gamma", "delta", "epsilon", "varepsilon", "zeta", "eta", "theta",
+    "vartheta", "iota", "kappa", "lambda", "mu", "nu", "xi", "pi", "varpi", "rho", "varrho",
+    "sigma", "varsigma", "tau", "upsilon", "phi", "varphi", "chi", "psi", "omega", "Gamma",
+    "Delta", "Theta", "Lambda", "Xi", "Pi", "Sigma", "Upsilon", "Phi", "Psi", "Omega", "frac",
+    "dfrac", "tfrac", "sqrt", "sum", "prod", "int", "oint", "lim", "limsup", "liminf", "sup",
+    "inf", "max", "min", "mathbf", "mathrm", "mathit", "mathcal", "mathbb", "mathfrak",
+    "mathsf", "mathtt", "mathscr", "boldsymbol", "bm", "left", "right", "middle", "bigl",
+    "bigr", "Bigl", "Bigr", "langle", "rangle", "lVert", "rVert", "lvert", "rvert", "vdash",
+    "dashv", "models", "to", "mapsto", "gets", "cdot", "cdots", "times", "circ", "leq", "le",
+    "geq", "ge", "neq", "ne", "in", "notin", "ni", "subset", "subseteq", "supset", "supseteq",
+    "cup", "cap", "wedge", "vee", "neg", "lnot", "forall", "exists", "infty", "partial",
+    "nabla", "equiv", "approx", "sim", "simeq", "cong", "propto", "overline", "hat", "widehat",
+    "bar", "tilde", "widetilde", "vec", "dot", "ddot", "operatorname", "mid", "colon", "pm",
+    "mp", "oplus", "otimes", "bigcup", "bigcap", "bigoplus", "bigotimes", "rightarrow",
+    "leftarrow", "Rightarrow", "Leftarrow", "leftrightarrow", "Leftrightarrow",
+    "longrightarrow", "longmapsto", "iff", "implies", "ell", "emptyset", "varnothing",
+    "binom", "pmod", "bmod", "prime", "star", "ast", "setminus", "lfloor", "rfloor", "lceil",
+    "rceil", "uparrow", "downarrow", "hookrightarrow", "twoheadrightarrow", "overset",
+    "underset", "stackrel", "xrightarrow", "xleftarrow", "sqcup", "sqcap", "triangleq",
+    "coloneqq", "llbracket", "rrbracket", "vDash", "Vdash", "leadsto", "top", "bot",
+};
+
+bool is_math_only_name(std::string_view name) {
+  return std::find(std::begin(kMathOnly), std::end(kMathOnly), name) != std::end(kMathOnly);
+}
+
+// The control words of a body, in order, and whether math or text is opened in it
+// directly.
+struct BodyTokens {
+  std::vector<std::string> words;
+  bool opens_math = false;     // $, \(, \[, \ensuremath, \begin
+  bool script_on_top = false;  // ^ or _ outside braces
+  bool text_on_top = false;    // a word of two letters or more outside braces
+};
+
+BodyTokens tokens_of(const std::string& body, bool at_letter) {
+  BodyTokens tokens;
+  long depth = 0;
+  for (std::size_t i = 0; i < body.size();) {
+    const char c = body[i++];
+    if (c == '%') {
+      while (i < body.size() && body[i] != '\n') ++i;
+    } else if (c == '\\') {
+      const std::size_t start = i;
+      while (i < body.size() && (is_ascii_letter(body[i]) || (at_letter && body[i] == '@'))) ++i;
+      if (i == start && i < body.size()) {
+        if (body[i] == '(' || body[i] == '[') tokens.opens_math = true;
+        ++i;
+        continue;
+      }
+      std::string word = body.substr(start, i - start);
+      if (word == "ensuremath" || word == "begin") tokens.opens_math = true;
+      tokens.words.push_back(std::move(word));
+    } else if (c == '$') {
+      tokens.opens_math = true;
+    } else if (c == '{') {
+      ++depth;
+    } else if (c == '}') {
+      --depth;
+    } else if ((c == '^' || c == '_') && depth == 0) {
+      tokens.script_on_top = true;
+    } else if (is_ascii_letter(c) && depth == 0 && i < body.size() && is_ascii_letter(body[i])) {
+      tokens.text_on_top = true;
+    }
+    if (is_ascii_letter(c))
+      while (i < body.size() && is_ascii_letter(body[i])) ++i;
+  }
+  return tokens;
+}
+
+// How each parameter of a body is used, from a scan of the body as text.
+class ParameterUses : public ParameterSink {
+ public:
+  static constexpr unsigned kText = 1, kTitle = 2, kOther = 4;
+  void parameter(int number, ParameterUse use) override {
+    uses_[number] |= use == ParameterUse::kText ? kText : use == ParameterUse::kTitle ? kTitle
+                                                                                   : kOther;
+  }
+  void all_other() {
+    for (unsigned& use : uses_) use = kOther;
+  }
+  unsigned of(int number) const { return number >= 1 && number <= 9 ? uses_[number] : 0; }
+
+ private:
+  unsigned uses_[10] = {};
+};
+
+class RuleInference {
+ public:
+  RuleInference(const std::vector<Definition>& definitions, TexRules& rules)
+      : definitions_(definitions), rules_(rules), applied_(definitions.size()) {
+    for (const Definition& definition : definitions) {
+      if (definition.kind == Kind::kMathOperator) math_only_.insert(definition.name);
+      if (definition.kind == Kind::kCommand) {
+        defined_.insert(definition.name);
+        for (const TexDefinitions::Parameter& parameter : definition.parameters)
+          if (parameter.kind == 'd' && parameter.bytes.size() > 1 && parameter.bytes[0] == '\\')
+            known_ends_.insert(parameter.bytes.substr(1));
+      }
+    }
+  }
+
+  void run() {
+    find_verbatim_making();
+    find_math_only();
+    for (int pass = 0; pass < kMaxPasses; ++pass) {
+      bool changed = false;
+      for (std::size_t i = 0; i < definitions_.size(); ++i) changed |= apply(i);
+      if (!changed) break;
+    }
+  }
+
+ private:
+  // Commands whose bodies are math alone are math-only themselves.
+  void find_math_only() {
+    for (bool changed = true; changed;) {
+      changed = false;
+      for (const Definition& definition : definitions_)
+        if (definition.kind == Kind::kCommand && !math_only_.count(definition.name) &&
+            is_math_body(definition)) {
+          math_only_.insert(definition.name);
+          changed = true;
+        }
+    }
+  }
+
+  // A body that makes the special characters ordinary, or calls a macro that does.
+  void find_verbatim_making() {
+    for (bool changed = true; changed;) {
+      changed = false;
+      for (const Definition& definition : definitions_) {
+        if (definition.kind != Kind::kCommand && definition.kind != Kind::kActiveCharacter &&
+            definition.kind != Kind::kEnvironment)
+          continue;
+        const std::string key = key_of(definition);
+        if (verbatim_making_.count(key) || !makes_verbatim(definition)) continue;
+        verbatim_making_.insert(key);
+        changed = true;
+      }
+    }
+  }
+
+  static std::string key_of(const Definition& definition) {
+    return definition.kind == Kind::kCommand ? definition.name
+                                             : "\x01" + std::string(1, definition.kind == Kind::kEnvironment ? 'e' : 'a') + definition.name;
+  }
+
+  bool makes_verbatim(const Definition& definition) const {
+    const std::string& body = definition.body;
+    for (const std::string& word : tokens_of(body, true).words)
+      if (word == "dospecials" || word == "@sanitize" || verbatim_making_.count(word)) return true;
+    // \catcode`\\=12, `\{ or `\% set to other
+    for (std::size_t at = body.find("catcode"); at != std::string::npos;
+         at = body.find("catcode", at + 1)) {
+      std::size_t i = at + 7;
+      while (i < body.size() && body[i] == ' ') ++i;
+      if (i + 2 >= body.size() || body[i] != '`' || body[i + 1] != '\\') continue;
+      const char byte = body[i + 2];
+      if (byte != '\\' && byte != '{' && byte != '%') continue;
+      i += 3;
+      while (i < body.size() && (body[i] == ' ' || body[i] == '=')) ++i;
+      if (body.compare(i, 2, "12") == 0 || body.compare(i, 6, "\\other") == 0 ||
+          body.compare(i, 7, "\\@other") == 0)
+        return true;
+    }
+    return false;
+  }
+
+  bool is_math_body(const Definition& definition) const {
+    const BodyTokens tokens = tokens_of(definition.body, definition.at_letter);
+    if (tokens.opens_math || tokens.text_on_top) return false;
+    if (tokens.script_on_top) return true;
+    return std::any_of(tokens.words.begin(), tokens.words.end(), [this](const std::string& w) {
+      return is_math_only_name(w) || math_only_.count(w);
+    });
+  }
+
+  ParameterUses uses_in(const Definition& definition) const {
+    ParameterUses uses;
+    if (is_math_body(definition)) {
+      uses.all_other();
+      return uses;
+    }
+    InFile body;
+    if (!body.open_bytes(definition.body.data(), definition.body.size())) {
+      uses.all_other();
+      return uses;
+    }
+    TexScanOptions options;
+    options.parameters = &uses;
+    options.at_letter = definition.at_letter;
+    TexScanner scanner(body, nullptr, rules_, nullptr, options);
+    while (scanner.getword()) {
+    }
+    return uses;
+  }
+
+  static char letter_for(unsigned use, char text, char title, char other) {
+    const bool typeset = use & ParameterUses::kText;
+    if ((use & ParameterUses::kTitle) || (typeset && (use & ParameterUses::kOther))) return title;
+    return typeset ? text : other;
+  }
+
+  static void append_bytes(std::string& arguments, char kind, const std::string& bytes) {
+    if (bytes.empty()) return;
+    const std::size_t length = std::min<std::size_t>(bytes.size(), 255);
+    arguments += kind;
+    arguments += static_cast<char>(length);
+    arguments.append(bytes, 0, length);
+  }
+
+  std::string arguments_of(const Definition& definition, const ParameterUses& uses) const {
+    std::string arguments;
+    for (const TexDefinitions::Parameter& parameter : definition.parameters) {
+      switch (parameter.kind) {
+        case '*':
+          arguments += '*';
+          break;
+        case 'v':
+          arguments += 'v';
+          break;
+        case 'l':
+        case 'd':
+          append_bytes(arguments, parameter.kind, parameter.bytes);
+          break;
+        case 'o':
+          arguments += letter_for(uses.of(parameter.number), 'O', 't', 'o');
+          break;
+        default:
+          arguments += letter_for(uses.of(parameter.number), 'a', 'T', 'n');
+      }
+    }
+    return arguments;
+  }
+
+  // A macro without parameters that ends by calling another command takes what that
+  // command takes: \newcommand\foo{\@ifstar\foo@s\foo@n}.
+  std::string tail_arguments(const Definition& definition) const {
+    std::string_view body = definition.body;
+    while (!body.empty() && (is_white(static_cast<unsigned char>(body.back())) || body.back() == '}'))
+      body.remove_suffix(1);
+    std::size_t start = body.size();
+    while (start > 0 && (is_ascii_letter(body[start - 1]) ||
+                         (definition.at_letter && body[start - 1] == '@')))
+      --start;
+    if (start == body.size() || start == 0 || body[start - 1] != '\\') return {};
+    const std::string tail(body.substr(start));
+    if (tail == definition.name) return {};
+    std::string prefix;
+    std::string_view head = definition.body;
+    while (!head.empty() && is_white(static_cast<unsigned char>(head.front()))) head.remove_prefix(1);
+    if (head.substr(0, 8) == "\\@ifstar") prefix = "*";
+    const bool optional = head.substr(0, 12) == "\\@ifnextchar" || head.substr(0, 9) == "\\@testopt";
+    if (optional) prefix += "o";
+    std::string called;
+    if (!rules_.knows_command(tail) && !defined_.count(tail)) {
+      called = "g";
+    } else {
+      const CommandRule& rule = rules_.command(tail);
+      if (rule.action != CommandAction::kArguments) return {};
+      called = std::string(rule.arguments);
+    }
+    // The option that \@ifnextchar tests for is the called macro's "[#1]".
+    if (optional && called.size() >= 6 && called.compare(0, 3, "l\x01[") == 0 &&
+        called[3] == 'd' && called[4] == '\x01' && called[5] == ']')
+      called.erase(0, 6);
+    return prefix + called;
+  }
+
+  // The body an environment's begin code opens: that of the first math, verbatim or
+  // picture environment it begins, or of \[, \( or $$.
+  EnvironmentBody body_opened(const Definition& definition) const {
+    if (verbatim_making_.count(key_of(definition))) return EnvironmentBody::kVerbatim;
+    const std::string& code = definition.body;
+    for (std::size_t i = 0; i < code.size(); ++i) {
+      if (code[i] == '$' && i + 1 < code.size() && code[i + 1] == '$') return EnvironmentBody::kMath;
+      if (code[i] != '\\' || i + 1 >= code.size()) continue;
+      if (code[i + 1] == '[' || code[i + 1] == '(') return EnvironmentBody::kMath;
+      std::size_t end = i + 1;
+      while (end < code.size() && is_ascii_letter(code[end])) ++end;
+      std::string name = code.substr(i + 1, end - i - 1);
+      if (name == "begin") {
+        const std::size_t open = code.find('{', end);
+        const std::size_t close = code.find('}', end);
+        if (open == std::string::npos || close == std::string::npos || close < open) continue;
+        name = trimmed(std::string_view(code).substr(open + 1, close - open - 1));
+      }
+      if (name == "VerbatimEnvironment") return EnvironmentBody::kVerbatim;
+      if (name.empty() || name == definition.name) continue;
+      const EnvironmentBody body = rules_.environment(name).body;
+      if (body != EnvironmentBody::kText) return body;
+    }
+    return EnvironmentBody::kText;
+  }
+
+  // Sets the rule of definition `i` when it differs from what was set before; true
+  // when it changed.
+  bool apply(std::size_t i) {
+    const Definition& definition = definitions_[i];
+    std::string rule;
+    switch (definition.kind) {
+      case Kind::kCommand:
+        rule = command_rule(definition);
+        break;
+      case Kind::kAlias:
+        rule = alias_rule(definition);
+        break;
+      case Kind::kEnvironment:
+        rule = environment_rule(definition);
+        break;
+      case Kind::kTheorem:
+        rule = "t";
+        if (applied_[i] != rule) rules_.define_environment(definition.name, EnvironmentBody::kText, "t");
+        break;
+      case Kind::kVerbatimEnvironment:
+        rule = "o";
+        if (applied_[i] != rule)
+          rules_.define_environment(definition.name, EnvironmentBody::kVerbatim, "o");
+        break;
+      case Kind::kMathOperator:
+        rule = "-";
+        if (applied_[i] != rule) rules_.define_command(definition.name, CommandAction::kArguments, "", false);
+        break;
+      case Kind::kActiveCharacter:
+        rule = "-";
+        if (applied_[i] != rule && verbatim_making_.count(key_of(definition)))
+          rules_.add_verbatim_character(static_cast<unsigned char>(definition.name[0]));
+        break;
+    }
+    if (applied_[i] == rule) return false;
+    applied_[i] = rule;
+    return true;
+  }
+
+  std::string command_rule(const Definition& definition) {
+    if (verbatim_making_.count(definition.name)) {
+      std::string end;
+      if (definition.name.size() > 3 && definition.name.compare(0, 3, "beg") == 0)
+        end = "\\end" + definition.name.substr(3);
+      else if (defined_.count("end" + definition.name) || known_ends_.count("end" + definition.name))
+        end = "\\end" + definition.name;
+      if (!end.empty()) {
+        rules_.define_command(definition.name, CommandAction::kVerbatimTo, end, true);
+        return "V" + end;
+      }
+    }
+    const std::string arguments = definition.declares_parameters
+                                      ? arguments_of(definition, uses_in(definition))
+                                      : tail_arguments(definition);
+    const std::string rule = "A" + arguments;
+    if (rule != applied_[&definition - definitions_.data()])
+      rules_.define_command(definition.name, CommandAction::kArguments, arguments,
+                            definition.declares_parameters);
+    return rule;
+  }
+
+  std::string alias_rule(const Definition& definition) {
+    const std::string& target = definition.body;
+    if (definition.name[0] == '\x01') {  // an active character let to a command
+      if (verbatim_making_.count(target))
+        rules_.add_verbatim_character(static_cast<unsigned char>(definition.name[1]));
+      return "-";
+    }
+    if (!rules_.knows_command(target)) return "?";
+    const CommandRule& rule = rules_.command(target);
+    const std::string key = std::to_string(static_cast<int>(rule.action)) + std::string(rule.arguments);
+    if (key != applied_[&definition - definitions_.data()])
+      rules_.define_command(definition.name, rule.action, std::string(rule.arguments), true);
+    return key;
+  }
+
+  std::string environment_rule(const Definition& definition) {
+    const EnvironmentBody body = body_opened(definition);
+    const std::string arguments = arguments_of(definition, uses_in(definition));
+    const std::string rule = std::to_string(static_cast<int>(body)) + arguments;
+    if (rule != applied_[&definition - definitions_.data()])
+      rules_.define_environment(definition.name, body, arguments);
+    return rule;
+  }
+
+  const std::vector<Definition>& definitions_;
+  TexRules& rules_;
+  std::vector<std::string> applied_;  // the rule last set for each definition
+  std::set<std::string> verbatim_making_;
+  std::set<std::string> math_only_;
+  std::set<std::string> defined_;
+  std::set<std::string> known_ends_;  // control words that end a delimited parameter
+};
+
+}  // namespace
+
+void TexDefinitions::add_rules(TexRules& rules) const {
+  RuleInference(definitions_, rules).run();
+}

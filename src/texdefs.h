@@ -1,0 +1,93 @@
+// The author's own macros under -l, read from their definitions.
+//
+// Before any file is scanned, the run reads the definitions of each of its TeX files
+// and of the local files they load (\usepackage, \RequirePackage, \documentclass,
+// \LoadClass, \input, \include of a .sty, .cls or .tex file that lies in the
+// directory of the file naming it, or below it). Each definition gives its command
+// or environment a rule, inferred from where the body puts each parameter, by
+// scanning the body as text:
+//   - a parameter used only as typeset text is text, marked in place;
+//   - one used as a title, or as typeset text and also otherwise (a key, an index
+//     entry), is a title: listed, and marked behind the call;
+//   - one never typeset (a key, a name, code, math, a URL, unused) is no text.
+// A body made of math alone makes every parameter no text. A macro that takes no
+// parameters but ends by calling another takes the arguments that one takes. A macro
+// whose body makes the special characters ordinary (\dospecials, \@sanitize, the
+// category code of '\', '{' or '%' set to other), itself or through the macros it
+// calls, is verbatim-making: an active character defined with it reads verbatim text
+// up to its next occurrence, and \begX (or \X when \endX is known) up to \endX.
+// Environments get the body of what their begin code opens: math, verbatim, a
+// picture, or text. Definitions count in every file of the run, whatever their
+// order; a later definition of a name replaces an earlier one.
+//
+// Nothing here writes a file or ends the run but for want of memory (std::bad_alloc,
+// which the caller turns into its message).
+#ifndef ZORVEN_TEXDEFS_H_
+#define ZORVEN_TEXDEFS_H_
+
+#include <sys/types.h>
+
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "texrules.h"
+
+class TexDefinitions {
+ public:
+  /// Reads the definitions of the TeX file `name` and of the local files it loads. A
+  /// file that cannot be opened or read is passed over: scanning it reports that.
+  void read_file(const std::string& name);
+
+  /// Adds to `rules` the rules that the definitions read give their commands and
+  /// environments (a rules file loaded afterwards still replaces them).
+  void add_rules(TexRules& rules) const;
+
+  /// True when the file `name` is loaded from the preamble of a file read, or from a
+  /// package or class: all of it is preamble.
+  bool loaded_from_preamble(const char* name) const;
+
+  // One parameter as a definition declares it: a mandatory or optional argument, a
+  // star, bytes that must follow literally, or an argument delimited by bytes.
+  struct Parameter {
+    char kind;           // 'm', 'o', '*', 'l', 'd' or 'v' (verbatim)
+    int number;          // its #number; 0 for 'l'
+    std::string bytes;   // 'l', 'd': the literal bytes or the delimiter
+  };
+
+  struct Definition {
+    enum class Kind {
+      kCommand,              // \newcommand, \def and their kin
+      kEnvironment,          // \newenvironment and its kin: body is the begin code
+      kTheorem,              // \newtheorem: a text body with an optional title
+      kMathOperator,         // \DeclareMathOperator: used in math only
+      kVerbatimEnvironment,  // \DefineVerbatimEnvironment, \lstnewenvironment
+      kAlias,                // \let: `body` is the command it is let to
+      kActiveCharacter,      // \def" with " made active: `name` is the byte
+    };
+    Kind kind;
+    std::string name;
+    std::vector<Parameter> parameters;
+    bool declares_parameters = false;
+    std::string body;
+    bool at_letter = false;  // '@' was a letter where it was defined
+  };
+
+ private:
+  using FileId = std::pair<dev_t, ino_t>;
+  friend class DefinitionReader;
+
+  void read(const std::string& name, bool preamble, int depth);
+
+  std::vector<Definition> definitions_;
+  std::set<FileId> read_;
+  std::set<FileId> preamble_files_;
+  std::set<unsigned char> active_;  // bytes made active characters
+  std::size_t files_read_ = 0;
+};
+
+/// The definitions of this run under -l; absent without it.
+extern TexDefinitions* tex_definitions;
+
+#endif  // ZORVEN_TEXDEFS_H_
