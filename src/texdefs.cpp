@@ -230,7 +230,36 @@ class DefinitionReader {
 
   void add(Definition definition) {
     definition.at_letter = at_letter_;
+    note_theorem_maker(definition);
     owner_.definitions_.push_back(std::move(definition));
+  }
+
+  // A macro whose body runs \newtheorem{#k} makes a theorem kind of its k-th
+  // argument wherever it is called.
+  void note_theorem_maker(const Definition& definition) {
+    if (definition.kind != Kind::kCommand) return;
+    const std::string& body = definition.body;
+    for (std::size_t at = body.find("\\newtheorem"); at != std::string::npos;
+         at = body.find("\\newtheorem", at + 1)) {
+      std::size_t i = at + 11;
+      while (i < body.size() && (body[i] == '*' || is_white(static_cast<unsigned char>(body[i])))) ++i;
+      if (i + 3 < body.size() && body[i] == '{' && body[i + 1] == '#' && body[i + 2] >= '1' &&
+          body[i + 2] <= '9' && body[i + 3] == '}') {
+        owner_.theorem_makers_[definition.name] = body[i + 2] - '0';
+        return;
+      }
+    }
+  }
+
+  // A call of a theorem maker: its k-th {...} argument names the new kind.
+  void theorem_maker_call(int argument) {
+    std::string group, option;
+    for (int n = 1; n <= argument; ++n) {
+      while (take_bracket(option)) {
+      }
+      if (!take_group(group)) return;
+    }
+    add_environment({Kind::kTheorem, trimmed(group), {}, false, {}});
   }
 
   // Continues reading inside a body that was just taken, so that what it holds
@@ -284,6 +313,8 @@ class DefinitionReader {
       load_packages(".cls", true);
     else if (name == "input" || name == "include" || name == "InputIfFileExists")
       load_input(name == "input");
+    else if (auto maker = owner_.theorem_makers_.find(name); maker != owner_.theorem_makers_.end())
+      theorem_maker_call(maker->second);
   }
 
   // \newcommand*{\name}[count][default]{body}

@@ -27,6 +27,7 @@
 
 #include <sys/types.h>
 
+#include <map>
 #include <set>
 #include <string>
 #include <utility>
@@ -84,6 +85,7 @@ class TexDefinitions {
   std::set<FileId> read_;
   std::set<FileId> preamble_files_;
   std::set<unsigned char> active_;  // bytes made active characters
+  std::map<std::string, int> theorem_makers_;  // macro -> its argument naming a theorem kind
   std::size_t files_read_ = 0;
 };
 

@@ -17,7 +17,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::vector<std::string> kSources = {"book.tex", "intro.tex", "trees.tex", "appendix.tex"};
+const std::vector<std::string> kSources = {"book.tex", "macros.tex", "intro.tex", "trees.tex",
+                                           "appendix.tex"};
 
 bool have(const char* program) {
   return std::system(("command -v " + std::string(program) + " >/dev/null 2>&1").c_str()) == 0;
