@@ -841,6 +841,12 @@ class RuleInference {
   void run() {
     find_verbatim_making();
     find_math_only();
+    // Every macro starts as taking no text, so that bodies that call macros not yet
+    // inferred (or themselves) read their arguments as it declares them.
+    for (const Definition& definition : definitions_)
+      if (definition.kind == Kind::kCommand && definition.declares_parameters)
+        rules_.define_command(definition.name, CommandAction::kArguments,
+                              arguments_of(definition, ParameterUses()), true);
     for (int pass = 0; pass < kMaxPasses; ++pass) {
       bool changed = false;
       for (std::size_t i = 0; i < definitions_.size(); ++i) changed |= apply(i);

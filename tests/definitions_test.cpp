@@ -1,0 +1,126 @@
+// The author's macros under -l from the command line: books of several files whose
+// macros are read from their definitions, in any file order; local packages and
+// macro files loaded from the preamble; plain TeX's verbatim idioms; and the note
+// on the commands whose meaning was guessed.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "run_zorven.h"
+#include "tool_texts.h"
+
+namespace {
+
+// A LaTeX book: a main file, a local package and a macro file read from its
+// preamble, and a chapter read from its body.
+const Files kBook = {
+    {"main.tex",
+     "\\documentclass{book}\n\\usepackage{notes}\n\\input{macros}\n"
+     "\\begin{document}\n\\input{chap}\n\\end{document}\n"},
+    {"notes.sty",
+     "\\ProvidesPackage{notes}\n\\def\\pkglink|#1|{\\href{https://x.org/#1}{#1}}\n"
+     "Words of a package.\n"},
+    {"macros.tex",
+     "% Macros of the book.\n"
+     "\\newcommand{\\secref}[1]{Section~\\ref{#1}}\n"
+     "\\newcommand{\\defn}[1]{\\textbf{#1}\\index{#1}}\n"
+     "\\newcommand*{\\hi}[1]{\\emph{#1}}\n"
+     "\\newtheorem{axiom}{Axiom}\n"
+     "Words of the macro file.\n"},
+    {"chap.tex",
+     "See \\secref{intro}. A \\defn{tree} grows \\hi{slowly} at \\pkglink|docs|.\n"
+     "\\begin{axiom}[Univalence] Trees.\\end{axiom}\n"},
+};
+
+const std::string kBookList = written_list(
+    "A   \nSee   \nTrees   \nUnivalence   \nat   \ngrows   \nslowly   \ntree   \n");
+
+TEST(Definitions, MacrosOfTheBookGiveTheirArgumentsRolesInAnyFileOrder) {
+  const std::vector<std::vector<std::string>> orders = {
+      {"main.tex", "macros.tex", "chap.tex"},
+      {"chap.tex", "macros.tex", "main.tex"},
+  };
+  for (const std::vector<std::string>& files : orders) {
+    SCOPED_TRACE(files[0]);
+    std::vector<std::string> args = {"-e", "-l", "b", "words"};
+    args.insert(args.end(), files.begin(), files.end());
+    RunResult built = run_zorven(args, kBook);
+    ASSERT_EQ(built.status, 0) << built.err;
+    EXPECT_EQ(built.files["words.LW"], kBookList);
+
+    args[2] = "m";
+    Files listed = kBook;
+    listed["words.LW"] = built.files["words.LW"];
+    RunResult marked = run_zorven(args, listed);
+    ASSERT_EQ(marked.status, 0) << marked.err;
+    EXPECT_EQ(marked.files["chap.new"],
+              dos("See\\index{See} \\secref{intro}. A\\index{A} \\defn{tree}\\index{tree} "
+                  "grows\\index{grows} \\hi{slowly\\index{slowly}} at\\index{at} "
+                  "\\pkglink|docs|.\n"
+                  "\\begin{axiom}[Univalence]\\index{Univalence} Trees\\index{Trees}."
+                  "\\end{axiom}\n"));
+    // The macro file is read from the preamble: all of it is preamble.
+    EXPECT_EQ(marked.files["macros.new"], dos(kBook.at("macros.tex")));
+  }
+}
+
+TEST(Definitions, WithoutLatexScanningNothingChanges) {
+  RunResult plain = run_zorven({"-e", "b", "words", "chap.tex"}, kBook);
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  EXPECT_EQ(plain.files["words.LW"],
+            written_list("A   \nSee   \nTrees   \nUnivalence   \nat   \naxiom   \ndocs   \n"
+                         "grows   \nintro   \nslowly   \ntree   \n"));
+  EXPECT_EQ(plain.err.find("Note:"), std::string::npos);
+}
+
+TEST(Definitions, PlainTexVerbatimIdioms) {
+  const Files book = {
+      {"book.tex",
+       "\\input mymacros\n"
+       "\\def\\uncatcodespecials{\\def\\do##1{\\catcode`##1=12 }\\dospecials}\n"
+       "{\\catcode`\\\"=\\active \\gdef\"{\\begingroup\\uncatcodespecials\\readverb}}\n"
+       "\\def\\begtt{\\begingroup\\uncatcodespecials\\catcode`\\|=0 \\ttverbatim}\n"
+       "Text with \"code \\here\" and \\term{more}.\n"
+       "\\begtt\nliteral \\stuff { here\n\\endtt\n"
+       "Final {\\catcode`\\%=12 raw stuff} end \\iffalse hidden \\ifx a b\\fi words \\fi ok.\n"
+       "\\bye\n"},
+      {"mymacros.tex", "\\def\\term#1{{\\it #1}\\index{#1}}\n"},
+  };
+  RunResult built = run_zorven({"-e", "-l", "b", "words", "book.tex"}, book);
+  ASSERT_EQ(built.status, 0) << built.err;
+  EXPECT_EQ(built.files["words.LW"],
+            written_list("Final   \nText   \nand   \nend   \nmore   \nok   \nwith   \n"));
+}
+
+TEST(Definitions, CommandsWithoutAKnownMeaningAreNamedInANote) {
+  const std::string text = "\\foo[key=val]{inside} \\bar{other} \\baz{} \\qux done.";
+  RunResult built = run_zorven({"-e", "-l", "b", "words", "t.tex"}, {{"t.tex", text}});
+  ASSERT_EQ(built.status, 0) << built.err;
+  EXPECT_EQ(built.err, kBanner +
+                           "Adding words from file t.tex to the list.\n"
+                           "Writing list of words to file words.LW\n"
+                           "Note: commands without a known meaning took text arguments, marked "
+                           "behind them: \\bar \\foo (a rules file can say more).\n"
+                           "ZORVEN finished.\n");
+  RunResult marked = run_zorven({"-e", "-l", "m", "words", "t.tex"},
+                                {{"t.tex", text}, {"words.LW", built.files["words.LW"]}});
+  ASSERT_EQ(marked.status, 0) << marked.err;
+  EXPECT_EQ(marked.files["t.new"],
+            "\\foo[key=val]{inside}\\index{inside} \\bar{other}\\index{other} \\baz{} \\qux "
+            "done\\index{done}.");
+
+  // A rules file says what \foo is; at most 20 names are given.
+  std::string many;
+  for (char c = 'a'; c <= 'v'; ++c) many += std::string("\\x") + c + "{w} ";
+  RunResult ruled = run_zorven({"-e", "-rrules", "b", "words", "t.tex"},
+                               {{"t.tex", text + many}, {"rules", "arguments \\foo 1\n"}});
+  ASSERT_EQ(ruled.status, 0) << ruled.err;
+  EXPECT_NE(ruled.err.find("marked behind them: \\bar \\xa \\xb \\xc \\xd \\xe \\xf \\xg \\xh "
+                           "\\xi \\xj \\xk \\xl \\xm \\xn \\xo \\xp \\xq \\xr \\xs \xE2\x80\xA6 "
+                           "(a rules file can say more).\nZORVEN finished.\n"),
+            std::string::npos)
+      << ruled.err;
+}
+
+}  // namespace

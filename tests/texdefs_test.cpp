@@ -1,0 +1,182 @@
+// The author's macros read from their definitions: the rule each definition gives,
+// and which local files are read and taken for preamble.
+#include "texdefs.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "scratch_dir.h"
+
+using namespace std::string_literals;
+
+namespace {
+
+class TexDefs : public ScratchDir {
+ protected:
+  // The rules that the definitions in `text` (a file of the given name) give.
+  void read_definitions(const std::string& text, const char* name = "defs.tex") {
+    definitions_.read_file(file_with(text, name));
+    definitions_.add_rules(rules_);
+  }
+
+  std::string arguments_of(const char* command) const {
+    return std::string(rules_.command(command).arguments);
+  }
+
+  TexDefinitions definitions_;
+  TexRules rules_;
+};
+
+struct CommandCase {
+  const char* name;
+  std::string definitions;
+  const char* command;
+  std::string arguments;  // the rule's argument letters
+};
+
+TEST_F(TexDefs, ParametersTakeTheRoleOfWhereTheBodyPutsThem) {
+  const std::vector<CommandCase> cases = {
+      {"a key", "\\newcommand{\\secref}[1]{Section~\\ref{#1}}", "secref", "n"},
+      {"text only", "\\newcommand\\hi[1]{\\emph{#1}}", "hi", "a"},
+      {"text and an index entry", "\\newcommand\\defn[1]{\\textbf{#1}\\index{#1}}", "defn", "T"},
+      {"text and a key", "\\newcommand\\term[1]{#1\\label{t:#1}}", "term", "T"},
+      {"a title", "\\newcommand\\mysec[1]{\\section{#1}}", "mysec", "T"},
+      {"a control sequence's name", "\\def\\use#1{\\csname #1\\endcsname}", "use", "n"},
+      {"a URL", "\\newcommand\\site[1]{\\url{#1}}", "site", "n"},
+      {"unused, and plain text", "\\newcommand\\second[2]{#2}", "second", "na"},
+      {"math in the body", "\\newcommand\\var[1]{$#1$ and text}", "var", "n"},
+      {"a body of math alone", "\\newcommand\\judg[3]{#1 \\vdash #2 : #3}", "judg", "nnn"},
+      {"a code token after a primitive", "\\def\\test#1{\\ifx#1\\empty no\\fi}", "test", "n"},
+      {"an optional argument with a default", "\\newcommand\\opt[2][x]{#1 \\label{#2}}", "opt",
+       "On"},
+      {"starred, with \\long", "\\long\\def\\two#1#2{\\textit{#1}}", "two", "an"},
+      {"through a macro defined later", "\\def\\outer#1{\\inner{#1}}\\def\\inner#1{\\label{#1}}",
+       "outer", "n"},
+      {"through a macro defined earlier", "\\def\\inner#1{\\emph{#1}}\\def\\outer#1{\\inner{#1}}",
+       "outer", "a"},
+      {"recursion ends", "\\def\\loop#1{\\loop{#1}}", "loop", "n"},
+      {"delimited parameters", "\\def\\link|#1|{\\href{x/#1}{y}}", "link", "l\x01|d\x01|"},
+      {"a parameter delimited by a control word", "\\def\\upto#1\\stop{\\emph{#1}}", "upto",
+       "d\x05\\stop"},
+      {"the argument specification of \\NewDocumentCommand",
+       "\\NewDocumentCommand\\nd{s o m}{\\label{#2}#3}", "nd", "*oa"},
+      {"a required delimited argument", "\\NewDocumentCommand\\pair{r()}{#1}", "pair",
+       "l\x01(d\x01)"},
+      {"a macro without parameters that calls one with",
+       "\\makeatletter\\newcommand\\tag{\\@ifstar\\tag@s\\tag@n}\\def\\tag@n#1{\\label{#1}}",
+       "tag", "*n"},
+      {"a macro without parameters that calls an unknown one", "\\newcommand\\pkg{\\unknownthing}",
+       "pkg", "g"},
+      {"\\let gives the rule of its target", "\\let\\mysec=\\section", "mysec", "*T"},
+      {"\\let of a defined macro", "\\def\\k#1{\\ref{#1}}\\let\\kk\\k", "kk", "n"},
+  };
+  for (const CommandCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TexDefinitions definitions;
+    TexRules rules;
+    definitions.read_file(file_with(c.definitions, "defs.tex"));
+    definitions.add_rules(rules);
+    EXPECT_EQ(std::string(rules.command(c.command).arguments), c.arguments);
+  }
+}
+
+TEST_F(TexDefs, ABuiltInRuleStaysUnlessTheDefinitionDeclaresParameters) {
+  read_definitions(
+      "\\renewcommand\\section{\\@startsection{section}{1}{0pt}}"
+      "\\renewcommand\\emph[1]{\\label{#1}}\\renewcommand\\begin[1]{x}");
+  EXPECT_EQ(rules_.command("section").action, CommandAction::kTitle);
+  EXPECT_EQ(arguments_of("emph"), "n");
+  EXPECT_EQ(rules_.command("begin").action, CommandAction::kBegin);
+}
+
+TEST_F(TexDefs, TheRulesFileStillWins) {
+  std::string rules_file = file_with("arguments \\hi 1\n", "rules");
+  read_definitions("\\newcommand\\hi[1]{\\emph{#1}}");
+  rules_.load(rules_file.c_str());
+  EXPECT_EQ(arguments_of("hi"), "n");
+}
+
+TEST_F(TexDefs, EnvironmentsGetTheBodyOfWhatTheyOpen) {
+  read_definitions(
+      "\\newenvironment{eqn}{\\begin{equation}}{\\end{equation}}"
+      "\\newenvironment{dm}{\\[}{\\]}"
+      "\\newenvironment{code}{\\verbatim}{\\endverbatim}"
+      "\\newenvironment{pic}{\\tikzpicture}{\\endtikzpicture}"
+      "\\newenvironment{boxed}[1]{\\textbf{#1}\\label{#1}}{}"
+      "\\newtheorem{axiom}{Axiom}\\newtheorem*{claim*}{Claim}"
+      "\\newcommand\\defthm[2]{\\newtheorem{#1}{#2}}\\defthm{principle}{Principle}"
+      "\\DefineVerbatimEnvironment{shell}{Verbatim}{}");
+  struct Case {
+    const char* environment;
+    EnvironmentBody body;
+    const char* arguments;
+  };
+  const std::vector<Case> cases = {
+      {"eqn", EnvironmentBody::kMath, ""},        {"dm", EnvironmentBody::kMath, ""},
+      {"code", EnvironmentBody::kVerbatim, ""},   {"pic", EnvironmentBody::kNoText, ""},
+      {"boxed", EnvironmentBody::kText, "T"},     {"axiom", EnvironmentBody::kText, "t"},
+      {"claim*", EnvironmentBody::kText, "t"},    {"principle", EnvironmentBody::kText, "t"},
+      {"shell", EnvironmentBody::kVerbatim, "o"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.environment);
+    EXPECT_EQ(rules_.environment(c.environment).body, c.body);
+    EXPECT_EQ(std::string(rules_.environment(c.environment).arguments), c.arguments);
+  }
+}
+
+TEST_F(TexDefs, VerbatimMakingMacros) {
+  read_definitions(
+      "\\def\\uncatcodespecials{\\def\\do##1{\\catcode`##1=12 }\\dospecials}\n"
+      "{\\catcode`\\\"=\\active \\gdef\"{\\begingroup\\uncatcodespecials\\readverb}}\n"
+      "\\def\\begtt{\\begingroup\\uncatcodespecials\\catcode`\\|=0 \\ttverbatim}\n"
+      "\\def\\code{\\begingroup\\catcode`\\\\=12 \\docode}\\def\\docode#1\\endcode{#1}\n"
+      "\\def\\plain{\\catcode`\\|=12 }\n"
+      "\\def\\sanitized{\\begingroup\\dospecials}\n");
+  EXPECT_EQ(rules_.verbatim_characters(), "\"");
+  EXPECT_EQ(rules_.command("begtt").action, CommandAction::kVerbatimTo);
+  EXPECT_EQ(arguments_of("begtt"), "\\endtt");
+  EXPECT_EQ(rules_.command("code").action, CommandAction::kVerbatimTo);
+  EXPECT_EQ(arguments_of("code"), "\\endcode");
+  EXPECT_EQ(rules_.command("plain").action, CommandAction::kArguments);
+  // Without \endsanitized anywhere, nothing says where its verbatim text would end.
+  EXPECT_EQ(rules_.command("sanitized").action, CommandAction::kArguments);
+}
+
+TEST_F(TexDefs, LocalFilesLoadedFromAPreambleAreReadAndArePreamble) {
+  namespace fs = std::filesystem;
+  fs::create_directories(path("book/sub"));
+  file_with("\\newcommand\\fromsty[1]{\\label{#1}}", "book/notes.sty");
+  file_with("\\newcommand\\fromcls[1]{\\label{#1}}", "book/mine.cls");
+  file_with("\\newcommand\\frommacros[1]{\\label{#1}}", "book/sub/macros.tex");
+  file_with("\\newcommand\\frombody[1]{\\label{#1}}", "book/chapter.tex");
+  file_with("\\newcommand\\fromplain[1]{\\label{#1}}", "book/plain.tex");
+  file_with("\\newcommand\\outside[1]{\\label{#1}}", "outside.tex");
+  read_definitions(
+      "\\documentclass{mine}\n\\usepackage[x]{graphicx,notes}\n\\input{sub/macros}\n"
+      "\\input{../outside}\n"
+      "\\begin{document}\n\\input plain \\include{chapter}\n\\end{document}\n",
+      "book/main.tex");
+  for (const char* command : {"fromsty", "fromcls", "frommacros", "frombody", "fromplain"}) {
+    SCOPED_TRACE(command);
+    EXPECT_EQ(arguments_of(command), "n");
+  }
+  EXPECT_EQ(arguments_of("outside"), "g");  // above the book's directory: not read
+  for (const char* file : {"book/notes.sty", "book/mine.cls", "book/sub/macros.tex"})
+    EXPECT_TRUE(definitions_.loaded_from_preamble(path(file).c_str())) << file;
+  for (const char* file : {"book/main.tex", "book/chapter.tex", "book/plain.tex"})
+    EXPECT_FALSE(definitions_.loaded_from_preamble(path(file).c_str())) << file;
+}
+
+TEST_F(TexDefs, FilesThatLoadEachOtherAreReadOnce) {
+  file_with("\\input{b}\\newcommand\\ina[1]{\\label{#1}}", "a.tex");
+  file_with("\\input{a}\\newcommand\\inb[1]{\\emph{#1}}", "b.tex");
+  read_definitions("\\input{a}", "main.tex");
+  EXPECT_EQ(arguments_of("ina"), "n");
+  EXPECT_EQ(arguments_of("inb"), "a");
+}
+
+}  // namespace
