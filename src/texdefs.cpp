@@ -3,9 +3,11 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <map>
 #include <string_view>
+#include <unordered_map>
 
 #include "texscan.h"
 #include "textstream.h"
@@ -18,21 +20,6 @@ constexpr int kMaxPasses = 12;          // rounds of inference through macros th
 
 bool is_ascii_letter(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool is_white(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f'; }
-
-// The whole of a file, read by the text-mode rules; false when it cannot be read.
-bool read_whole(const std::string& name, std::string& text) {
-  struct stat info;
-  if (::stat(name.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
-  InFile file;
-  if (!file.open(name.c_str())) return false;
-  text.clear();
-  const char* bytes;
-  while (std::size_t count = file.buffered(bytes)) {
-    text.append(bytes, count);
-    file.consume(count);
-  }
-  return !file.bad();
-}
 
 bool file_id(const char* name, std::pair<dev_t, ino_t>& id) {
   struct stat info;
@@ -82,16 +69,17 @@ std::string trimmed(std::string_view text) {
 // what follows them. Everything else is passed over; so are comments.
 class DefinitionReader {
  public:
-  DefinitionReader(TexDefinitions& owner, const std::string& name, const std::string& text,
-                   bool preamble, int depth)
-      : owner_(owner), text_(text), directory_(directory_of(name)), depth_(depth) {
+  DefinitionReader(TexDefinitions& owner, const std::string& name, InFile& file, bool preamble,
+                   int depth)
+      : owner_(owner), file_(file), directory_(directory_of(name)), depth_(depth) {
     package_ = has_extension(name, ".sty") || has_extension(name, ".cls");
     at_letter_ = package_;
     preamble_ = package_ || preamble;
   }
 
   void read() {
-    while (i_ < text_.size()) {
+    while (has(i_)) {
+      forget_read();
       const char c = text_[i_];
       if (c == '%') {
         skip_comment();
@@ -100,40 +88,89 @@ class DefinitionReader {
         ++i_;
       } else if (c == '\\') {
         ++i_;
-        std::string name;
-        if (i_ < text_.size() && is_name_byte(text_[i_])) {
-          name = take_name();
-          control_word(name);
+        if (has(i_) && is_name_byte(text_[i_])) {
+          const std::size_t start = i_;
+          skip_name();
+          control_word(start);
         } else {
           ++i_;  // a control symbol
         }
       } else {
-        ++i_;
+        skip_plain();
       }
     }
   }
 
  private:
   using Definition = TexDefinitions::Definition;
+
+  // Passes over the bytes up to the next one that the reading loop looks at.
+  void skip_plain() {
+    static const auto kPlain = [] {
+      std::array<bool, 256> plain{};
+      plain.fill(true);
+      for (unsigned char c : {'\\', '%', '{', '}'}) plain[c] = false;
+      return plain;
+    }();
+    const char* bytes = text_.data();
+    std::size_t i = i_ + 1;
+    while (i < text_.size() && kPlain[static_cast<unsigned char>(bytes[i])]) ++i;
+    i_ = i;
+  }
   using Parameter = TexDefinitions::Parameter;
   using Kind = Definition::Kind;
 
   bool is_name_byte(char c) const { return is_ascii_letter(c) || (c == '@' && at_letter_); }
-  int peek() const { return i_ < text_.size() ? static_cast<unsigned char>(text_[i_]) : -1; }
+  int peek() { return has(i_) ? static_cast<unsigned char>(text_[i_]) : -1; }
+
+  // True when the byte at `at` is read; reads more of the file when it is needed.
+  bool has(std::size_t at) {
+    while (at >= text_.size()) {
+      const char* bytes;
+      const std::size_t count = file_.buffered(bytes);
+      if (count == 0) return false;
+      text_.append(bytes, count);
+      file_.consume(count);
+    }
+    return true;
+  }
+
+  bool follows(std::string_view bytes) {
+    return has(i_ + bytes.size() - 1) && text_.compare(i_, bytes.size(), bytes) == 0;
+  }
+
+  // Forgets what was read before the reading point, between definitions, so that
+  // a file is held a block at a time.
+  void forget_read() {
+    if (i_ < kKeptBytes) return;
+    text_.erase(0, i_);
+    i_ = 0;
+  }
 
   void skip_comment() {
-    const std::size_t end = text_.find('\n', i_);
-    i_ = end == std::string::npos ? text_.size() : end + 1;
+    for (;;) {
+      const std::size_t end = text_.find('\n', i_);
+      if (end != std::string::npos) {
+        i_ = end + 1;
+        return;
+      }
+      i_ = text_.size();
+      if (!has(i_)) return;
+    }
+  }
+
+  void skip_name() {
+    while (has(i_) && is_name_byte(text_[i_])) ++i_;
   }
 
   std::string take_name() {
     const std::size_t start = i_;
-    while (i_ < text_.size() && is_name_byte(text_[i_])) ++i_;
+    skip_name();
     return text_.substr(start, i_ - start);
   }
 
   void skip_space() {
-    while (i_ < text_.size()) {
+    while (has(i_)) {
       if (is_white(static_cast<unsigned char>(text_[i_])))
         ++i_;
       else if (text_[i_] == '%')
@@ -150,7 +187,7 @@ class DefinitionReader {
     if (peek() != '{') return false;
     const std::size_t start = ++i_;
     long open = 1;
-    while (i_ < text_.size()) {
+    while (has(i_)) {
       const char c = text_[i_];
       if (c == '\\') {
         i_ += 2;
@@ -167,8 +204,9 @@ class DefinitionReader {
         if (contents_start) *contents_start = start;
         return true;
       }
+      if (i_ - start > kMaxGroup) break;
     }
-    i_ = std::min(i_, text_.size());
+    i_ = start;  // unbalanced: read on inside it
     return false;
   }
 
@@ -178,7 +216,7 @@ class DefinitionReader {
     if (peek() != '[') return false;
     const std::size_t start = ++i_;
     long open = 0;
-    while (i_ < text_.size()) {
+    while (has(i_)) {
       const char c = text_[i_];
       if (c == '\\') {
         i_ += 2;
@@ -191,8 +229,9 @@ class DefinitionReader {
         contents = text_.substr(start, i_ - 1 - start);
         return true;
       }
+      if (i_ - start > kMaxGroup) break;
     }
-    i_ = std::min(i_, text_.size());
+    i_ = start;
     return false;
   }
 
@@ -218,9 +257,9 @@ class DefinitionReader {
     }
     if (peek() != '\\') return false;
     ++i_;
-    if (i_ < text_.size() && is_name_byte(text_[i_])) {
+    if (has(i_) && is_name_byte(text_[i_])) {
       name = take_name();
-    } else if (i_ < text_.size()) {
+    } else if (has(i_)) {
       name = text_.substr(i_++, 1);
     } else {
       return false;
@@ -269,52 +308,106 @@ class DefinitionReader {
     ++depth_of_braces_;
   }
 
-  void control_word(const std::string& name) {
-    if (name == "newcommand" || name == "renewcommand" || name == "providecommand" ||
-        name == "DeclareRobustCommand" || name == "newrobustcmd" || name == "renewrobustcmd" ||
-        name == "providerobustcmd")
-      latex_command();
-    else if (name == "NewDocumentCommand" || name == "RenewDocumentCommand" ||
-             name == "ProvideDocumentCommand" || name == "DeclareDocumentCommand" ||
-             name == "NewExpandableDocumentCommand" || name == "DeclareExpandableDocumentCommand")
-      document_command();
-    else if (name == "def" || name == "gdef" || name == "edef" || name == "xdef")
-      tex_definition();
-    else if (name == "let")
-      let();
-    else if (name == "newenvironment" || name == "renewenvironment" ||
-             name == "provideenvironment")
-      latex_environment();
-    else if (name == "NewDocumentEnvironment" || name == "RenewDocumentEnvironment" ||
-             name == "ProvideDocumentEnvironment" || name == "DeclareDocumentEnvironment")
-      document_environment();
-    else if (name == "newtheorem")
-      theorem();
-    else if (name == "declaretheorem")
-      declared_theorem();
-    else if (name == "DeclareMathOperator")
-      math_operator();
-    else if (name == "DefineVerbatimEnvironment" || name == "lstnewenvironment" ||
-             name == "newtcblisting" || name == "NewTCBListing" || name == "newminted")
-      verbatim_environment(name == "newminted");
-    else if (name == "catcode")
-      catcode();
-    else if (name == "makeatletter")
-      at_letter_ = true;
-    else if (name == "makeatother")
-      at_letter_ = package_;
-    else if (name == "begin" && depth_of_braces_ == 0)
-      begin();
-    else if (name == "documentclass" && depth_of_braces_ == 0 && !package_)
-      load_packages(".cls", (preamble_ = true));
-    else if (name == "usepackage" || name == "RequirePackage")
-      load_packages(".sty", preamble_);
-    else if (name == "LoadClass")
-      load_packages(".cls", true);
-    else if (name == "input" || name == "include" || name == "InputIfFileExists")
-      load_input(name == "input");
-    else if (auto maker = owner_.theorem_makers_.find(name); maker != owner_.theorem_makers_.end())
-      theorem_maker_call(maker->second);
+  // What a control word of interest does; everything else is passed over.
+  enum class Action {
+    kNone, kLatexCommand, kDocumentCommand, kTexDefinition, kLet, kLatexEnvironment,
+    kDocumentEnvironment, kTheorem, kDeclaredTheorem, kMathOperator, kVerbatimEnvironment,
+    kMintedEnvironment, kCatcode, kMakeAtLetter, kMakeAtOther, kBegin, kDocumentClass,
+    kUsePackage, kLoadClass, kInput, kInclude,
+  };
+
+  static Action action_of(std::string_view name) {
+    static const std::unordered_map<std::string_view, Action> kActions = {
+        {"newcommand", Action::kLatexCommand},
+        {"renewcommand", Action::kLatexCommand},
+        {"providecommand", Action::kLatexCommand},
+        {"DeclareRobustCommand", Action::kLatexCommand},
+        {"newrobustcmd", Action::kLatexCommand},
+        {"renewrobustcmd", Action::kLatexCommand},
+        {"providerobustcmd", Action::kLatexCommand},
+        {"NewDocumentCommand", Action::kDocumentCommand},
+        {"RenewDocumentCommand", Action::kDocumentCommand},
+        {"ProvideDocumentCommand", Action::kDocumentCommand},
+        {"DeclareDocumentCommand", Action::kDocumentCommand},
+        {"NewExpandableDocumentCommand", Action::kDocumentCommand},
+        {"DeclareExpandableDocumentCommand", Action::kDocumentCommand},
+        {"def", Action::kTexDefinition},
+        {"gdef", Action::kTexDefinition},
+        {"edef", Action::kTexDefinition},
+        {"xdef", Action::kTexDefinition},
+        {"let", Action::kLet},
+        {"newenvironment", Action::kLatexEnvironment},
+        {"renewenvironment", Action::kLatexEnvironment},
+        {"provideenvironment", Action::kLatexEnvironment},
+        {"NewDocumentEnvironment", Action::kDocumentEnvironment},
+        {"RenewDocumentEnvironment", Action::kDocumentEnvironment},
+        {"ProvideDocumentEnvironment", Action::kDocumentEnvironment},
+        {"DeclareDocumentEnvironment", Action::kDocumentEnvironment},
+        {"newtheorem", Action::kTheorem},
+        {"declaretheorem", Action::kDeclaredTheorem},
+        {"DeclareMathOperator", Action::kMathOperator},
+        {"DefineVerbatimEnvironment", Action::kVerbatimEnvironment},
+        {"lstnewenvironment", Action::kVerbatimEnvironment},
+        {"newtcblisting", Action::kVerbatimEnvironment},
+        {"NewTCBListing", Action::kVerbatimEnvironment},
+        {"newminted", Action::kMintedEnvironment},
+        {"catcode", Action::kCatcode},
+        {"makeatletter", Action::kMakeAtLetter},
+        {"makeatother", Action::kMakeAtOther},
+        {"begin", Action::kBegin},
+        {"documentclass", Action::kDocumentClass},
+        {"usepackage", Action::kUsePackage},
+        {"RequirePackage", Action::kUsePackage},
+        {"LoadClass", Action::kLoadClass},
+        {"input", Action::kInput},
+        {"include", Action::kInclude},
+        {"InputIfFileExists", Action::kInclude},
+    };
+    auto found = kActions.find(name);
+    return found == kActions.end() ? Action::kNone : found->second;
+  }
+
+  // The control word whose name runs from `start` to the reading point.
+  void control_word(std::size_t start) {
+    const std::string_view name(text_.data() + start, i_ - start);
+    const Action action = action_of(name);
+    if (action == Action::kNone) {
+      if (owner_.theorem_makers_.empty()) return;
+      auto maker = owner_.theorem_makers_.find(std::string(name));
+      if (maker != owner_.theorem_makers_.end()) theorem_maker_call(maker->second);
+      return;
+    }
+    switch (action) {
+      case Action::kLatexCommand: return latex_command();
+      case Action::kDocumentCommand: return document_command();
+      case Action::kTexDefinition: return tex_definition();
+      case Action::kLet: return let();
+      case Action::kLatexEnvironment: return latex_environment();
+      case Action::kDocumentEnvironment: return document_environment();
+      case Action::kTheorem: return theorem();
+      case Action::kDeclaredTheorem: return declared_theorem();
+      case Action::kMathOperator: return math_operator();
+      case Action::kVerbatimEnvironment: return verbatim_environment(false);
+      case Action::kMintedEnvironment: return verbatim_environment(true);
+      case Action::kCatcode: return catcode();
+      case Action::kMakeAtLetter:
+        at_letter_ = true;
+        return;
+      case Action::kMakeAtOther:
+        at_letter_ = package_;
+        return;
+      case Action::kBegin:
+        if (depth_of_braces_ == 0) begin();
+        return;
+      case Action::kDocumentClass:
+        if (depth_of_braces_ == 0 && !package_) load_packages(".cls", (preamble_ = true));
+        return;
+      case Action::kUsePackage: return load_packages(".sty", preamble_);
+      case Action::kLoadClass: return load_packages(".cls", true);
+      case Action::kInput: return load_input(true);
+      case Action::kInclude: return load_input(false);
+      case Action::kNone: return;
+    }
   }
 
   // \newcommand*{\name}[count][default]{body}
@@ -454,12 +547,12 @@ class DefinitionReader {
       }
       bytes.clear();
     };
-    while (i_ < text_.size() && text_[i_] != '{') {
+    while (has(i_) && text_[i_] != '{') {
       const char c = text_[i_];
       if (c == '%') {
         skip_comment();
       } else if (c == '#') {
-        if (i_ + 1 >= text_.size()) return false;
+        if (!has(i_ + 1)) return false;
         const char digit = text_[i_ + 1];
         if (digit == '{') {  // "#{": the last parameter runs to the body's brace
           ++i_;
@@ -471,11 +564,11 @@ class DefinitionReader {
         i_ += 2;
       } else if (c == '\\') {
         const std::size_t start = i_++;
-        if (i_ < text_.size() && is_name_byte(text_[i_])) {
+        if (has(i_) && is_name_byte(text_[i_])) {
           take_name();
           bytes += text_.substr(start, i_ - start);
-          while (i_ < text_.size() && (text_[i_] == ' ' || text_[i_] == '\t')) ++i_;
-        } else if (i_ < text_.size()) {
+          while (has(i_) && (text_[i_] == ' ' || text_[i_] == '\t')) ++i_;
+        } else if (has(i_)) {
           bytes += text_.substr(start, ++i_ - start);
         }
       } else {
@@ -492,9 +585,9 @@ class DefinitionReader {
     Definition definition{Kind::kCommand, {}, {}, false, {}};
     if (peek() == '\\') {
       ++i_;
-      if (i_ < text_.size() && is_name_byte(text_[i_]))
+      if (has(i_) && is_name_byte(text_[i_]))
         definition.name = take_name();
-      else if (i_ < text_.size())
+      else if (has(i_))
         definition.name = text_.substr(i_++, 1);
       else
         return;
@@ -519,9 +612,9 @@ class DefinitionReader {
     Definition definition{Kind::kAlias, {}, {}, true, {}};
     if (peek() == '\\') {
       ++i_;
-      if (i_ < text_.size() && is_name_byte(text_[i_]))
+      if (has(i_) && is_name_byte(text_[i_]))
         definition.name = take_name();
-      else if (i_ < text_.size())
+      else if (has(i_))
         definition.name = text_.substr(i_++, 1);
     } else if (peek() >= 0 && !is_white(peek())) {
       definition.name = "\x01";  // marks an active character: its byte follows
@@ -533,7 +626,7 @@ class DefinitionReader {
     while (peek() == ' ' || peek() == '\t') ++i_;
     if (peek() != '\\') return;
     ++i_;
-    if (i_ < text_.size() && is_name_byte(text_[i_]))
+    if (has(i_) && is_name_byte(text_[i_]))
       definition.body = take_name();
     else
       return;
@@ -640,7 +733,7 @@ class DefinitionReader {
     }
     if (byte < 0) return;
     while (peek() == ' ' || peek() == '=') ++i_;
-    if (text_.compare(i_, 2, "13") == 0 || text_.compare(i_, 7, "\\active") == 0)
+    if (follows("13") || follows("\\active"))
       owner_.active_.insert(static_cast<unsigned char>(byte));
   }
 
@@ -675,7 +768,7 @@ class DefinitionReader {
       if (!take_group(name)) return;
     } else if (bare_allowed) {
       const std::size_t start = i_;
-      while (i_ < text_.size() && !is_white(static_cast<unsigned char>(text_[i_])) &&
+      while (has(i_) && !is_white(static_cast<unsigned char>(text_[i_])) &&
              text_[i_] != '\\' && text_[i_] != '}' && text_[i_] != '%')
         ++i_;
       name = text_.substr(start, i_ - start);
@@ -695,8 +788,12 @@ class DefinitionReader {
       owner_.read(directory_ + name, preamble, depth_ + 1);
   }
 
+  static constexpr std::size_t kKeptBytes = 1 << 16;
+  static constexpr std::size_t kMaxGroup = 1 << 20;  // a longer "body" is no definition
+
   TexDefinitions& owner_;
-  const std::string& text_;
+  InFile& file_;
+  std::string text_;  // the bytes of the file from some point before the reading point
   const std::string directory_;
   const int depth_;
   std::size_t i_ = 0;
@@ -716,9 +813,11 @@ void TexDefinitions::read(const std::string& name, bool preamble, int depth) {
   if (preamble && depth > 0) preamble_files_.insert(id);
   if (!read_.insert(id).second || files_read_ >= kMaxFiles) return;
   ++files_read_;
-  std::string text;
-  if (!read_whole(name, text)) return;
-  DefinitionReader(*this, name, text, preamble, depth).read();
+  struct stat info;
+  if (::stat(name.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return;
+  InFile file;
+  if (!file.open(name.c_str())) return;
+  DefinitionReader(*this, name, file, preamble, depth).read();
 }
 
 bool TexDefinitions::loaded_from_preamble(const char* name) const {
