@@ -123,4 +123,45 @@ TEST(Definitions, CommandsWithoutAKnownMeaningAreNamedInANote) {
       << ruled.err;
 }
 
+// The example of the README: a macro file read from the preamble of the book.
+TEST(Definitions, TheReadmeExample) {
+  const Files book = {
+      {"book.tex",
+       "\\documentclass{book}\n\\input{macros}\n\\begin{document}\n\\input{ch1}\n"
+       "\\end{document}\n"},
+      {"macros.tex",
+       "% macros.tex, read by \\input{macros} in the preamble of book.tex\n"
+       "\\newcommand{\\secref}[1]{Section~\\ref{#1}}     % a key: no text\n"
+       "\\newcommand{\\hi}[1]{\\emph{#1}}                % text: marked in place\n"
+       "\\newcommand{\\defn}[1]{\\textbf{#1}\\index{#1}}  % text and more: marked behind\n"
+       "\\newcommand{\\judg}[3]{#1 \\vdash #2 : #3}      % math: no text\n"
+       "\\newtheorem{axiom}{Axiom}                     % its [...] is a title\n"},
+      {"ch1.tex",
+       "A \\defn{tree} is \\hi{tall}; see \\secref{sec:trees}\n"
+       "$\\judg{\\Gamma}{t}{T}$ \\begin{axiom}[Growth] \\grow{up}.\\end{axiom}\n"},
+  };
+  const std::vector<std::string> files = {"book.tex", "macros.tex", "ch1.tex"};
+  std::vector<std::string> args = {"-e", "-l", "b", "words"};
+  args.insert(args.end(), files.begin(), files.end());
+  RunResult built = run_zorven(args, book);
+  ASSERT_EQ(built.status, 0) << built.err;
+  args[2] = "m";
+  Files listed = book;
+  listed["words.LW"] = built.files["words.LW"];
+  RunResult marked = run_zorven(args, listed);
+  ASSERT_EQ(marked.status, 0) << marked.err;
+  EXPECT_EQ(marked.files["ch1.new"],
+            dos("A\\index{A} \\defn{tree}\\index{tree} is\\index{is} \\hi{tall\\index{tall}}; "
+                "see\\index{see} \\secref{sec:trees}\n"
+                "$\\judg{\\Gamma}{t}{T}$ \\begin{axiom}[Growth]\\index{Growth} "
+                "\\grow{up}\\index{up}.\\end{axiom}\n"));
+  EXPECT_EQ(marked.err, kBanner + "Reading list of words from file words.LW\n"
+                            "Processing file book.tex\n    and writing results into book.new\n"
+                            "Processing file macros.tex\n    and writing results into macros.new\n"
+                            "Processing file ch1.tex\n    and writing results into ch1.new\n"
+                            "Note: commands without a known meaning took text arguments, marked "
+                            "behind them: \\grow (a rules file can say more).\n"
+                            "ZORVEN finished.\n");
+}
+
 }  // namespace
