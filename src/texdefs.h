@@ -17,8 +17,10 @@
 // calls, is verbatim-making: an active character defined with it reads verbatim text
 // up to its next occurrence, and \begX (or \X when \endX is known) up to \endX.
 // Environments get the body of what their begin code opens: math, verbatim, a
-// picture, or text. Definitions count in every file of the run, whatever their
-// order; a later definition of a name replaces an earlier one.
+// picture, or text; a theorem kind (\newtheorem, or a call of a macro that runs
+// \newtheorem{#k}) has a text body and an optional title. Definitions count in
+// every file of the run, whatever their order; a later definition of a name
+// replaces an earlier one.
 //
 // Nothing here writes a file or ends the run but for want of memory (std::bad_alloc,
 // which the caller turns into its message).
