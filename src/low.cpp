@@ -107,11 +107,27 @@ bool braces_balance(const char* form, bool escapes) {
   return open == 0;
 }
 
-// An index form whose marks cannot break the text: its braces balance both as TeX
-// reads an argument (a backslash escapes the next byte) and as it reads an index
-// entry written directly (every brace counts).
-bool form_is_safe(const char* form) {
-  return braces_balance(form, true) && braces_balance(form, false);
+// True when `form` holds no '%' or '#' that a backslash does not escape, and does
+// not end in a backslash that would escape the mark's closing brace: a comment or a
+// parameter character in a mark breaks it wherever TeX has read its argument already.
+bool specials_escaped(const char* form) {
+  for (const char* p = form; *p; ++p) {
+    if (*p == '\\') {
+      if (!*++p) return false;
+    } else if (*p == '%' || *p == '#') {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Ends the run unless the marks of `form` cannot break the text: its braces balance
+// both as TeX reads an argument (a backslash escapes the next byte) and as it reads
+// an index entry written directly (every brace counts), and its specials are escaped.
+void refuse_breaking_form(const char* form, const CString& name, unsigned long line) {
+  if (!braces_balance(form, true) || !braces_balance(form, false))
+    fail_breaking_form(name.str(), line);
+  if (!specials_escaped(form)) fail_form_breaks_text(name.str(), line);
 }
 
 }  // namespace
@@ -125,8 +141,7 @@ void ListOfWords::readfrom(CString& name, bool refuse_breaking_forms) {
   bool duplicate_noticed = false;
   unsigned long line = 0;
   while (scratch.read(file, &line)) {
-    if (refuse_breaking_forms && !form_is_safe(scratch.getindexform().str()))
-      fail_breaking_form(name.str(), line);
+    if (refuse_breaking_forms) refuse_breaking_form(scratch.getindexform().str(), name, line);
     if (add_if_new(*this, scratch) || duplicate_noticed) continue;
     say("Ignoring duplicated entries in LW file.\n");
     duplicate_noticed = true;
@@ -188,6 +203,7 @@ void with_scanner(InFile& input, OutFile* output, const CString& name, Work work
   TexScanOptions options;
   options.all_preamble = tex_definitions && tex_definitions->loaded_from_preamble(name.str());
   options.guessed = &guessed_commands;
+  options.mark_command = index_command->str();
   TexScanner scanner(input, output, *tex_rules, write_mark, options);
   work(scanner);
 }

@@ -52,11 +52,23 @@ void fail_bad_rule(const char* name, unsigned long line, const char* reason) {
   end_run(kExitError);
 }
 
-void fail_breaking_form(const char* name, unsigned long line) {
+namespace {
+
+[[noreturn]] void fail_form(const char* name, unsigned long line, const char* fault) {
   std::string where = std::to_string(line) + ": ";
   say("!!! ERROR: LW file ", name, ", line ");
-  say(where.c_str(), "the index form has unbalanced braces.\n");
+  say(where.c_str(), fault);
   end_run(kExitError);
+}
+
+}  // namespace
+
+void fail_breaking_form(const char* name, unsigned long line) {
+  fail_form(name, line, "the index form has unbalanced braces.\n");
+}
+
+void fail_form_breaks_text(const char* name, unsigned long line) {
+  fail_form(name, line, "the index form would break the TeX text.\n");
 }
 
 void fail_read_and_written(const char* name) {

@@ -39,6 +39,8 @@ void say(const char* a, const char* b, const char* c = "");
 [[noreturn]] void fail_bad_rule(const char* name, unsigned long line, const char* reason);
 /// An index form that would break the marked TeX text: the LW file and its line.
 [[noreturn]] void fail_breaking_form(const char* name, unsigned long line);
+/// The same for a form with an unescaped '%' or '#', or a backslash at its end.
+[[noreturn]] void fail_form_breaks_text(const char* name, unsigned long line);
 [[noreturn]] void fail_read_and_written(const char* name);
 [[noreturn]] void fail_written_twice(const char* name);
 [[noreturn]] void fail_backup(const char* name);

@@ -3,11 +3,54 @@
 #include <algorithm>
 #include <cstring>
 
+// Keywords that TeX reads at some point of its syntax: each of them is followed by
+// a value (a dimension, a number, a register), and after that value the keywords of
+// `then` may come.
+struct KeywordSyntax {
+  const char* words;           // blank-separated, in lower case
+  const KeywordSyntax* then;
+};
+
 namespace {
 
-constexpr char kGlueKeywords[] = "plus minus";
-constexpr char kBoxKeywords[] = "to spread";
-constexpr char kFontKeywords[] = "at scaled";
+constexpr KeywordSyntax kNoKeywords{"", nullptr};
+constexpr KeywordSyntax kGlueKeywords{"plus minus", &kGlueKeywords};
+constexpr KeywordSyntax kRuleKeywords{"width height depth", &kRuleKeywords};
+constexpr KeywordSyntax kByKeywords{"by", &kGlueKeywords};
+constexpr KeywordSyntax kBoxKeywords{"to spread", &kNoKeywords};
+constexpr KeywordSyntax kFontKeywords{"at scaled", &kNoKeywords};
+
+// TeX's primitives whose syntax holds keywords or a file name, known by their
+// names: no rule changes TeX's own syntax, so their keywords hold whatever rule
+// the command has, and their arguments are read as here when it has none. None of
+// them is ever a value; \relax ends the value or the keywords that TeX is reading.
+struct Primitive {
+  std::string_view name;
+  CommandRule rule;
+  const KeywordSyntax* keywords;     // may follow the arguments (\vrule width)
+  const KeywordSyntax* value_after;  // a value follows the arguments, then these
+                                     // keywords (\vskip\parskip plus)
+};
+
+const Primitive kPrimitives[] = {
+    {"vrule", {CommandAction::kArguments, ""}, &kRuleKeywords, nullptr},
+    {"hrule", {CommandAction::kArguments, ""}, &kRuleKeywords, nullptr},
+    {"vskip", {CommandAction::kArguments, ""}, nullptr, &kGlueKeywords},
+    {"hskip", {CommandAction::kArguments, ""}, nullptr, &kGlueKeywords},
+    {"advance", {CommandAction::kArguments, ""}, nullptr, &kByKeywords},
+    {"multiply", {CommandAction::kArguments, ""}, nullptr, &kByKeywords},
+    {"divide", {CommandAction::kArguments, ""}, nullptr, &kByKeywords},
+    {"openout", {CommandAction::kArguments, "#f"}, nullptr, nullptr},
+    {"openin", {CommandAction::kArguments, "#f"}, nullptr, nullptr},
+    {"relax", {CommandAction::kArguments, ""}, nullptr, nullptr},
+};
+
+const Primitive* primitive_named(std::string_view name) {
+  for (const Primitive& primitive : kPrimitives)
+    if (primitive.name == name) return &primitive;
+  return nullptr;
+}
+
 constexpr std::size_t kShortSpan = 16;  // spans up to this long are copied byte by byte
 
 inline bool is_ascii_letter(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
@@ -15,6 +58,11 @@ inline bool is_digit(int c) { return c >= '0' && c <= '9'; }
 inline bool is_blank(int c) { return c == ' ' || c == '\t'; }
 inline bool is_white(int c) { return is_blank(c) || c == '\n' || c == '\v' || c == '\f'; }
 inline bool is_word_letter(int c) { return c > 0 && isletter(static_cast<unsigned char>(c)); }
+// White space and the bytes of a number or a dimension before its unit ("-2",
+// ".5", "1,5") and the '=' of an assignment: a value expected next may still come.
+inline bool is_value_byte(int c) {
+  return is_white(c) || is_digit(c) || c == '.' || c == ',' || c == '-' || c == '+' || c == '=';
+}
 
 // Accents, the letters that TeX makes of control sequences and the discretionary
 // hyphen join the letters around them into one typeset word ("na\"{\i}ve",
@@ -164,6 +212,7 @@ void TexScanner::pop() {
   if (top.kind == FrameKind::kCommand) {
     if (top.flushes_marks) flush_marks();
     if (top.keywords_after) keywords_ = top.keywords_after;
+    if (top.value_after) value_then_ = top.value_after;
   }
   depth_ = top.depth;
   frames_.pop_back();
@@ -218,6 +267,7 @@ void TexScanner::paragraph_ends() {
       break;
   }
   pop_down_to(lowest);
+  keywords_ = value_then_ = nullptr;  // TeX reads no keyword across a paragraph's end
 }
 
 void TexScanner::flush_marks() {
@@ -253,11 +303,33 @@ int TexScanner::getword() {
 }
 
 void TexScanner::place_mark(const Entry& entry) {
+  if (index_command_follows()) return;
   if (!word_in_title_) {
     if (out_ && write_mark_) write_mark_(*out_, entry);
     return;
   }
   if (deferred_set_.insert(&entry).second) deferred_.push_back(&entry);
+}
+
+// True when the bytes after the word are an index command of the author: its entry
+// for the word stands there already. A name longer than any with a rule is none.
+bool TexScanner::index_command_follows() {
+  const unsigned char* bytes;
+  const std::size_t available = in_.peek_bytes(bytes, sizeof name_ + 2);
+  if (available < 2 || bytes[0] != '\\') return false;
+  std::size_t end = 1;
+  while (end < available && (is_ascii_letter(bytes[end]) || (bytes[end] == '@' && at_letter_)))
+    ++end;
+  if (end == available && available == sizeof name_ + 2) return false;
+  return is_index_command(std::string_view(reinterpret_cast<const char*>(bytes + 1), end - 1));
+}
+
+// \index, the command of the marks, and a command without a rule whose name holds
+// "index" (\indexdef), which the rules read as an index entry.
+bool TexScanner::is_index_command(std::string_view name) const {
+  if (name.empty()) return false;
+  return name == "index" || name == options_.mark_command ||
+         (!rules_.knows_command(name) && name.find("index") != std::string_view::npos);
 }
 
 // Runs of plain bytes and of letters leave the frames as they are, so they are
@@ -278,6 +350,7 @@ bool TexScanner::step() {
   }
   joined_ = false;
   if (!is_white(c)) keywords_ = nullptr;
+  if (!is_white(c) && c != '\\') value_then_ = nullptr;  // a control word may be the value
   if (short_verb_[static_cast<unsigned char>(c)]) {
     take();
     take_delimited(c);
@@ -347,6 +420,7 @@ TexScanner::RunEnd TexScanner::take_runs() {
       if (i > plain) {
         joined_ = false;
         if (!white) keywords_ = nullptr;
+        if (!white && value_then_) value_bytes_taken(bytes + plain, i - plain);
         if (!blank) line_blank_ = false;
       }
       if (i == available) break;
@@ -393,16 +467,42 @@ bool TexScanner::take_word() {
 // to an accent ("na\"{\i}ve"), are a key ("width=") or a keyword that TeX's syntax
 // allows here ("plus" after a dimension). Sets what the next letters are judged by.
 bool TexScanner::is_text_word(std::string_view letters, bool after_digit, int next) {
-  const char* keywords = keywords_;
-  keywords_ = after_digit ? kGlueKeywords : nullptr;
+  const bool keyword = take_as_keyword(letters, after_digit);
   line_blank_ = false;
   const Mode here = mode();
-  if (here == Mode::kNoText || after_digit || joined_ || next == '=' ||
-      is_keyword(letters, keywords) || (next == '\\' && joins_next()))
+  if (here == Mode::kNoText || after_digit || keyword || joined_ || next == '=' ||
+      (next == '\\' && joins_next()))
     return false;
   word_in_title_ = here == Mode::kTitle;
   if (word_in_title_ && options_.guessed) note_guessed_command();
   return true;
+}
+
+// Letters as TeX's syntax may read them: the unit that ends a dimension (after a
+// digit), after which the keywords of the value go on, or a keyword that may come
+// here, after which its value is expected. True for a keyword.
+bool TexScanner::take_as_keyword(std::string_view letters, bool after_digit) {
+  const KeywordSyntax* allowed = keywords_;
+  const KeywordSyntax* value = value_then_;
+  keywords_ = value_then_ = nullptr;
+  if (after_digit) {
+    keywords_ = value ? value : &kGlueKeywords;
+    return false;
+  }
+  if (!allowed || !is_keyword(letters, allowed->words)) return false;
+  value_then_ = allowed->then;
+  return true;
+}
+
+// Plain bytes taken while a value is expected: it may still come after white space
+// and the bytes of a number, not after anything else.
+void TexScanner::value_bytes_taken(const char* bytes, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) {
+    if (!is_value_byte(static_cast<unsigned char>(bytes[i]))) {
+      value_then_ = nullptr;
+      return;
+    }
+  }
 }
 
 // The letters of an 8-bit text, taken a buffer at a time.
@@ -498,8 +598,11 @@ void TexScanner::take_control_word_name() {
 }
 
 // A control word: the backslash and a run of letters, the byte after it left
-// unread; a control symbol: the backslash and one byte.
+// unread; a control symbol: the backslash and one byte. Where a value is expected,
+// the control sequence is that value.
 void TexScanner::take_control_sequence() {
+  const KeywordSyntax* value = value_then_;
+  value_then_ = nullptr;
   take();
   int c = peek();
   if (c < 0) return;
@@ -507,7 +610,7 @@ void TexScanner::take_control_sequence() {
   if (is_ascii_letter(c) || (c == '@' && at_letter_)) {
     take_control_word_name();
     if (name_length_ > sizeof name_) {
-      run_command(rules_.command(""));  // longer than any name with a rule
+      run_command("", value);  // longer than any name with a rule
       return;
     }
     name = std::string_view(name_, name_length_);
@@ -535,10 +638,22 @@ void TexScanner::take_control_sequence() {
     name_[0] = static_cast<char>(c);
     name = std::string_view(name_, 1);
   }
-  run_command(rules_.command(name));
+  run_command(name, value);
 }
 
-void TexScanner::run_command(const CommandRule& rule) {
+// Runs the control sequence `name` by its rule. When it is the `value` that TeX's
+// syntax expects here, the keywords of `value` may follow it: behind its arguments,
+// or, for a register (a control word without a rule), behind its number ("\count0").
+void TexScanner::run_command(std::string_view name, const KeywordSyntax* value) {
+  const Primitive* primitive = primitive_named(name);
+  const bool has_rule = rules_.knows_command(name);
+  if (primitive) value = nullptr;
+  if (value && !has_rule) {
+    take_register_number();
+    keywords_ = value;
+    return;
+  }
+  const CommandRule& rule = primitive && !has_rule ? primitive->rule : rules_.command(name);
   switch (rule.action) {
     case CommandAction::kBegin:
       take_begin();
@@ -594,9 +709,30 @@ void TexScanner::run_command(const CommandRule& rule) {
     frame.guessed = true;
     if (options_.guessed) frame.environment.assign(name_, std::min(name_length_, sizeof name_));
   }
-  if (rule.action == CommandAction::kBox) frame.keywords_after = kBoxKeywords;
-  if (rule.action == CommandAction::kFont) frame.keywords_after = kFontKeywords;
+  if (rule.action == CommandAction::kBox) frame.keywords_after = &kBoxKeywords;
+  if (rule.action == CommandAction::kFont) frame.keywords_after = &kFontKeywords;
+  if (assignment_follows()) frame.value_after = &kGlueKeywords;  // "\parskip=\baselineskip plus 1pt"
+  if (primitive && primitive->keywords) frame.keywords_after = primitive->keywords;
+  if (primitive && primitive->value_after) frame.value_after = primitive->value_after;
+  if (value) frame.keywords_after = value;
   push(std::move(frame));
+}
+
+// True when blanks and an '=' come next: the command just read is a register that
+// is assigned a value.
+bool TexScanner::assignment_follows() {
+  const unsigned char* bytes;
+  const std::size_t available = in_.peek_bytes(bytes, 16);
+  std::size_t i = 0;
+  while (i < available && is_blank(bytes[i])) ++i;
+  return i < available && bytes[i] == '=';
+}
+
+// The number of a register that TeX's syntax reads as a value: digits after blanks
+// ("\count 0"); nothing when none follow.
+void TexScanner::take_register_number() {
+  while (is_blank(peek())) take();
+  while (is_digit(peek())) take();
 }
 
 // Reads the next argument of the command on top of the frames: opens its frame, or
@@ -1077,17 +1213,22 @@ void TexScanner::take_number() {
   }
 }
 
+// A file name: {...}, or the bytes up to white space or a control sequence. The
+// optional '=' of \openout\x=name goes before it; control sequences at its start
+// give the first part of the name ("\jobname.idx").
 void TexScanner::take_file_name() {
-  int c = peek();
-  if (c == '{') {
+  if (peek() == '=') {
+    take();
+    while (is_blank(peek())) take();
+  }
+  if (peek() == '{') {
     take();
     take_raw_braced();
     return;
   }
-  while (c >= 0 && !is_white(c) && c != '}' && c != '%' && c != '\\') {
+  while (peek() == '\\') take_control_sequence_token();
+  for (int c = peek(); c >= 0 && !is_white(c) && c != '}' && c != '%' && c != '\\'; c = peek())
     take_raw(c);
-    c = peek();
-  }
 }
 
 // \MakeShortVerb{\c}, \MakeShortVerb*{\c} or \MakeShortVerb\c, and the same for

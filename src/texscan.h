@@ -7,14 +7,17 @@
 // \end{document} or \bye, math, verbatim text, and the arguments that the rules
 // (texrules.h) call no text are passed over; so are letters glued to a digit (the
 // unit of a dimension, "2pt"), a word directly followed by '=' (a key), the
-// keywords of TeX's own syntax after a dimension or a box ("plus", "to"), and the
-// parts of a word that accents or letters made by control sequences join
-// ("na\"{\i}ve", "Stra\ss e").
+// keywords of TeX's own syntax where TeX reads them ("plus" after a glue, "to"
+// after \hbox, "width" after \vrule, "by" after \advance and its register), file
+// names, and the parts of a word that accents or letters made by control sequences
+// join ("na\"{\i}ve", "Stra\ss e").
 //
 // Like TString it copies every byte it reads, unchanged, to the attached output,
 // and hands out a word when the output ends with its last letter. The caller places
 // a mark for that word with place_mark(): at once, or, for a word of a title
-// (\section, \caption), behind the title command's last argument.
+// (\section, \caption), behind the title command's last argument; a word that an
+// index command of the author directly follows ("forest\index{forest|textbf}") has
+// its mark already and gets none.
 //
 // Unbalanced input never loses text: math, arguments and [...] options end at a
 // blank line, as in TeX; \verb and short verbatim end at the end of their line; an
@@ -44,8 +47,13 @@ class ParameterSink {
   virtual void parameter(int number, ParameterUse use) = 0;
 };
 
+// Keywords of TeX's syntax and what may follow them; defined in texscan.cpp.
+struct KeywordSyntax;
+
 struct TexScanOptions {
   bool all_preamble = false;   // a file loaded from a preamble: nothing in it is text
+  std::string_view mark_command = "index";  // the command of the marks (without its
+                                            // backslash), an index command like \index
   bool at_letter = false;      // '@' is a letter of control words from the start
   ParameterSink* parameters = nullptr;          // scanning a macro's body
   std::set<std::string>* guessed = nullptr;     // gets the names of commands without a
@@ -83,7 +91,8 @@ class TexScanner {
   std::size_t wordLength() const { return word_length_; }
 
   /// Places the mark of the word just returned: directly behind it, or behind the
-  /// title it stands in. An entry is marked once per title.
+  /// title it stands in; none when an index command directly follows the word. An
+  /// entry is marked once per title.
   void place_mark(const Entry& entry);
 
  private:
@@ -114,7 +123,9 @@ class TexScanner {
     bool guessed = false;             // kCommand: one without a rule; `environment`
                                       // holds its name
     bool same_line = false;           // kCommand: arguments on this line only
-    const char* keywords_after = nullptr;  // kCommand: keywords that may follow it
+    const KeywordSyntax* keywords_after = nullptr;  // kCommand: keywords that may follow it
+    const KeywordSyntax* value_after = nullptr;     // kCommand: a value follows it, then
+                                                    // these keywords
     bool ends_at_paragraph;           // a blank line closes it: every frame but groups
                                       // and environments other than math
     bool verbatim = false;            // kEnvironment: its body is read raw
@@ -146,6 +157,8 @@ class TexScanner {
   bool step();
   bool take_word();
   bool is_text_word(std::string_view letters, bool after_digit, int next);
+  bool take_as_keyword(std::string_view letters, bool after_digit);
+  void value_bytes_taken(const char* bytes, std::size_t count);
   void add_to_word(const char* letters, std::size_t count);
   std::string_view word() const { return std::string_view(word_.data(), word_length_); }
   void take_letters();
@@ -155,7 +168,11 @@ class TexScanner {
   void take_comment();
   void take_control_sequence();
   void take_control_word_name();
-  void run_command(const CommandRule& rule);
+  void run_command(std::string_view name, const KeywordSyntax* value);
+  void take_register_number();
+  bool assignment_follows();
+  bool index_command_follows();
+  bool is_index_command(std::string_view name) const;
   void advance_arguments();
   bool skip_space_between_arguments(bool same_line);
   void take_begin();
@@ -207,7 +224,9 @@ class TexScanner {
   bool at_letter_ = false;         // '@' is a letter of control words
   bool line_blank_ = true;         // nothing but blanks so far on this line
   int previous_ = '\n';            // the last byte taken
-  const char* keywords_ = nullptr; // keywords of TeX's syntax that may come next
+  const KeywordSyntax* keywords_ = nullptr;   // keywords of TeX's syntax that may come next
+  const KeywordSyntax* value_then_ = nullptr; // a value comes next (a dimension, a number,
+                                              // a register); these keywords may follow it
   bool word_in_title_ = false;
   bool joined_ = false;            // an accent or a letter made by a control sequence
                                    // was just read: letters right after it join it

@@ -61,7 +61,7 @@ class InFile {
   /// Consumes one byte, like get() without the result.
   void skip() { get(); }
 
-  /// Makes up to `wanted` (at most 8) next bytes readable without consuming them:
+  /// Makes up to `wanted` (at most 256) next bytes readable without consuming them:
   /// returns how many there are (fewer only at the end of the input) and sets `bytes`
   /// to them. It changes the state as peek() does.
   std::size_t peek_bytes(const unsigned char*& bytes, std::size_t wanted) {

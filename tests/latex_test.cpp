@@ -53,6 +53,25 @@ TEST(LatexSwitch, MarksWithTheOtherSwitches) {
                 "\\section{Trees}\\see{tree}\\label{sec} $x$ grow\\see{grow}.\n\\end{document}\n"));
 }
 
+// The command of the marks (-c) is read as \index is: its argument holds no words,
+// and a word it directly follows, as one that \index directly follows, is marked
+// already.
+TEST(LatexSwitch, TheMarkCommandIsAnIndexCommand) {
+  const std::string text =
+      "A tree \\see{forest} grows; forest\\see{woods}, forest\\index{wood} and forest "
+      "\\index{x}, tree\\seenote{oak}.\n";
+  RunResult marked = run_zorven({"-e", "-l", "-csee", "m", "book", "t.tex"},
+                                {{"t.tex", text}, {"book.LW", "forest\ntree\n"}});
+  EXPECT_EQ(marked.status, 0) << marked.err;
+  EXPECT_EQ(marked.files["t.new"],
+            dos("A tree\\see{tree} \\see{forest} grows; forest\\see{woods}, forest\\index{wood} "
+                "and forest\\see{forest} \\index{x}, tree\\see{tree}\\seenote{oak}.\n"));
+  RunResult listed = run_zorven({"-e", "-l", "-csee", "b", "book", "t.tex"}, {{"t.tex", text}});
+  EXPECT_EQ(listed.status, 0) << listed.err;
+  EXPECT_EQ(listed.files["book.LW"],
+            written_list("A   \nand   \nforest   \ngrows   \noak   \ntree   \n"));
+}
+
 TEST(LatexRules, BadRulesFilesEndTheRunBeforeAnyFileIsWritten) {
   struct Case {
     const char* name;
@@ -94,7 +113,7 @@ TEST(LatexRules, BadRulesFilesEndTheRunBeforeAnyFileIsWritten) {
   EXPECT_EQ(missing.files.count("t.new"), 0u);
 }
 
-TEST(LatexMark, RefusesIndexFormsWithUnbalancedBraces) {
+TEST(LatexMark, RefusesIndexFormsThatWouldBreakTheText) {
   struct Case {
     const char* name;
     std::string list;
@@ -109,6 +128,17 @@ TEST(LatexMark, RefusesIndexFormsWithUnbalancedBraces) {
        "LW file book.LW, line 1: the index form has unbalanced braces.\n"},
       {"an escaped opening brace alone", "word \\{\n",
        "LW file book.LW, line 1: the index form has unbalanced braces.\n"},
+      {"escaped specials", "word 50\\% \\#1 a\\\\\n", ""},
+      {"a comment character", "% list\nword 50%\n",
+       "LW file book.LW, line 2: the index form would break the TeX text.\n"},
+      {"a parameter character", "word #1\n",
+       "LW file book.LW, line 1: the index form would break the TeX text.\n"},
+      {"a comment character after an escaped backslash", "word a\\\\%\n",
+       "LW file book.LW, line 1: the index form would break the TeX text.\n"},
+      {"a backslash at the end", "word a\\\n",
+       "LW file book.LW, line 1: the index form would break the TeX text.\n"},
+      {"a backslash after an escaped one at the end", "word a\\\\\\\n",
+       "LW file book.LW, line 1: the index form would break the TeX text.\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

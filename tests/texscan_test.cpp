@@ -26,6 +26,7 @@ const std::vector<TexCase>& tex_cases() {
     for (int i = 0; i < 20000; ++i) text += "\\begin{lstlisting}[";
     return text;
   }();
+  static const std::string edge_of_buffer(65531, ' ');  // "\\index" crosses the 64 KiB read
   static const std::vector<TexCase> cases = {
       {"running text", "Hello \\emph{world}.", {"Hello", "world"},
        "Hello\\index{Hello} \\emph{world\\index{world}}."},
@@ -107,6 +108,34 @@ const std::vector<TexCase>& tex_cases() {
        {"a", "b", "c", "d"},
        "\\vskip 2pt plus 1fil minus 3pt a\\index{a} \\hbox to 5cm{b\\index{b}} \\parindent=0pt "
        "key=c\\index{c} d\\index{d}"},
+      {"a rule's keywords come again after each dimension, in either case",
+       "\\vrule width 2pt height 1ex DEPTH 0pt a \\hrule Height .4pt b", {"a", "b"},
+       "\\vrule width 2pt height 1ex DEPTH 0pt a\\index{a} \\hrule Height .4pt b\\index{b}"},
+      {"by follows the register after \\advance, its number too",
+       "\\advance\\count0 by 1 a \\advance\\parindent By -2pt b \\multiply\\dimen 2 by 3 c",
+       {"a", "b", "c"},
+       "\\advance\\count0 by 1 a\\index{a} \\advance\\parindent By -2pt b\\index{b} "
+       "\\multiply\\dimen 2 by 3 c\\index{c}"},
+      {"plus and minus after a register as a glue",
+       "\\vskip\\baselineskip plus 2pt a \\hskip\\parskip minus 1fil b "
+       "\\vskip -.5\\myskip plus 1pt c \\parskip = \\baselineskip plus 1pt d",
+       {"a", "b", "c", "d"},
+       "\\vskip\\baselineskip plus 2pt a\\index{a} \\hskip\\parskip minus 1fil b\\index{b} "
+       "\\vskip -.5\\myskip plus 1pt c\\index{c} \\parskip = \\baselineskip plus 1pt d\\index{d}"},
+      {"keywords are words where TeX reads no keyword",
+       "by width plus \\vrule width 1pt and height \\advance\\count0 by 1 then by "
+       "\\vskip 2pt 3 plus \\advance\\count0 by 1\\relax minus \\hrule\n\nWidth",
+       {"by", "width", "plus", "and", "height", "then", "by", "plus", "minus", "Width"},
+       "by\\index{by} width\\index{width} plus\\index{plus} \\vrule width 1pt and\\index{and} "
+       "height\\index{height} \\advance\\count0 by 1 then\\index{then} by\\index{by} "
+       "\\vskip 2pt 3 plus\\index{plus} \\advance\\count0 by 1\\relax minus\\index{minus} "
+       "\\hrule\n\nWidth\\index{Width}"},
+      {"file names after \\openout and \\input",
+       "\\immediate\\openout\\idx=\\jobname.idx a \\input \\jobname.idx b "
+       "\\input macros.tex c \\openin3 = notes.txt d",
+       {"a", "b", "c", "d"},
+       "\\immediate\\openout\\idx=\\jobname.idx a\\index{a} \\input \\jobname.idx b\\index{b} "
+       "\\input macros.tex c\\index{c} \\openin3 = notes.txt d\\index{d}"},
       {"fonts and numbers", "\\font\\x=cmr10 scaled 1200 a \\char\"AB b \\catcode`\\^^M=13 c",
        {"a", "b", "c"},
        "\\font\\x=cmr10 scaled 1200 a\\index{a} \\char\"AB b\\index{b} \\catcode`\\^^M=13 "
@@ -122,6 +151,13 @@ const std::vector<TexCase>& tex_cases() {
        {"a", "d", "e", "Tree"},
        "\\write16{x y} \\write\\out{z} a\\index{a} \\ifthenelse{\\equal{b}{c}}{d\\index{d}}"
        "{e\\index{e}} \\section{\\texorpdfstring{$x$ Tree}{x tree}}\\index{Tree}"},
+      {"a word directly followed by an index command has its mark already",
+       "forest\\index{forest|textbf} tree \\index{x} leaf\\indexdef{y} \\section{Oak\\index{oak}}",
+       {"forest", "tree", "leaf", "Oak"},
+       "forest\\index{forest|textbf} tree\\index{tree} \\index{x} leaf\\indexdef{y} "
+       "\\section{Oak\\index{oak}}"},
+      {"an index command that the input's next block holds", edge_of_buffer + "a\\index{x} b",
+       {"a", "b"}, edge_of_buffer + "a\\index{x} b\\index{b}"},
       {"comments between arguments", "\\section% note\n{Title} a", {"Title", "a"},
        "\\section% note\n{Title}\\index{Title} a\\index{a}"},
       // Unbalanced input: the scanner recovers at a sound point and copies every byte.
