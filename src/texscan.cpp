@@ -51,7 +51,6 @@ const Primitive* primitive_named(std::string_view name) {
   return nullptr;
 }
 
-constexpr std::size_t kShortSpan = 16;  // spans up to this long are copied byte by byte
 
 inline bool is_ascii_letter(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 inline bool is_digit(int c) { return c >= '0' && c <= '9'; }
@@ -105,6 +104,7 @@ bool is_keyword(std::string_view word, const char* keywords) {
 TexScanner::TexScanner(InFile& in, OutFile* out, const TexRules& rules, MarkWriter write_mark,
                        const TexScanOptions& options)
     : in_(in), out_(out), rules_(rules), write_mark_(write_mark), options_(options) {
+  in.put_deferred_before_moving(out);
   frames_.reserve(32);
   word_.resize(64);
   for (int c = 0; c < 256; ++c) byte_class_[c] = base_class(c);
@@ -115,6 +115,11 @@ TexScanner::TexScanner(InFile& in, OutFile* out, const TexRules& rules, MarkWrit
   if (options.parameters) byte_class_[static_cast<unsigned char>('#')] = ByteClass::kSpecial;
   finished_ = options.all_preamble;  // as after \end{document}: nothing is text
   at_letter_ = options.at_letter;
+}
+
+TexScanner::~TexScanner() {
+  in_.put_deferred_before_moving(nullptr);
+  if (out_) out_->put_deferred();
 }
 
 // The class of a byte before any short verbatim is made: a letter of a word, a byte
@@ -142,13 +147,10 @@ TexScanner::ByteClass TexScanner::base_class(int c) {
 // Bytes
 
 int TexScanner::take() {
-  int c = in_.get();
-  if (c < 0) return -1;
-  if (out_) {
-    out_->put(static_cast<char>(c));
-    if (out_->bad()) fail_write();
-  }
-  previous_ = c;
+  const char* bytes;
+  if (in_.buffered(bytes) == 0) return -1;
+  const int c = static_cast<unsigned char>(bytes[0]);
+  take_span(bytes, 1);
   if (c == '\n')
     line_blank_ = true;
   else if (!is_blank(c))
@@ -156,17 +158,13 @@ int TexScanner::take() {
   return c;
 }
 
-// Takes the first `count` of the bytes that in_.buffered() gave, copying them in one
-// block; the caller keeps line_blank_.
+// Takes the first `count` of the bytes that in_.buffered() gave; the caller keeps
+// line_blank_. Their copy waits, joined to the bytes taken next, until a mark is
+// written, the input's buffer moves or the text ends, so that copying costs
+// nothing per byte.
 void TexScanner::take_span(const char* bytes, std::size_t count) {
   if (count == 0) return;
-  if (out_) {
-    if (count <= kShortSpan)
-      for (std::size_t i = 0; i < count; ++i) out_->put(bytes[i]);
-    else
-      out_->put_bytes(bytes, count);
-    if (out_->bad()) fail_write();
-  }
+  if (out_) out_->put_later(bytes, count);
   previous_ = static_cast<unsigned char>(bytes[count - 1]);
   in_.consume(count);
 }
@@ -283,6 +281,7 @@ void TexScanner::flush_marks() {
 int TexScanner::getword() {
   for (;;) {
     if (in_.bad()) fail_read();
+    if (out_ && out_->bad()) fail_write();
     if (!frames_.empty() && frames_.back().kind == FrameKind::kCommand) {
       advance_arguments();
       continue;
@@ -296,6 +295,10 @@ int TexScanner::getword() {
       if (in_.bad()) fail_read();
       pop_down_to(0);
       flush_marks();
+      if (out_) {
+        out_->put_deferred();
+        if (out_->bad()) fail_write();
+      }
       return 0;
     }
     if (step()) return 1;

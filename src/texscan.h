@@ -68,6 +68,10 @@ class TexScanner {
   /// Scans `in` by `rules`, copying every byte to `out` when it is given.
   TexScanner(InFile& in, OutFile* out, const TexRules& rules, MarkWriter write_mark = nullptr,
              const TexScanOptions& options = {});
+  /// Puts the text passed on but not yet copied to the output.
+  ~TexScanner();
+  TexScanner(const TexScanner&) = delete;
+  TexScanner& operator=(const TexScanner&) = delete;
 
   /// Advances to the next word of typeset text: 1 with the word as str(), 0 at the
   /// end of the input (deferred marks are written then). Ends the run with "Can't

@@ -125,6 +125,7 @@ void InFile::close() {
 // no line feed follows (a CR at the end of a block is judged by the next block's
 // first byte) and notes where a byte 26 cut the file short.
 bool InFile::fill() {
+  if (deferred_out_) deferred_out_->put_deferred();
   fill_mark_ = next_fill_mark();
   std::size_t kept = end_ - pos_;
   std::memmove(buffer_, buffer_ + pos_, kept);

@@ -17,6 +17,7 @@
 #include <cstdio>
 
 class DiskSync;
+class OutFile;
 
 // An input file. States: end of input, failed, hard error; good when none is set.
 // A read at the end of the input sets both end of input and failed, and they stay set.
@@ -37,6 +38,9 @@ class InFile {
   bool open_bytes(const char* bytes, std::size_t count);
   /// Closes the file; nothing is reported.
   void close();
+  /// Before the buffer's bytes move or new ones come, puts what `out` holds to be
+  /// put later (bytes of this buffer that a scanner passed on); none when null.
+  void put_deferred_before_moving(OutFile* out) { deferred_out_ = out; }
 
   bool good() const { return !eof_ && !failed_ && !bad_; }
   bool eof() const { return eof_; }
@@ -108,6 +112,7 @@ class InFile {
   bool refill();  // fill(), setting the end-of-input state when nothing is left
 
   std::FILE* file_ = nullptr;
+  OutFile* deferred_out_ = nullptr;
   std::size_t pos_ = 0;
   std::size_t end_ = 0;
   bool source_done_ = false;  // the file's end or a byte 26 was met
