@@ -278,7 +278,7 @@ void TexScanner::flush_marks() {
 // ---------------------------------------------------------------------------
 // The scan
 
-int TexScanner::getword() {
+bool TexScanner::next_word() {
   for (;;) {
     if (in_.bad()) fail_read();
     if (out_ && out_->bad()) fail_write();
@@ -299,9 +299,9 @@ int TexScanner::getword() {
         out_->put_deferred();
         if (out_->bad()) fail_write();
       }
-      return 0;
+      return false;
     }
-    if (step()) return 1;
+    if (step()) return true;
   }
 }
 
@@ -439,8 +439,8 @@ TexScanner::RunEnd TexScanner::take_runs() {
       }
       const std::string_view letters(bytes + word, i - word);
       if (is_text_word(letters, is_digit(word > 0 ? bytes[word - 1] : previous_), bytes[i])) {
-        word_length_ = 0;
-        add_to_word(letters.data(), letters.size());
+        found_ = letters.data();
+        found_length_ = letters.size();
         take_span(bytes, i);
         return RunEnd::kWord;
       }
@@ -462,7 +462,10 @@ bool TexScanner::take_word() {
     take();
     return false;
   }
-  return is_text_word(word(), after_digit, peek());
+  if (!is_text_word(word(), after_digit, peek())) return false;
+  found_ = word_.data();
+  found_length_ = word_length_;
+  return true;
 }
 
 // Letters just read, with `next` the byte after them, are a word of the text unless

@@ -76,17 +76,25 @@ class TexScanner {
   /// Advances to the next word of typeset text: 1 with the word as str(), 0 at the
   /// end of the input (deferred marks are written then). Ends the run with "Can't
   /// read from input file." or "Can't write to output file.".
-  int getword();
+  int getword() {
+    if (!next_word()) return 0;
+    hold_word();
+    return 1;
+  }
   /// Hands each further word to `take(word, length)`, as a loop over getword().
   template <class Take>
   void each_word(Take take) {
     while (getword()) take(str(), wordLength());
   }
-  /// The same for the words of which `wanted(word, length)` is true.
+  /// The same for the words of which `wanted(word, length)` is true; `wanted` gets
+  /// the word's bytes where they lie in the input, and only a wanted word is copied.
   template <class Take, class Wanted>
   void each_word(Take take, Wanted wanted) {
-    while (getword())
-      if (wanted(str(), wordLength())) take(str(), wordLength());
+    while (next_word()) {
+      if (!wanted(found_, found_length_)) continue;
+      hold_word();
+      take(str(), wordLength());
+    }
   }
 
   /// The word found last, NUL-terminated; valid until the next getword().
@@ -156,6 +164,15 @@ class TexScanner {
   void pop_down_to(std::size_t index);  // removes the frame at `index` and all above
   int find_frame(FrameKind kind) const;
   void close_at_this_depth(FrameKind kind);
+
+  // Advances to the next word, leaving it at found_: true, or false at the end.
+  bool next_word();
+  // Copies the word found into word_, where str() gives it NUL-terminated.
+  void hold_word() {
+    if (found_ == word_.data()) return;
+    word_length_ = 0;
+    add_to_word(found_, found_length_);
+  }
 
   // One step of the scan; true when a word was found.
   bool step();
@@ -240,6 +257,8 @@ class TexScanner {
   std::size_t name_length_ = 0;
   std::vector<char> word_;         // the word being assembled, NUL-terminated
   std::size_t word_length_ = 0;
+  const char* found_ = nullptr;    // the word found: in word_, or in the input's
+  std::size_t found_length_ = 0;   // buffer until the next byte is read
   std::vector<const Entry*> deferred_;  // marks waiting for their title's end
   std::unordered_set<const Entry*> deferred_set_;
 };
