@@ -121,7 +121,12 @@ class TexRules {
   /// The bytes made verbatim delimiters by definitions.
   const std::string& verbatim_characters() const { return verbatim_characters_; }
   /// True when `name` has a rule of its own (built-in, defined or from a file).
-  bool knows_command(std::string_view name) const { return commands_.count(name) != 0; }
+  bool knows_command(std::string_view name) const { return find_command(name) != nullptr; }
+  /// The rule of its own that `name` has, or null.
+  const CommandRule* find_command(std::string_view name) const {
+    auto found = commands_.find(name);
+    return found == commands_.end() ? nullptr : &found->second;
+  }
 
   /// The rule of the control word or symbol `name` (without its backslash); an
   /// unknown control word gets the default rule.

@@ -46,6 +46,7 @@ const Primitive kPrimitives[] = {
 };
 
 const Primitive* primitive_named(std::string_view name) {
+  if (name.size() < 5 || name.size() > 8) return nullptr;  // none is shorter or longer
   for (const Primitive& primitive : kPrimitives)
     if (primitive.name == name) return &primitive;
   return nullptr;
@@ -596,10 +597,18 @@ void TexScanner::take_comment() {
 
 void TexScanner::take_control_word_name() {
   name_length_ = 0;
-  for (int c = peek(); is_ascii_letter(c) || (c == '@' && at_letter_); c = peek()) {
-    if (name_length_ < sizeof name_) name_[name_length_] = static_cast<char>(c);
-    ++name_length_;
-    take();
+  for (;;) {
+    const char* bytes = nullptr;
+    const std::size_t available = in_.buffered(bytes);
+    std::size_t count = 0;
+    while (count < available && (is_ascii_letter(bytes[count]) || (bytes[count] == '@' && at_letter_)))
+      ++count;
+    const std::size_t kept = std::min(count, sizeof name_ - std::min(name_length_, sizeof name_));
+    std::memcpy(name_ + std::min(name_length_, sizeof name_), bytes, kept);
+    name_length_ += count;
+    take_span(bytes, count);
+    if (count > 0) line_blank_ = false;
+    if (count < available || available == 0) return;
   }
 }
 
@@ -652,14 +661,15 @@ void TexScanner::take_control_sequence() {
 // or, for a register (a control word without a rule), behind its number ("\count0").
 void TexScanner::run_command(std::string_view name, const KeywordSyntax* value) {
   const Primitive* primitive = primitive_named(name);
-  const bool has_rule = rules_.knows_command(name);
+  const CommandRule* own_rule = rules_.find_command(name);
   if (primitive) value = nullptr;
-  if (value && !has_rule) {
+  if (value && !own_rule) {
     take_register_number();
     keywords_ = value;
     return;
   }
-  const CommandRule& rule = primitive && !has_rule ? primitive->rule : rules_.command(name);
+  const CommandRule& rule =
+      own_rule ? *own_rule : primitive ? primitive->rule : rules_.command(name);
   switch (rule.action) {
     case CommandAction::kBegin:
       take_begin();
@@ -717,7 +727,9 @@ void TexScanner::run_command(std::string_view name, const KeywordSyntax* value) 
   }
   if (rule.action == CommandAction::kBox) frame.keywords_after = &kBoxKeywords;
   if (rule.action == CommandAction::kFont) frame.keywords_after = &kFontKeywords;
-  if (assignment_follows()) frame.value_after = &kGlueKeywords;  // "\parskip=\baselineskip plus 1pt"
+  // "\parskip=\baselineskip plus 1pt": a register, which takes no arguments
+  if ((rule.arguments.empty() || rule.arguments == "g") && assignment_follows())
+    frame.value_after = &kGlueKeywords;
   if (primitive && primitive->keywords) frame.keywords_after = primitive->keywords;
   if (primitive && primitive->value_after) frame.value_after = primitive->value_after;
   if (value) frame.keywords_after = value;
