@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <string_view>
@@ -160,7 +161,9 @@ class DefinitionReader {
   }
 
   void skip_name() {
-    while (has(i_) && is_name_byte(text_[i_])) ++i_;
+    do {
+      while (i_ < text_.size() && is_name_byte(text_[i_])) ++i_;
+    } while (i_ == text_.size() && has(i_) && is_name_byte(text_[i_]));
   }
 
   std::string take_name() {
@@ -363,6 +366,16 @@ class DefinitionReader {
         {"include", Action::kInclude},
         {"InputIfFileExists", Action::kInclude},
     };
+    // Most control words of a book are turned away by their first byte and length.
+    static const auto kLengthsByFirst = [] {
+      std::array<std::uint64_t, 256> lengths{};
+      for (const auto& [word, action] : kActions)
+        lengths[static_cast<unsigned char>(word[0])] |= std::uint64_t{1} << word.size();
+      return lengths;
+    }();
+    if (name.size() >= 64 ||
+        !(kLengthsByFirst[static_cast<unsigned char>(name[0])] >> name.size() & 1))
+      return Action::kNone;
     auto found = kActions.find(name);
     return found == kActions.end() ? Action::kNone : found->second;
   }
