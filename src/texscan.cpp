@@ -375,9 +375,7 @@ bool TexScanner::step() {
         open_group(FrameKind::kGroup, mode());
       break;
     case '#':
-      take_parameter(mode() == Mode::kText    ? ParameterUse::kText
-                     : mode() == Mode::kTitle ? ParameterUse::kTitle
-                                              : ParameterUse::kOther);
+      take_parameter(use_in(mode()));
       break;
     case '}':
       take();
@@ -817,12 +815,12 @@ void TexScanner::advance_arguments() {
     return;
   }
   ++next;
+  const Mode argument = kind == 'T'   ? title
+                        : kind == 'a' ? mode()
+                        : kind == 'A' ? mode_outside_math()
+                                      : Mode::kNoText;
   if (c == '#' && options_.parameters) {  // a parameter of a macro's body as the argument
-    take_parameter(kind == 'T'   ? ParameterUse::kTitle
-                   : kind == 'A' ? ParameterUse::kText
-                   : kind == 'a' && mode() != Mode::kNoText
-                       ? (mode() == Mode::kText ? ParameterUse::kText : ParameterUse::kTitle)
-                       : ParameterUse::kOther);
+    take_parameter(use_in(argument));
     return;
   }
   switch (kind) {
@@ -832,10 +830,7 @@ void TexScanner::advance_arguments() {
     case 'A':
       if (c != '{') break;
       take();
-      open_group(FrameKind::kArgument, kind == 'T'   ? title
-                                       : kind == 'a' ? mode()
-                                       : kind == 'A' ? mode_outside_math()
-                                                     : Mode::kNoText);
+      open_group(FrameKind::kArgument, argument);
       return;
     case 'r':
       if (c != '{') break;
@@ -1114,6 +1109,12 @@ void TexScanner::take_raw(int c) {
   if (c != '#' || !options_.parameters) return;
   const int digit = peek();
   if (digit >= '1' && digit <= '9') options_.parameters->parameter(digit - '0', ParameterUse::kOther);
+}
+
+ParameterUse TexScanner::use_in(Mode mode) {
+  return mode == Mode::kText    ? ParameterUse::kText
+         : mode == Mode::kTitle ? ParameterUse::kTitle
+                                : ParameterUse::kOther;
 }
 
 // '#' in a macro's body: a parameter, used as `use`; "##" is the body's own.
