@@ -943,6 +943,7 @@ class RuleInference {
       if (definition.kind == Kind::kMathOperator) math_only_.insert(definition.name);
       if (definition.kind == Kind::kCommand) {
         defined_.insert(definition.name);
+        if (definition.declares_parameters) with_parameters_.insert(definition.name);
         for (const TexDefinitions::Parameter& parameter : definition.parameters)
           if (parameter.kind == 'd' && parameter.bytes.size() > 1 && parameter.bytes[0] == '\\')
             known_ends_.insert(parameter.bytes.substr(1));
@@ -1200,6 +1201,9 @@ class RuleInference {
         return "V" + end;
       }
     }
+    // A macro defined with parameters somewhere keeps them where it is defined
+    // without: that is a meaning for a moment (in a PDF string, inside a group).
+    if (!definition.declares_parameters && with_parameters_.count(definition.name)) return "-";
     const std::string arguments = definition.declares_parameters
                                       ? arguments_of(definition, uses_in(definition))
                                       : tail_arguments(definition);
@@ -1217,7 +1221,7 @@ class RuleInference {
         rules_.add_verbatim_character(static_cast<unsigned char>(definition.name[1]));
       return "-";
     }
-    if (!rules_.knows_command(target)) return "?";
+    if (with_parameters_.count(definition.name) || !rules_.knows_command(target)) return "?";
     const CommandRule& rule = rules_.command(target);
     const std::string key = std::to_string(static_cast<int>(rule.action)) + std::string(rule.arguments);
     if (key != applied_[&definition - definitions_.data()])
@@ -1240,6 +1244,7 @@ class RuleInference {
   std::set<std::string> verbatim_making_;
   std::set<std::string> math_only_;
   std::set<std::string> defined_;
+  std::set<std::string> with_parameters_;  // commands that some definition gives parameters
   std::set<std::string> known_ends_;  // control words that end a delimited parameter
 };
 

@@ -734,6 +734,21 @@ void TexScanner::run_command(std::string_view name, const KeywordSyntax* value) 
   push(std::move(frame));
 }
 
+// True when a {...} or [...] comes next, after blanks and at most one line end.
+bool TexScanner::argument_follows() {
+  const unsigned char* bytes;
+  const std::size_t available = in_.peek_bytes(bytes, 64);
+  std::size_t i = 0;
+  bool line_end = false;
+  for (; i < available; ++i) {
+    if (bytes[i] == '\n' && !line_end)
+      line_end = true;
+    else if (!is_blank(bytes[i]))
+      break;
+  }
+  return i < available && (bytes[i] == '{' || bytes[i] == '[');
+}
+
 // True when blanks and an '=' come next: the command just read is a register that
 // is assigned a value.
 bool TexScanner::assignment_follows() {
@@ -766,9 +781,9 @@ void TexScanner::advance_arguments() {
   const std::string_view payload =
       kind == 'l' || kind == 'd' ? arguments.substr(at + 2, argument_length(arguments, at) - 2)
                                  : std::string_view();
-  // Marks of what a command without a rule took go right behind it, not behind the
-  // blanks before whatever follows.
-  if (kind == 'g' && frames_[self].flushes_marks) flush_marks();
+  // Marks of what a command without a rule took go right behind its last argument,
+  // not behind the blanks before whatever follows.
+  if (kind == 'g' && frames_[self].flushes_marks && !argument_follows()) flush_marks();
   if (!skip_space_between_arguments(frames_[self].same_line || kind == 'v')) return;
   const int c = peek();
   const Mode title = mode() == Mode::kText ? Mode::kTitle : mode();

@@ -222,6 +222,7 @@ class TexScanner {
   void take_false_conditional();
   bool group_sets_catcodes();
   void take_parameter(ParameterUse use);
+  bool argument_follows();
   static ParameterUse use_in(Mode mode);
   void take_raw(int c);
   Mode mode_outside_math() const;

@@ -94,7 +94,7 @@ TEST(Definitions, PlainTexVerbatimIdioms) {
 }
 
 TEST(Definitions, CommandsWithoutAKnownMeaningAreNamedInANote) {
-  const std::string text = "\\foo[key=val]{inside} \\bar{other} \\baz{} \\qux done.";
+  const std::string text = "\\foo[key=val]{inside} \\bar{other} {more} \\baz{} \\qux done.";
   RunResult built = run_zorven({"-e", "-l", "b", "words", "t.tex"}, {{"t.tex", text}});
   ASSERT_EQ(built.status, 0) << built.err;
   EXPECT_EQ(built.err, kBanner +
@@ -107,8 +107,8 @@ TEST(Definitions, CommandsWithoutAKnownMeaningAreNamedInANote) {
                                 {{"t.tex", text}, {"words.LW", built.files["words.LW"]}});
   ASSERT_EQ(marked.status, 0) << marked.err;
   EXPECT_EQ(marked.files["t.new"],
-            "\\foo[key=val]{inside}\\index{inside} \\bar{other}\\index{other} \\baz{} \\qux "
-            "done\\index{done}.");
+            "\\foo[key=val]{inside}\\index{inside} \\bar{other} {more}\\index{other}\\index{more} "
+            "\\baz{} \\qux done\\index{done}.");
 
   // A rules file says what \foo is; at most 20 names are given.
   std::string many;

@@ -72,6 +72,10 @@ TEST_F(TexDefs, ParametersTakeTheRoleOfWhereTheBodyPutsThem) {
        "pkg", "g"},
       {"\\let gives the rule of its target", "\\let\\mysec=\\section", "mysec", "*T"},
       {"\\let of a defined macro", "\\def\\k#1{\\ref{#1}}\\let\\kk\\k", "kk", "n"},
+      {"a meaning for a moment without parameters does not replace one with",
+       "\\newcommand{\\ci}[1]{\\texttt{#1}\\index{#1}}"
+       "\\pdfstringdefDisableCommands{\\edef\\ci{\\textbackslash}\\let\\ci\\relax}",
+       "ci", "T"},
   };
   for (const CommandCase& c : cases) {
     SCOPED_TRACE(c.name);
