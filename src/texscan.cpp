@@ -195,13 +195,16 @@ TexScanner::Mode TexScanner::mode() const {
   return frames_.empty() ? Mode::kText : frames_.back().mode;
 }
 
-bool TexScanner::in_title() const { return mode() == Mode::kTitle; }
+// True inside the arguments of a command whose marks wait for its end, whatever the
+// mode is there (math inside a title is no text, but its marks are the title's).
+bool TexScanner::in_title() const { return waiting_titles_ > 0; }
 
 // Frames nest no deeper than kMaxFrames, so that no input can make them take
 // memory without bound; braces opened beyond are only counted.
 bool TexScanner::push(Frame frame) {
   if (frames_.size() >= kMaxFrames) return false;
   frame.depth = depth_;
+  if (frame.flushes_marks) ++waiting_titles_;
   frames_.push_back(std::move(frame));
   return true;
 }
@@ -209,7 +212,10 @@ bool TexScanner::push(Frame frame) {
 void TexScanner::pop() {
   Frame& top = frames_.back();
   if (top.kind == FrameKind::kCommand) {
-    if (top.flushes_marks) flush_marks();
+    if (top.flushes_marks) {
+      flush_marks();
+      --waiting_titles_;
+    }
     if (top.keywords_after) keywords_ = top.keywords_after;
     if (top.value_after) value_then_ = top.value_after;
   }

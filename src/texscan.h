@@ -243,6 +243,7 @@ class TexScanner {
   long depth_ = 0;                 // braces open
   long uncounted_braces_ = 0;      // braces open beyond the deepest frame
   bool preamble_ = false;          // between \documentclass and \begin{document}
+  long waiting_titles_ = 0;        // frames whose marks wait for their end
   bool finished_ = false;          // after \end{document} or \bye
   bool at_letter_ = false;         // '@' is a letter of control words
   bool line_blank_ = true;         // nothing but blanks so far on this line

@@ -103,6 +103,16 @@ const std::vector<TexCase>& tex_cases() {
        "\\end{figure}"},
       {"a word twice in a title is marked once", "\\section{tree by tree}", {"tree", "by", "tree"},
        "\\section{tree by tree}\\index{tree}\\index{by}"},
+      {"a command inside math inside a title leaves the title's marks waiting",
+       "\\line{Dots, $\\textfont0=\\tenbf x$ end} \\section{A $\\frac{1}{2}$ b}",
+       {"Dots", "end", "A", "b"},
+       "\\line{Dots, $\\textfont0=\\tenbf x$ end}\\index{Dots}\\index{end} "
+       "\\section{A $\\frac{1}{2}$ b}\\index{A}\\index{b}"},
+      {"the arguments of a command without a rule, and the marks behind the last",
+       "\\table{rl}{cell one} next \\foo {a}\n{b} c",
+       {"rl", "cell", "one", "next", "a", "b", "c"},
+       "\\table{rl}{cell one}\\index{rl}\\index{cell}\\index{one} next\\index{next} "
+       "\\foo {a}\n{b}\\index{a}\\index{b} c\\index{c}"},
       {"dimensions, keys and TeX's keywords",
        "\\vskip 2pt plus 1fil minus 3pt a \\hbox to 5cm{b} \\parindent=0pt key=c d",
        {"a", "b", "c", "d"},
