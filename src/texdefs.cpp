@@ -611,6 +611,8 @@ class DefinitionReader {
     } else {
       return;
     }
+    if (definition.kind == Kind::kCommand && definition.name.size() > 1)
+      while (peek() == ' ' || peek() == '\t') ++i_;  // TeX drops them after a control word
     if (!parameter_text(definition.parameters)) return;
     std::size_t body_start = 0;
     if (!take_group(definition.body, &body_start)) return;
@@ -1225,7 +1227,7 @@ class RuleInference {
     const CommandRule& rule = rules_.command(target);
     const std::string key = std::to_string(static_cast<int>(rule.action)) + std::string(rule.arguments);
     if (key != applied_[&definition - definitions_.data()])
-      rules_.define_command(definition.name, rule.action, std::string(rule.arguments), true);
+      rules_.define_command(definition.name, rule.action, std::string(rule.arguments), false);
     return key;
   }
 

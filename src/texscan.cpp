@@ -1085,11 +1085,12 @@ void TexScanner::take_delimited_argument(std::string_view delimiter) {
       return;
     }
     take_raw(c);
-    if (open == 0 && c == static_cast<unsigned char>(delimiter[matched])) {
+    const int read_as = c == '\n' ? ' ' : c;  // TeX reads a line end as a blank
+    if (open == 0 && read_as == static_cast<unsigned char>(delimiter[matched])) {
       if (++matched == delimiter.size()) return;
       continue;
     }
-    matched = open == 0 && c == static_cast<unsigned char>(delimiter[0]) ? 1 : 0;
+    matched = open == 0 && read_as == static_cast<unsigned char>(delimiter[0]) ? 1 : 0;
     if (c == '{') ++open;
     if (c == '}' && open > 0) --open;
   }

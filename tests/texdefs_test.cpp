@@ -61,6 +61,7 @@ TEST_F(TexDefs, ParametersTakeTheRoleOfWhereTheBodyPutsThem) {
       {"delimited parameters", "\\def\\link|#1|{\\href{x/#1}{y}}", "link", "l\x01|d\x01|"},
       {"a parameter delimited by a control word", "\\def\\upto#1\\stop{\\emph{#1}}", "upto",
        "d\x05\\stop"},
+      {"a parameter delimited by a blank", "\\def\\bib #1 {\\write\\refs{#1}}", "bib", "d\x01 "},
       {"the argument specification of \\NewDocumentCommand",
        "\\NewDocumentCommand\\nd{s o m}{\\label{#2}#3}", "nd", "*oa"},
       {"a required delimited argument", "\\NewDocumentCommand\\pair{r()}{#1}", "pair",
@@ -94,6 +95,12 @@ TEST_F(TexDefs, ABuiltInRuleStaysUnlessTheDefinitionDeclaresParameters) {
   EXPECT_EQ(rules_.command("section").action, CommandAction::kTitle);
   EXPECT_EQ(arguments_of("emph"), "n");
   EXPECT_EQ(rules_.command("begin").action, CommandAction::kBegin);
+}
+
+TEST_F(TexDefs, AnAliasGivesNoBuiltInCommandAnotherRule) {
+  read_definitions("\\let\\url\\texttt \\let\\mytt\\texttt");
+  EXPECT_EQ(arguments_of("url"), "v");  // a package loaded later may well define it again
+  EXPECT_EQ(arguments_of("mytt"), "a");
 }
 
 TEST_F(TexDefs, TheRulesFileStillWins) {
