@@ -770,9 +770,20 @@ class DefinitionReader {
     while (start <= names.size()) {
       std::size_t end = std::min(names.find(',', start), names.size());
       const std::string name = trimmed(std::string_view(names).substr(start, end - start));
+      note_short_verbatim_of(name + extension);
       if (is_local_name(name)) owner_.read(directory_ + name + extension, preamble, depth_ + 1);
       start = end + 1;
     }
+  }
+
+  // Classes of TeX's own tree that make a byte short verbatim as they load, for the
+  // documents written in them (|\command|): their definitions are not beside the book.
+  void note_short_verbatim_of(const std::string& file) {
+    static constexpr std::pair<std::string_view, unsigned char> kShortVerbatim[] = {
+        {"ltxguide.cls", '|'},
+    };
+    for (const auto& [loaded, byte] : kShortVerbatim)
+      if (file == loaded) owner_.short_verbatim_.insert(byte);
   }
 
   // \input{name}, \input name, \include{name}: name.tex, or name as it stands.
@@ -1253,5 +1264,6 @@ class RuleInference {
 }  // namespace
 
 void TexDefinitions::add_rules(TexRules& rules) const {
+  for (unsigned char byte : short_verbatim_) rules.add_verbatim_character(byte);
   RuleInference(definitions_, rules).run();
 }

@@ -87,6 +87,7 @@ class TexDefinitions {
   std::set<FileId> read_;
   std::set<FileId> preamble_files_;
   std::set<unsigned char> active_;  // bytes made active characters
+  std::set<unsigned char> short_verbatim_;  // bytes that a class loaded makes verbatim
   std::map<std::string, int> theorem_makers_;  // macro -> its argument naming a theorem kind
   std::size_t files_read_ = 0;
 };

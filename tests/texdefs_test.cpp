@@ -148,6 +148,11 @@ TEST_F(TexDefs, VerbatimMakingMacros) {
       "\\def\\plain{\\catcode`\\|=12 }\n"
       "\\def\\sanitized{\\begingroup\\dospecials}\n");
   EXPECT_EQ(rules_.verbatim_characters(), "\"");
+  TexDefinitions guide;
+  TexRules guide_rules;
+  guide.read_file(file_with("\\documentclass{ltxguide}\n", "guide.tex"));
+  guide.add_rules(guide_rules);
+  EXPECT_EQ(guide_rules.verbatim_characters(), "|");
   EXPECT_EQ(rules_.command("begtt").action, CommandAction::kVerbatimTo);
   EXPECT_EQ(arguments_of("begtt"), "\\endtt");
   EXPECT_EQ(rules_.command("code").action, CommandAction::kVerbatimTo);
