@@ -10,7 +10,8 @@
 //   - the default scanner (TString) finds exactly the words of the model of the
 //     scanning rules in fuzz_support.h (comments, control words and symbols are no
 //     words), in 8-bit texts and, by mode bit 1, in UTF-8 texts;
-//   - the TeX-aware scanner (mode bit 7) places a mark for every word it finds, as
+//   - the TeX-aware scanner (mode bit 7), with the rules that the text's own
+//     definitions give, places a mark for every word it finds, as
 //     a byte that the input does not hold: the marked copy without those bytes is
 //     the copy of the input, whatever the TeX, balanced or not.
 #include <cstddef>
@@ -20,6 +21,7 @@
 
 #include "class.h"
 #include "fuzz_support.h"
+#include "texdefs.h"
 #include "texscan.h"
 #include "textstream.h"
 
@@ -94,9 +96,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   std::vector<std::string> words;
   if (mode.latex) {
-    static TexRules rules;
+    // The rules that the text's own definitions give, as a run reads them first.
+    TexRules rules;
+    TexDefinitions definitions;
+    definitions.read_file(input_path());
+    definitions.add_rules(rules);
+    TexScanOptions options;
+    options.all_preamble = definitions.loaded_from_preamble(input_path().c_str());
     Entry mark;
-    TexScanner scanner(input, &output, rules, marked ? write_mark_byte : nullptr);
+    TexScanner scanner(input, &output, rules, marked ? write_mark_byte : nullptr, options);
     words = scan_words(scanner, &mark);
   } else {
     TString scanner("");

@@ -314,6 +314,7 @@ const BuiltInCommand kBuiltInCommands[] = {
     {"mintinline", A::kArguments, "onv"},
     {"mint", A::kArguments, "onv"},
     {"url", A::kArguments, "v"},
+    {"Url", A::kArguments, "v"},
     {"path", A::kArguments, "v"},
     {"nolinkurl", A::kArguments, "v"},
     {"doi", A::kArguments, "r"},

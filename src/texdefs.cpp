@@ -1106,16 +1106,8 @@ class RuleInference {
   // A macro without parameters that ends by calling another command takes what that
   // command takes: \newcommand\foo{\@ifstar\foo@s\foo@n}.
   std::string tail_arguments(const Definition& definition) const {
-    std::string_view body = definition.body;
-    while (!body.empty() && (is_white(static_cast<unsigned char>(body.back())) || body.back() == '}'))
-      body.remove_suffix(1);
-    std::size_t start = body.size();
-    while (start > 0 && (is_ascii_letter(body[start - 1]) ||
-                         (definition.at_letter && body[start - 1] == '@')))
-      --start;
-    if (start == body.size() || start == 0 || body[start - 1] != '\\') return {};
-    const std::string tail(body.substr(start));
-    if (tail == definition.name) return {};
+    const std::string tail = last_control_word(definition);
+    if (tail.empty() || tail == definition.name) return {};
     std::string prefix;
     std::string_view head = definition.body;
     while (!head.empty() && is_white(static_cast<unsigned char>(head.front()))) head.remove_prefix(1);
@@ -1135,6 +1127,29 @@ class RuleInference {
         called[3] == 'd' && called[4] == '\x01' && called[5] == ']')
       called.erase(0, 6);
     return prefix + called;
+  }
+
+  // The control word that a body ends with, behind closing braces and blanks; empty
+  // when it ends otherwise.
+  static std::string last_control_word(const Definition& definition) {
+    std::string_view body = definition.body;
+    while (!body.empty() && (is_white(static_cast<unsigned char>(body.back())) || body.back() == '}'))
+      body.remove_suffix(1);
+    std::size_t start = body.size();
+    while (start > 0 && (is_ascii_letter(body[start - 1]) ||
+                         (definition.at_letter && body[start - 1] == '@')))
+      --start;
+    if (start == body.size() || start == 0 || body[start - 1] != '\\') return {};
+    return std::string(body.substr(start));
+  }
+
+  // A body that ends by calling a command it cannot know (one named by \csname, or
+  // without a rule) may leave it more arguments to read: what follows the call in
+  // braces is taken as the guessed command's would be, and marked behind.
+  bool may_read_on(const Definition& definition) const {
+    const std::string tail = last_control_word(definition);
+    if (tail.empty() || tail == definition.name) return false;
+    return tail == "endcsname" || (!rules_.knows_command(tail) && !defined_.count(tail));
   }
 
   // The body an environment's begin code opens: that of the first math, verbatim or
@@ -1217,9 +1232,10 @@ class RuleInference {
     // A macro defined with parameters somewhere keeps them where it is defined
     // without: that is a meaning for a moment (in a PDF string, inside a group).
     if (!definition.declares_parameters && with_parameters_.count(definition.name)) return "-";
-    const std::string arguments = definition.declares_parameters
-                                      ? arguments_of(definition, uses_in(definition))
-                                      : tail_arguments(definition);
+    const std::string arguments =
+        definition.declares_parameters
+            ? arguments_of(definition, uses_in(definition)) + (may_read_on(definition) ? "g" : "")
+            : tail_arguments(definition);
     const std::string rule = "A" + arguments;
     if (rule != applied_[&definition - definitions_.data()])
       rules_.define_command(definition.name, CommandAction::kArguments, arguments,

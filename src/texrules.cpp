@@ -84,8 +84,10 @@ void TexRules::set_environment(std::string_view name, EnvironmentBody body,
 void TexRules::define_command(std::string_view name, CommandAction action,
                               std::string_view arguments, bool declares_parameters) {
   auto found = commands_.find(name);
+  if (found != commands_.end() && found->second.built_in && !declares_parameters) return;
   if (found != commands_.end() && found->second.built_in &&
-      (found->second.action != CommandAction::kArguments || !declares_parameters))
+      found->second.action != CommandAction::kArguments &&
+      found->second.action != CommandAction::kTitle)
     return;
   set_command(keep(name), action, keep(arguments));
 }

@@ -109,8 +109,8 @@ class TexRules {
   void load(const char* name);
 
   /// Sets the rule that a definition in the author's files gives the command `name`.
-  /// A built-in rule stays when it does more than read arguments, or when the
-  /// definition declares no parameters of its own (`declares_parameters` false).
+  /// A built-in rule stays when it does more than read arguments or a title, or when
+  /// the definition declares no parameters of its own (`declares_parameters` false).
   void define_command(std::string_view name, CommandAction action, std::string_view arguments,
                       bool declares_parameters);
   /// Sets the rule that a definition in the author's files gives an environment.

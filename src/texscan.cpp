@@ -604,6 +604,7 @@ void TexScanner::take_control_word_name() {
   for (;;) {
     const char* bytes = nullptr;
     const std::size_t available = in_.buffered(bytes);
+    if (available == 0) return;
     std::size_t count = 0;
     while (count < available && (is_ascii_letter(bytes[count]) || (bytes[count] == '@' && at_letter_)))
       ++count;
@@ -612,7 +613,7 @@ void TexScanner::take_control_word_name() {
     name_length_ += count;
     take_span(bytes, count);
     if (count > 0) line_blank_ = false;
-    if (count < available || available == 0) return;
+    if (count < available) return;
   }
 }
 

@@ -44,7 +44,7 @@ TEST_F(TexDefs, ParametersTakeTheRoleOfWhereTheBodyPutsThem) {
       {"text and an index entry", "\\newcommand\\defn[1]{\\textbf{#1}\\index{#1}}", "defn", "T"},
       {"text and a key", "\\newcommand\\term[1]{#1\\label{t:#1}}", "term", "T"},
       {"a title", "\\newcommand\\mysec[1]{\\section{#1}}", "mysec", "T"},
-      {"a control sequence's name", "\\def\\use#1{\\csname #1\\endcsname}", "use", "n"},
+      {"a control sequence's name", "\\def\\use#1{\\csname #1\\endcsname}", "use", "ng"},
       {"a URL", "\\newcommand\\site[1]{\\url{#1}}", "site", "n"},
       {"unused, and plain text", "\\newcommand\\second[2]{#2}", "second", "na"},
       {"math in the body", "\\newcommand\\var[1]{$#1$ and text}", "var", "n"},
@@ -71,6 +71,8 @@ TEST_F(TexDefs, ParametersTakeTheRoleOfWhereTheBodyPutsThem) {
        "tag", "*n"},
       {"a macro without parameters that calls an unknown one", "\\newcommand\\pkg{\\unknownthing}",
        "pkg", "g"},
+      {"a macro that calls one named by \\csname",
+       "\\def\\dosymbol#1{\\csname do#1\\endcsname}", "dosymbol", "ng"},
       {"\\let gives the rule of its target", "\\let\\mysec=\\section", "mysec", "*T"},
       {"\\let of a defined macro", "\\def\\k#1{\\ref{#1}}\\let\\kk\\k", "kk", "n"},
       {"a meaning for a moment without parameters does not replace one with",
@@ -91,9 +93,11 @@ TEST_F(TexDefs, ParametersTakeTheRoleOfWhereTheBodyPutsThem) {
 TEST_F(TexDefs, ABuiltInRuleStaysUnlessTheDefinitionDeclaresParameters) {
   read_definitions(
       "\\renewcommand\\section{\\@startsection{section}{1}{0pt}}"
-      "\\renewcommand\\emph[1]{\\label{#1}}\\renewcommand\\begin[1]{x}");
+      "\\renewcommand\\emph[1]{\\label{#1}}\\renewcommand\\begin[1]{x}"
+      "\\def\\subtitle #1 | #2\\par{\\bigskip{\\bf #1}\\write\\toc{#1}}");
   EXPECT_EQ(rules_.command("section").action, CommandAction::kTitle);
   EXPECT_EQ(arguments_of("emph"), "n");
+  EXPECT_EQ(arguments_of("subtitle"), "d\x03 | d\x04\\par");
   EXPECT_EQ(rules_.command("begin").action, CommandAction::kBegin);
 }
 
