@@ -827,3 +827,28 @@ const BuiltInEnvironment kBuiltInEnvironments[] = {
 const std::size_t kBuiltInCommandCount = sizeof kBuiltInCommands / sizeof kBuiltInCommands[0];
 const std::size_t kBuiltInEnvironmentCount =
     sizeof kBuiltInEnvironments / sizeof kBuiltInEnvironments[0];
+
+// OPmac, the plain TeX macros of many Czech books, once a file reads it (\input
+// opmac): titles and captions up to the end of their paragraph or line, index
+// words up to a blank, keys in brackets, verbatim text up to \endtt.
+const BuiltInCommand kOpmacCommands[] = {
+    {"chap", A::kArguments, "d\x04\\par"},
+    {"sec", A::kArguments, "d\x04\\par"},
+    {"secc", A::kArguments, "d\x04\\par"},
+    {"tit", A::kArguments, "d\x04\\par"},
+    {"caption", A::kArguments, "l\x01/d\x01 "},
+    {"ii", A::kArguments, "d\x01 "},
+    {"iid", A::kArguments, "d\x01 "},
+    {"iis", A::kArguments, "d\x01 n"},
+    {"inspic", A::kArguments, "d\x01 "},
+    {"bib", A::kArguments, "l\x01[d\x01]"},
+    {"dest", A::kArguments, "l\x01[d\x01]"},
+    {"ulink", A::kArguments, "l\x01[d\x01]a"},
+    {"table", A::kArguments, "na"},
+    {"fnote", A::kArguments, "a"},
+    {"mnote", A::kArguments, "a"},
+    {"sdef", A::kArguments, "n"},
+    {"begtt", A::kVerbatimTo, "\\endtt"},
+};
+
+const std::size_t kOpmacCommandCount = sizeof kOpmacCommands / sizeof kOpmacCommands[0];

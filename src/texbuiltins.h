@@ -26,4 +26,8 @@ extern const std::size_t kBuiltInCommandCount;
 extern const BuiltInEnvironment kBuiltInEnvironments[];
 extern const std::size_t kBuiltInEnvironmentCount;
 
+/// The rules of the OPmac macros, which hold once a file of the run reads them.
+extern const BuiltInCommand kOpmacCommands[];
+extern const std::size_t kOpmacCommandCount;
+
 #endif  // ZORVEN_TEXBUILTINS_H_

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "texbuiltins.h"
 #include "texscan.h"
 #include "textstream.h"
 
@@ -800,6 +801,7 @@ class DefinitionReader {
       name = text_.substr(start, i_ - start);
     }
     name = trimmed(name);
+    if (name == "opmac" || name == "opmac.tex") owner_.opmac_ = true;
     if (!is_local_name(name)) return;
     const bool preamble = preamble_;
     if (has_extension(name, ".tex") || has_extension(name, ".sty") || has_extension(name, ".cls")) {
@@ -1281,5 +1283,9 @@ class RuleInference {
 
 void TexDefinitions::add_rules(TexRules& rules) const {
   for (unsigned char byte : short_verbatim_) rules.add_verbatim_character(byte);
+  for (std::size_t i = 0; opmac_ && i < kOpmacCommandCount; ++i) {
+    const BuiltInCommand& rule = kOpmacCommands[i];
+    rules.define_command(rule.name, rule.action, rule.arguments, true);
+  }
   RuleInference(definitions_, rules).run();
 }

@@ -90,6 +90,7 @@ class TexDefinitions {
   std::set<unsigned char> short_verbatim_;  // bytes that a class loaded makes verbatim
   std::map<std::string, int> theorem_makers_;  // macro -> its argument naming a theorem kind
   std::size_t files_read_ = 0;
+  bool opmac_ = false;  // a file reads the OPmac macros
 };
 
 /// The definitions of this run under -l; absent without it.

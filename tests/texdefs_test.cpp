@@ -152,11 +152,6 @@ TEST_F(TexDefs, VerbatimMakingMacros) {
       "\\def\\plain{\\catcode`\\|=12 }\n"
       "\\def\\sanitized{\\begingroup\\dospecials}\n");
   EXPECT_EQ(rules_.verbatim_characters(), "\"");
-  TexDefinitions guide;
-  TexRules guide_rules;
-  guide.read_file(file_with("\\documentclass{ltxguide}\n", "guide.tex"));
-  guide.add_rules(guide_rules);
-  EXPECT_EQ(guide_rules.verbatim_characters(), "|");
   EXPECT_EQ(rules_.command("begtt").action, CommandAction::kVerbatimTo);
   EXPECT_EQ(arguments_of("begtt"), "\\endtt");
   EXPECT_EQ(rules_.command("code").action, CommandAction::kVerbatimTo);
@@ -164,6 +159,21 @@ TEST_F(TexDefs, VerbatimMakingMacros) {
   EXPECT_EQ(rules_.command("plain").action, CommandAction::kArguments);
   // Without \endsanitized anywhere, nothing says where its verbatim text would end.
   EXPECT_EQ(rules_.command("sanitized").action, CommandAction::kArguments);
+
+  TexDefinitions guide;
+  TexRules guide_rules;
+  guide.read_file(file_with("\\documentclass{ltxguide}\n", "guide.tex"));
+  guide.add_rules(guide_rules);
+  EXPECT_EQ(guide_rules.verbatim_characters(), "|");
+}
+
+TEST_F(TexDefs, TheMacrosOfOpmacOnceAFileReadsThem) {
+  read_definitions("\\input opmac\n", "book.tex");
+  EXPECT_EQ(arguments_of("caption"), "l\x01/d\x01 ");
+  EXPECT_EQ(arguments_of("ii"), "d\x01 ");
+  EXPECT_EQ(rules_.command("begtt").action, CommandAction::kVerbatimTo);
+  TexRules latex;
+  EXPECT_EQ(std::string(latex.command("caption").arguments), "*T");
 }
 
 TEST_F(TexDefs, LocalFilesLoadedFromAPreambleAreReadAndArePreamble) {
