@@ -20,7 +20,9 @@
 // picture, or text; a theorem kind (\newtheorem, or a call of a macro that runs
 // \newtheorem{#k}) has a text body and an optional title. Definitions count in
 // every file of the run, whatever their order; a later definition of a name
-// replaces an earlier one.
+// replaces an earlier one, but a macro defined with parameters anywhere keeps them.
+// Of the macro files in TeX's own tree, which are not read, two are known by name:
+// the class ltxguide, which makes |...| verbatim, and OPmac (\input opmac).
 //
 // Nothing here writes a file or ends the run but for want of memory (std::bad_alloc,
 // which the caller turns into its message).
