@@ -443,7 +443,10 @@ TexScanner::RunEnd TexScanner::take_runs() {
         return RunEnd::kWordToTake;
       }
       const std::string_view letters(bytes + word, i - word);
-      if (is_text_word(letters, is_digit(word > 0 ? bytes[word - 1] : previous_), bytes[i])) {
+      // Letters glued to a digit, or the hex digits of TeX's ^^ notation ("^^c3").
+      const bool glued = is_digit(word > 0 ? bytes[word - 1] : previous_) ||
+                         (word >= 2 && bytes[word - 1] == '^' && bytes[word - 2] == '^');
+      if (is_text_word(letters, glued, bytes[i])) {
         found_ = letters.data();
         found_length_ = letters.size();
         take_span(bytes, i);

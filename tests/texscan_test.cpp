@@ -103,6 +103,8 @@ const std::vector<TexCase>& tex_cases() {
        "\\end{figure}"},
       {"a word twice in a title is marked once", "\\section{tree by tree}", {"tree", "by", "tree"},
        "\\section{tree by tree}\\index{tree}\\index{by}"},
+      {"the letters of TeX's ^^ notation", "\\mubyte \\ntie ^^c3^^b1\\endmubyte a ^^M b",
+       {"a", "b"}, "\\mubyte \\ntie ^^c3^^b1\\endmubyte a\\index{a} ^^M b\\index{b}"},
       {"a command inside math inside a title leaves the title's marks waiting",
        "\\line{Dots, $\\textfont0=\\tenbf x$ end} \\section{A $\\frac{1}{2}$ b}",
        {"Dots", "end", "A", "b"},
