@@ -849,6 +849,7 @@ const BuiltInCommand kOpmacCommands[] = {
     {"mnote", A::kArguments, "a"},
     {"sdef", A::kArguments, "n"},
     {"begtt", A::kVerbatimTo, "\\endtt"},
+    {"activettchar", A::kMakeShortVerb, ""},
 };
 
 const std::size_t kOpmacCommandCount = sizeof kOpmacCommands / sizeof kOpmacCommands[0];

@@ -1277,7 +1277,8 @@ void TexScanner::take_file_name() {
 }
 
 // \MakeShortVerb{\c}, \MakeShortVerb*{\c} or \MakeShortVerb\c, and the same for
-// \DeleteShortVerb; options in [...] are passed over.
+// \DeleteShortVerb; options in [...] are passed over. \activettchar c names the byte
+// without a backslash.
 void TexScanner::take_short_verb_setting(bool make) {
   while (is_blank(peek())) take();
   if (peek() == '*') take();
@@ -1287,8 +1288,11 @@ void TexScanner::take_short_verb_setting(bool make) {
   const bool braced = peek() == '{';
   if (braced) take();
   while (is_blank(peek())) take();
-  if (peek() != '\\') return;
-  take();
+  if (peek() == '\\') {
+    take();
+  } else if (braced || peek() == '{' || peek() == '}' || peek() == '%') {
+    return;  // \activettchar" names the byte itself; \MakeShortVerb{\"} with a backslash
+  }
   int c = peek();
   if (c < 0 || c == '\n') return;
   take();

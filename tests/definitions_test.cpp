@@ -93,6 +93,21 @@ TEST(Definitions, PlainTexVerbatimIdioms) {
             written_list("Final   \nText   \nand   \nend   \nmore   \nok   \nwith   \n"));
 }
 
+TEST(Definitions, AnOpmacBook) {
+  const Files book = {
+      {"kniha.tex",
+       "\\input opmac\n\\activettchar\"\n"
+       "\\chap Stromy a lesy\n\n\\sec Kmen\n\n"
+       "Text \"code \\x\" dál \\ii strom \\label[kmen] \\ref[kmen] "
+       "\\table{rl}{list & kmen\\cr}\n\\caption/t Tabulka lesa.\n\\bye\n"},
+  };
+  RunResult built = run_zorven({"-e", "-l", "b", "words", "kniha.tex"}, book);
+  ASSERT_EQ(built.status, 0) << built.err;
+  EXPECT_EQ(built.files["words.LW"],
+            written_list("Tabulka   \nText   \nd   \nkmen   \nl   \nlesa   \nlist   \n"));
+  EXPECT_EQ(built.err.find("Note:"), std::string::npos) << built.err;
+}
+
 TEST(Definitions, CommandsWithoutAKnownMeaningAreNamedInANote) {
   const std::string text = "\\foo[key=val]{inside} \\bar{other} {more} \\baz{} \\qux done.";
   RunResult built = run_zorven({"-e", "-l", "b", "words", "t.tex"}, {{"t.tex", text}});

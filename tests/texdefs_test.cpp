@@ -172,6 +172,7 @@ TEST_F(TexDefs, TheMacrosOfOpmacOnceAFileReadsThem) {
   EXPECT_EQ(arguments_of("caption"), "l\x01/d\x01 ");
   EXPECT_EQ(arguments_of("ii"), "d\x01 ");
   EXPECT_EQ(rules_.command("begtt").action, CommandAction::kVerbatimTo);
+  EXPECT_EQ(rules_.command("activettchar").action, CommandAction::kMakeShortVerb);
   TexRules latex;
   EXPECT_EQ(std::string(latex.command("caption").arguments), "*T");
 }
