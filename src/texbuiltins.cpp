@@ -223,7 +223,7 @@ const BuiltInCommand kBuiltInCommands[] = {
     {"index", A::kArguments, "or"},
     {"printindex", A::kArguments, "o"},
     {"makeindex", A::kArguments, "o"},
-    {"glossary", A::kArguments, "r"},
+    {"glossary", A::kArguments, "oPrr"},  // memoir's \glossary[file](key){term}{text} too
     // Glossary entries and acronyms: a key stands for text defined elsewhere.
     {"gls", A::kArguments, "*on"},
     {"Gls", A::kArguments, "*on"},
@@ -489,7 +489,7 @@ const BuiltInCommand kBuiltInCommands[] = {
     {"toprule", A::kArguments, "o"},  // [thickness]
     {"midrule", A::kArguments, "o"},
     {"bottomrule", A::kArguments, "o"},
-    {"cmidrule", A::kArguments, "on"},
+    {"cmidrule", A::kArguments, "oPn"},
     {"addlinespace", A::kArguments, "o"},
     {"specialrule", A::kArguments, "nnn"},
     {"rowcolor", A::kArguments, "onoo"},  // [model]{colour}[left overhang][right overhang]

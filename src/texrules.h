@@ -6,6 +6,7 @@
 //   o  an optional [...] argument that is no text (a key list, a position)
 //   O  an optional [...] argument that is typeset text (\item's label)
 //   t  an optional [...] argument that is a title (a theorem's name)
+//   P  an optional (...) argument that is no text (\cmidrule(lr))
 //   a  a {...} argument that is typeset text
 //   A  a {...} argument that is typeset text even inside math (\intertext)
 //   n  a {...} argument that is no text (a name, a key, a dimension, code)

@@ -807,6 +807,13 @@ void TexScanner::advance_arguments() {
       if (c == '*') take();
       ++next;
       return;
+    case 'P':
+      ++next;
+      if (c == '(') {
+        take();
+        take_delimited(')');
+      }
+      return;
     case 'o':
     case 'O':
     case 't':
