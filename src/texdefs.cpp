@@ -73,7 +73,11 @@ class DefinitionReader {
  public:
   DefinitionReader(TexDefinitions& owner, const std::string& name, InFile& file, bool preamble,
                    int depth)
-      : owner_(owner), file_(file), directory_(directory_of(name)), depth_(depth) {
+      : owner_(owner),
+        file_(file),
+        file_number_(owner.files_read_),
+        directory_(directory_of(name)),
+        depth_(depth) {
     package_ = has_extension(name, ".sty") || has_extension(name, ".cls");
     at_letter_ = package_;
     preamble_ = package_ || preamble;
@@ -273,6 +277,7 @@ class DefinitionReader {
 
   void add(Definition definition) {
     definition.at_letter = at_letter_;
+    definition.file = file_number_;
     note_theorem_maker(definition);
     owner_.definitions_.push_back(std::move(definition));
   }
@@ -821,6 +826,7 @@ class DefinitionReader {
 
   TexDefinitions& owner_;
   InFile& file_;
+  const std::size_t file_number_;  // of the files read, counted from 1
   std::string text_;  // the bytes of the file from some point before the reading point
   const std::string directory_;
   const int depth_;
@@ -959,6 +965,7 @@ class RuleInference {
       if (definition.kind == Kind::kCommand) {
         defined_.insert(definition.name);
         if (definition.declares_parameters) with_parameters_.insert(definition.name);
+        if (definition.declares_parameters) first_file_.emplace(definition.name, definition.file);
         for (const TexDefinitions::Parameter& parameter : definition.parameters)
           if (parameter.kind == 'd' && parameter.bytes.size() > 1 && parameter.bytes[0] == '\\')
             known_ends_.insert(parameter.bytes.substr(1));
@@ -1234,6 +1241,8 @@ class RuleInference {
     // A macro defined with parameters somewhere keeps them where it is defined
     // without: that is a meaning for a moment (in a PDF string, inside a group).
     if (!definition.declares_parameters && with_parameters_.count(definition.name)) return "-";
+    if (definition.declares_parameters && first_file_.at(definition.name) != definition.file)
+      return "-";
     const std::string arguments =
         definition.declares_parameters
             ? arguments_of(definition, uses_in(definition)) + (may_read_on(definition) ? "g" : "")
@@ -1276,6 +1285,7 @@ class RuleInference {
   std::set<std::string> math_only_;
   std::set<std::string> defined_;
   std::set<std::string> with_parameters_;  // commands that some definition gives parameters
+  std::map<std::string, std::size_t> first_file_;  // the first file that does so
   std::set<std::string> known_ends_;  // control words that end a delimited parameter
 };
 

@@ -19,8 +19,11 @@
 // Environments get the body of what their begin code opens: math, verbatim, a
 // picture, or text; a theorem kind (\newtheorem, or a call of a macro that runs
 // \newtheorem{#k}) has a text body and an optional title. Definitions count in
-// every file of the run, whatever their order; a later definition of a name
-// replaces an earlier one, but a macro defined with parameters anywhere keeps them.
+// every file of the run, whatever their order. A later definition of a name
+// replaces an earlier one of the same file; a macro defined with parameters keeps
+// them against one without, and the first file that defines it with parameters
+// wins over later files (which more often show a definition as an example than
+// make it anew).
 // Of the macro files in TeX's own tree, which are not read, two are known by name:
 // the class ltxguide, which makes |...| verbatim, and OPmac (\input opmac).
 //
@@ -77,6 +80,7 @@ class TexDefinitions {
     bool declares_parameters = false;
     std::string body;
     bool at_letter = false;  // '@' was a letter where it was defined
+    std::size_t file = 0;    // which file read holds it, counted from 1
   };
 
  private:

@@ -202,6 +202,16 @@ TEST_F(TexDefs, LocalFilesLoadedFromAPreambleAreReadAndArePreamble) {
     EXPECT_FALSE(definitions_.loaded_from_preamble(path(file).c_str())) << file;
 }
 
+TEST_F(TexDefs, TheFirstFileThatDefinesAMacroWithParametersWins) {
+  file_with("\\def\\section#1 \\par{\\bigskip{\\bf #1}\\mark{#1}}", "macros.tex");
+  file_with("A heading macro, for example:\n\\def\\section#1{\\emph{#1}}\n", "chapter.tex");
+  read_definitions(
+      "\\def\\x#1{\\label{#1}}\\input macros\n\\input chapter\n\\def\\x#1{\\emph{#1}}",
+      "book.tex");
+  EXPECT_EQ(arguments_of("section"), "d\x05 \\par");
+  EXPECT_EQ(arguments_of("x"), "a");  // the same file defines it anew
+}
+
 TEST_F(TexDefs, FilesThatLoadEachOtherAreReadOnce) {
   file_with("\\input{b}\\newcommand\\ina[1]{\\label{#1}}", "a.tex");
   file_with("\\input{a}\\newcommand\\inb[1]{\\emph{#1}}", "b.tex");
