@@ -322,7 +322,7 @@ class DefinitionReader {
     kNone, kLatexCommand, kDocumentCommand, kTexDefinition, kLet, kLatexEnvironment,
     kDocumentEnvironment, kTheorem, kDeclaredTheorem, kMathOperator, kVerbatimEnvironment,
     kMintedEnvironment, kCatcode, kMakeAtLetter, kMakeAtOther, kBegin, kDocumentClass,
-    kUsePackage, kLoadClass, kInput, kInclude,
+    kUsePackage, kLoadClass, kInput, kInclude, kVerb,
   };
 
   static Action action_of(std::string_view name) {
@@ -371,6 +371,7 @@ class DefinitionReader {
         {"input", Action::kInput},
         {"include", Action::kInclude},
         {"InputIfFileExists", Action::kInclude},
+        {"verb", Action::kVerb},
     };
     // Most control words of a book are turned away by their first byte and length.
     static const auto kLengthsByFirst = [] {
@@ -416,8 +417,9 @@ class DefinitionReader {
         at_letter_ = package_;
         return;
       case Action::kBegin:
-        if (depth_of_braces_ == 0) begin();
-        return;
+        return begin();
+      case Action::kVerb:
+        return skip_verb();
       case Action::kDocumentClass:
         if (depth_of_braces_ == 0 && !package_) load_packages(".cls", (preamble_ = true));
         return;
@@ -694,7 +696,17 @@ class DefinitionReader {
     if (definition.name.empty() ||
         definition.name.find_first_of("#\\{}") != std::string::npos)
       return;
+    if (definition.kind == Kind::kEnvironment && opens_verbatim(definition.body))
+      owner_.verbatim_environments_.insert(definition.name);
     add(std::move(definition));
+  }
+
+  // Begin code that runs a verbatim environment of its own.
+  static bool opens_verbatim(const std::string& code) {
+    for (const char* verbatim : {"\\verbatim", "\\Verbatim", "\\lstlisting", "\\comment",
+                                 "\\VerbatimEnvironment", "\\BVerbatim", "\\LVerbatim"})
+      if (code.find(verbatim) != std::string::npos) return true;
+    return false;
   }
 
   // \newtheorem{name}..., \newtheorem*{name}...
@@ -730,6 +742,7 @@ class DefinitionReader {
     if (!take_group(name)) return;
     name = trimmed(name);
     if (minted) name += "code";  // \newminted{lang}{...} makes the environment langcode
+    owner_.verbatim_environments_.insert(name);
     add_environment({Kind::kVerbatimEnvironment, name, {}, false, {}});
   }
 
@@ -758,13 +771,52 @@ class DefinitionReader {
       owner_.active_.insert(static_cast<unsigned char>(byte));
   }
 
+  // \begin{document} ends the preamble; a verbatim environment is passed over, since
+  // the definitions it shows are examples.
   void begin() {
     std::string name;
     const std::size_t at = i_;
-    if (take_group(name) && trimmed(name) == "document")
+    if (!take_group(name)) return;
+    name = trimmed(name);
+    if (name == "document" && depth_of_braces_ == 0) {
       preamble_ = package_;
-    else
+    } else if (is_verbatim_environment(name)) {
+      skip_past("\\end{" + name + "}");
+    } else {
       i_ = at;
+    }
+  }
+
+  bool is_verbatim_environment(const std::string& name) const {
+    if (owner_.verbatim_environments_.count(name)) return true;
+    for (std::size_t i = 0; i < kBuiltInEnvironmentCount; ++i)
+      if (kBuiltInEnvironments[i].body == EnvironmentBody::kVerbatim &&
+          name == kBuiltInEnvironments[i].name)
+        return true;
+    return false;
+  }
+
+  // Up to and past `end`, or to the end of the file.
+  void skip_past(const std::string& end) {
+    while (has(i_ + end.size() - 1)) {
+      if (text_.compare(i_, end.size(), end) == 0) {
+        i_ += end.size();
+        return;
+      }
+      ++i_;
+      forget_read();
+    }
+    i_ = text_.size();
+  }
+
+  // \verb|...|: to the delimiter's next occurrence on the line.
+  void skip_verb() {
+    if (peek() == '*') ++i_;
+    const int delimiter = peek();
+    if (delimiter < 0 || is_white(delimiter)) return;
+    ++i_;
+    while (peek() >= 0 && peek() != delimiter && peek() != '\n') ++i_;
+    if (peek() == delimiter) ++i_;
   }
 
   // \usepackage[options]{a,b}: each name that has a file with `extension` beside.

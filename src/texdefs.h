@@ -95,6 +95,7 @@ class TexDefinitions {
   std::set<unsigned char> active_;  // bytes made active characters
   std::set<unsigned char> short_verbatim_;  // bytes that a class loaded makes verbatim
   std::map<std::string, int> theorem_makers_;  // macro -> its argument naming a theorem kind
+  std::set<std::string> verbatim_environments_;  // defined by the files read so far
   std::size_t files_read_ = 0;
   bool opmac_ = false;  // a file reads the OPmac macros
 };

@@ -212,6 +212,18 @@ TEST_F(TexDefs, TheFirstFileThatDefinesAMacroWithParametersWins) {
   EXPECT_EQ(arguments_of("x"), "a");  // the same file defines it anew
 }
 
+TEST_F(TexDefs, DefinitionsShownInVerbatimTextAreNone) {
+  read_definitions(
+      "\\newenvironment{lcode}{\\verbatim}{\\endverbatim}\n"
+      "\\begin{lcode}\n\\newcommand*{\\cmd}[2]{#1 is no. #2 of}\n\\end{lcode}\n"
+      "\\begin{verbatim}\n\\def\\shown#1{#1}\n\\end{verbatim}\n"
+      "\\verb|\\def\\inline#1{#1}| \\newcommand\\real[1]{\\label{#1}}\n");
+  EXPECT_EQ(arguments_of("cmd"), "g");
+  EXPECT_EQ(arguments_of("shown"), "g");
+  EXPECT_EQ(arguments_of("inline"), "g");
+  EXPECT_EQ(arguments_of("real"), "n");
+}
+
 TEST_F(TexDefs, FilesThatLoadEachOtherAreReadOnce) {
   file_with("\\input{b}\\newcommand\\ina[1]{\\label{#1}}", "a.tex");
   file_with("\\input{a}\\newcommand\\inb[1]{\\emph{#1}}", "b.tex");
