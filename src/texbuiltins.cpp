@@ -223,7 +223,7 @@ const BuiltInCommand kBuiltInCommands[] = {
     {"index", A::kArguments, "or"},
     {"printindex", A::kArguments, "o"},
     {"makeindex", A::kArguments, "o"},
-    {"glossary", A::kArguments, "oPrr"},  // memoir's \glossary[file](key){term}{text} too
+    {"glossary", A::kArguments, "oPnn"},  // memoir's \glossary[file](key){term}{text} too
     // Glossary entries and acronyms: a key stands for text defined elsewhere.
     {"gls", A::kArguments, "*on"},
     {"Gls", A::kArguments, "*on"},

@@ -146,9 +146,9 @@ TEST_F(TexBuiltIns, KeysNamesFilesAndUnitsGiveNoWords) {
            "\\gls*{tree} \\Glspl{leaf} \\glsadd{root} \\ac*{cpu} \\Acf{cpu} "
            "\\DeclareAcronym{cpu}{short=CPU, long=central processing unit} a\\index{a}"},
           {"a rule's trim and memoir's glossary key in parentheses",
-           "\\cmidrule(lr){1-2} \\glossary(key){\\Popt{term}}{Text of it} a",
+           "\\cmidrule(lr){1-2} \\glossary(key){\\Popt{term}}{Text of %a}\n it} a",
            {"a"},
-           "\\cmidrule(lr){1-2} \\glossary(key){\\Popt{term}}{Text of it} a\\index{a}"},
+           "\\cmidrule(lr){1-2} \\glossary(key){\\Popt{term}}{Text of %a}\n it} a\\index{a}"},
           {"units and formulas", "\\qty{3}{\\metre} \\unit{kg} \\SIrange{1}{2}{cm} \\ce{H2O} a",
            {"a"}, "\\qty{3}{\\metre} \\unit{kg} \\SIrange{1}{2}{cm} \\ce{H2O} a\\index{a}"},
           {"files", "\\subfile{chapters/trees} \\subimport{chapters/}{trees} "
