@@ -32,7 +32,7 @@ const BuiltInCommand kBuiltInCommands[] = {
     {"subfloat", A::kTitle, "tta"},  // [list entry][caption]{the figure itself}
     {"frametitle", A::kTitle, "T"},
     {"framesubtitle", A::kTitle, "T"},
-    {"item", A::kArguments, "O"},
+    {"item", A::kArguments, "t"},  // a list's own label macro may take it apart
     {"addcontentsline", A::kArguments, "nnn"},
     {"addtocontents", A::kArguments, "nn"},
     {"markboth", A::kArguments, "nn"},
