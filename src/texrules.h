@@ -93,9 +93,12 @@ enum class EnvironmentBody {
   kVerbatim,  // copied raw up to \end{name}
 };
 
+// An environment without a rule has a text body and reads its arguments as a command
+// without a rule does: [...] no text, {...} a title (a key or a size there would
+// break with a mark inside it).
 struct EnvironmentRule {
   EnvironmentBody body = EnvironmentBody::kText;
-  std::string_view arguments = "o";
+  std::string_view arguments = "g";
 };
 
 class TexRules {
