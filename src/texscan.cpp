@@ -744,19 +744,24 @@ void TexScanner::run_command(std::string_view name, const KeywordSyntax* value) 
   push(std::move(frame));
 }
 
-// True when a {...} or [...] comes next, after blanks and at most one line end.
+// True when a {...} or [...] may come next, after blanks, comments and at most one
+// line end, as TeX reads arguments; also when the bytes looked at do not tell.
 bool TexScanner::argument_follows() {
+  constexpr std::size_t kLookedAt = 256;
   const unsigned char* bytes;
-  const std::size_t available = in_.peek_bytes(bytes, 64);
-  std::size_t i = 0;
+  const std::size_t available = in_.peek_bytes(bytes, kLookedAt);
   bool line_end = false;
-  for (; i < available; ++i) {
-    if (bytes[i] == '\n' && !line_end)
+  for (std::size_t i = 0; i < available; ++i) {
+    if (bytes[i] == '%') {
+      while (i < available && bytes[i] != '\n') ++i;  // its line end is the comment's
+    } else if (bytes[i] == '\n') {
+      if (line_end) return false;  // a blank line
       line_end = true;
-    else if (!is_blank(bytes[i]))
-      break;
+    } else if (!is_blank(bytes[i])) {
+      return bytes[i] == '{' || bytes[i] == '[';
+    }
   }
-  return i < available && (bytes[i] == '{' || bytes[i] == '[');
+  return available == kLookedAt;
 }
 
 // True when blanks and an '=' come next: the command just read is a register that

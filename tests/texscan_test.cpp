@@ -114,10 +114,11 @@ const std::vector<TexCase>& tex_cases() {
        "\\line{Dots, $\\textfont0=\\tenbf x$ end}\\index{Dots}\\index{end} "
        "\\section{A $\\frac{1}{2}$ b}\\index{A}\\index{b}"},
       {"the arguments of a command without a rule, and the marks behind the last",
-       "\\table{rl}{cell one} next \\foo {a}\n{b} c",
-       {"rl", "cell", "one", "next", "a", "b", "c"},
+       "\\table{rl}{cell one} next \\foo {a}\n{b} c \\bar{d}% note\n  {e}% more\n\n f",
+       {"rl", "cell", "one", "next", "a", "b", "c", "d", "e", "f"},
        "\\table{rl}{cell one}\\index{rl}\\index{cell}\\index{one} next\\index{next} "
-       "\\foo {a}\n{b}\\index{a}\\index{b} c\\index{c}"},
+       "\\foo {a}\n{b}\\index{a}\\index{b} c\\index{c} \\bar{d}% note\n  {e}\\index{d}\\index{e}% more\n\n "
+       "f\\index{f}"},
       {"dimensions, keys and TeX's keywords",
        "\\vskip 2pt plus 1fil minus 3pt a \\hbox to 5cm{b} \\parindent=0pt key=c d",
        {"a", "b", "c", "d"},
