@@ -14,6 +14,8 @@
 //      behind the command's last argument, never inside it
 //   g  what a command without a known meaning takes: every [...] that follows is no
 //      text, every {...} a title
+//   N  what an environment without a known meaning takes: every [...] and {...}
+//      that follows is no text
 //   r  a {...} argument copied raw: no comments, no commands (a URL, an index entry)
 //   v  a verbatim argument: {...} raw, or any delimiter byte up to its next
 //      occurrence on the same line
@@ -93,12 +95,12 @@ enum class EnvironmentBody {
   kVerbatim,  // copied raw up to \end{name}
 };
 
-// An environment without a rule has a text body and reads its arguments as a command
-// without a rule does: [...] no text, {...} a title (a key or a size there would
-// break with a mark inside it).
+// An environment without a rule has a text body; the [...] and {...} right after its
+// \begin are no text (a column specification, a key or a size would break with a
+// mark inside it or behind it).
 struct EnvironmentRule {
   EnvironmentBody body = EnvironmentBody::kText;
-  std::string_view arguments = "g";
+  std::string_view arguments = "N";
 };
 
 class TexRules {

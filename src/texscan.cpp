@@ -825,6 +825,16 @@ void TexScanner::advance_arguments() {
       ++next;
       if (c == '[') open_option(kind == 'o' ? Mode::kNoText : kind == 't' ? title : mode());
       return;
+    case 'N':  // as many options and arguments as follow, none of them text
+      if (c == '[') {
+        open_option(Mode::kNoText);
+      } else if (c == '{') {
+        take();
+        open_group(FrameKind::kArgument, Mode::kNoText);
+      } else {
+        ++next;
+      }
+      return;
     case 'g':  // as many options and titles as follow
       if (c == '[') {
         open_option(Mode::kNoText);

@@ -106,8 +106,11 @@ const std::vector<TexCase>& tex_cases() {
       {"the letters of TeX's ^^ notation", "\\mubyte \\ntie ^^c3^^b1\\endmubyte a ^^M b",
        {"a", "b"}, "\\mubyte \\ntie ^^c3^^b1\\endmubyte a\\index{a} ^^M b\\index{b}"},
       {"the arguments of an environment without a rule",
-       "\\begin{flexlabelled}{sclabel}{0pt}[x] Body \\end{flexlabelled}", {"sclabel", "Body"},
-       "\\begin{flexlabelled}{sclabel}{0pt}[x]\\index{sclabel} Body\\index{Body} \\end{flexlabelled}"},
+       "\\begin{flexlabelled}{sclabel}{0pt}[x] Body \\begin{ctabular}[c]{lcr} \\toprule a "
+       "\\end{ctabular}\\end{flexlabelled}",
+       {"Body", "a"},
+       "\\begin{flexlabelled}{sclabel}{0pt}[x] Body\\index{Body} \\begin{ctabular}[c]{lcr} "
+       "\\toprule a\\index{a} \\end{ctabular}\\end{flexlabelled}"},
       {"a command inside math inside a title leaves the title's marks waiting",
        "\\line{Dots, $\\textfont0=\\tenbf x$ end} \\section{A $\\frac{1}{2}$ b}",
        {"Dots", "end", "A", "b"},
