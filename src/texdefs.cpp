@@ -436,22 +436,27 @@ class DefinitionReader {
     take_star();
     Definition definition{Kind::kCommand, {}, {}, false, {}};
     if (!take_command_name(definition.name)) return;
-    std::string count_text, default_text;
-    int count = 0;
-    bool optional = false;
-    if (take_bracket(count_text)) {
-      count_text = trimmed(count_text);
-      if (count_text.size() == 1 && count_text[0] >= '0' && count_text[0] <= '9')
-        count = count_text[0] - '0';
-      optional = take_bracket(default_text);
-    }
+    definition.parameters = latex_parameters();
     std::size_t body_start = 0;
     if (!take_group(definition.body, &body_start)) return;
-    for (int n = 1; n <= count; ++n)
-      definition.parameters.push_back({n == 1 && optional ? 'o' : 'm', n, {}});
-    definition.declares_parameters = count > 0;
+    definition.declares_parameters = !definition.parameters.empty();
     add(std::move(definition));
     read_inside(body_start);
+  }
+
+  // [count][default] of \newcommand and \newenvironment: that many parameters, the
+  // first of them optional when a default is given.
+  std::vector<Parameter> latex_parameters() {
+    std::vector<Parameter> parameters;
+    std::string count_text, default_text;
+    if (!take_bracket(count_text)) return parameters;
+    count_text = trimmed(count_text);
+    const int count = count_text.size() == 1 && count_text[0] >= '0' && count_text[0] <= '9'
+                          ? count_text[0] - '0'
+                          : 0;
+    const bool optional = take_bracket(default_text);
+    for (int n = 1; n <= count; ++n) parameters.push_back({n == 1 && optional ? 'o' : 'm', n, {}});
+    return parameters;
   }
 
   // The argument specification of \NewDocumentCommand: m, o, O{...}, s, t<c>, r<x><y>,
@@ -660,21 +665,11 @@ class DefinitionReader {
   void latex_environment() {
     take_star();
     Definition definition{Kind::kEnvironment, {}, {}, false, {}};
-    std::string count_text, default_text, end_code;
     if (!take_group(definition.name)) return;
     definition.name = trimmed(definition.name);
-    int count = 0;
-    bool optional = false;
-    if (take_bracket(count_text)) {
-      count_text = trimmed(count_text);
-      if (count_text.size() == 1 && count_text[0] >= '0' && count_text[0] <= '9')
-        count = count_text[0] - '0';
-      optional = take_bracket(default_text);
-    }
+    definition.parameters = latex_parameters();
     std::size_t body_start = 0;
     if (!take_group(definition.body, &body_start)) return;
-    for (int n = 1; n <= count; ++n)
-      definition.parameters.push_back({n == 1 && optional ? 'o' : 'm', n, {}});
     add_environment(std::move(definition));
     read_inside(body_start);
   }
