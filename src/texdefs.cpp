@@ -191,52 +191,39 @@ class DefinitionReader {
   // A {...} group at the reading point: its contents, braces balanced, a backslash
   // hiding the byte after it, comments passed over. False when there is none.
   bool take_group(std::string& contents, std::size_t* contents_start = nullptr) {
+    return take_enclosed('{', '}', contents, contents_start);
+  }
+
+  // A [...] at the reading point, braces inside it balanced.
+  bool take_bracket(std::string& contents) { return take_enclosed('[', ']', contents, nullptr); }
+
+  // What lies between `open` at the reading point and the `close` outside braces that
+  // ends it; a backslash hides the byte after it, and inside a group comments are
+  // passed over. Unbalanced (or longer than any definition), it is none, and reading
+  // goes on inside it.
+  bool take_enclosed(char open, char close, std::string& contents, std::size_t* contents_start) {
     skip_space();
-    if (peek() != '{') return false;
+    if (peek() != static_cast<unsigned char>(open)) return false;
     const std::size_t start = ++i_;
-    long open = 1;
+    long braces = 0;
     while (has(i_)) {
       const char c = text_[i_];
       if (c == '\\') {
         i_ += 2;
         continue;
       }
-      if (c == '%') {
+      if (c == '%' && open == '{') {
         skip_comment();
         continue;
       }
       ++i_;
-      if (c == '{') ++open;
-      if (c == '}' && --open == 0) {
+      if (c == close && braces == 0) {
         contents = text_.substr(start, i_ - 1 - start);
         if (contents_start) *contents_start = start;
         return true;
       }
-      if (i_ - start > kMaxGroup) break;
-    }
-    i_ = start;  // unbalanced: read on inside it
-    return false;
-  }
-
-  // A [...] at the reading point, braces inside it balanced.
-  bool take_bracket(std::string& contents) {
-    skip_space();
-    if (peek() != '[') return false;
-    const std::size_t start = ++i_;
-    long open = 0;
-    while (has(i_)) {
-      const char c = text_[i_];
-      if (c == '\\') {
-        i_ += 2;
-        continue;
-      }
-      ++i_;
-      if (c == '{') ++open;
-      if (c == '}' && open > 0) --open;
-      if (c == ']' && open == 0) {
-        contents = text_.substr(start, i_ - 1 - start);
-        return true;
-      }
+      if (c == '{') ++braces;
+      if (c == '}' && braces > 0) --braces;
       if (i_ - start > kMaxGroup) break;
     }
     i_ = start;
