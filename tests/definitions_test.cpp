@@ -33,6 +33,18 @@ const Files kBook = {
      "\\begin{axiom}[Univalence] Trees.\\end{axiom}\n"},
 };
 
+// `-e -l b words FILES`, as `built`, then `-e -l m` with the list it wrote.
+RunResult build_and_mark(const std::vector<std::string>& tex_files, const Files& book,
+                         RunResult& built) {
+  std::vector<std::string> args = {"-e", "-l", "b", "words"};
+  args.insert(args.end(), tex_files.begin(), tex_files.end());
+  built = run_zorven(args, book);
+  args[2] = "m";
+  Files listed = book;
+  listed["words.LW"] = built.files["words.LW"];
+  return run_zorven(args, listed);
+}
+
 const std::string kBookList = written_list(
     "A   \nSee   \nTrees   \nUnivalence   \nat   \ngrows   \nslowly   \ntree   \n");
 
@@ -43,16 +55,10 @@ TEST(Definitions, MacrosOfTheBookGiveTheirArgumentsRolesInAnyFileOrder) {
   };
   for (const std::vector<std::string>& files : orders) {
     SCOPED_TRACE(files[0]);
-    std::vector<std::string> args = {"-e", "-l", "b", "words"};
-    args.insert(args.end(), files.begin(), files.end());
-    RunResult built = run_zorven(args, kBook);
+    RunResult built;
+    RunResult marked = build_and_mark(files, kBook, built);
     ASSERT_EQ(built.status, 0) << built.err;
     EXPECT_EQ(built.files["words.LW"], kBookList);
-
-    args[2] = "m";
-    Files listed = kBook;
-    listed["words.LW"] = built.files["words.LW"];
-    RunResult marked = run_zorven(args, listed);
     ASSERT_EQ(marked.status, 0) << marked.err;
     EXPECT_EQ(marked.files["chap.new"],
               dos("See\\index{See} \\secref{intro}. A\\index{A} \\defn{tree}\\index{tree} "
@@ -155,15 +161,9 @@ TEST(Definitions, TheReadmeExample) {
        "A \\defn{tree} is \\hi{tall}; see \\secref{sec:trees}\n"
        "$\\judg{\\Gamma}{t}{T}$ \\begin{axiom}[Growth] \\grow{up}.\\end{axiom}\n"},
   };
-  const std::vector<std::string> files = {"book.tex", "macros.tex", "ch1.tex"};
-  std::vector<std::string> args = {"-e", "-l", "b", "words"};
-  args.insert(args.end(), files.begin(), files.end());
-  RunResult built = run_zorven(args, book);
+  RunResult built;
+  RunResult marked = build_and_mark({"book.tex", "macros.tex", "ch1.tex"}, book, built);
   ASSERT_EQ(built.status, 0) << built.err;
-  args[2] = "m";
-  Files listed = book;
-  listed["words.LW"] = built.files["words.LW"];
-  RunResult marked = run_zorven(args, listed);
   ASSERT_EQ(marked.status, 0) << marked.err;
   EXPECT_EQ(marked.files["ch1.new"],
             dos("A\\index{A} \\defn{tree}\\index{tree} is\\index{is} \\hi{tall\\index{tall}}; "
