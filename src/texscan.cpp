@@ -184,7 +184,20 @@ void TexScanner::add_to_word(const char* letters, std::size_t count) {
 void TexScanner::take_line_end() {
   bool blank = line_blank_;
   take();
+  line_end_in_gap();
   if (blank) paragraph_ends();
+}
+
+// What separates one word from the next: blanks, ties, control spaces, comments and
+// at most one line end keep the next word in the same phrase; anything else ends it.
+void TexScanner::word_found() {
+  found_follows_ = follows_word_;
+  follows_word_ = true;
+  line_ends_since_word_ = 0;
+}
+
+void TexScanner::line_end_in_gap() {
+  if (++line_ends_since_word_ > 1) follows_word_ = false;
 }
 
 // ---------------------------------------------------------------------------
@@ -290,10 +303,12 @@ bool TexScanner::next_word() {
     if (in_.bad()) fail_read();
     if (out_ && out_->bad()) fail_write();
     if (!frames_.empty() && frames_.back().kind == FrameKind::kCommand) {
+      follows_word_ = false;
       advance_arguments();
       continue;
     }
     if (!frames_.empty() && frames_.back().verbatim) {
+      follows_word_ = false;
       take_verbatim_body(frames_.back().environment);
       pop();
       continue;
@@ -359,6 +374,7 @@ bool TexScanner::step() {
     if (take_word()) return true;  // a UTF-8 character, perhaps a letter
   }
   joined_ = false;
+  if (c != '\\' && c != '%' && c != '\n') follows_word_ = false;
   if (!is_white(c)) keywords_ = nullptr;
   if (!is_white(c) && c != '\\') value_then_ = nullptr;  // a control word may be the value
   if (short_verb_[static_cast<unsigned char>(c)]) {
@@ -421,15 +437,18 @@ TexScanner::RunEnd TexScanner::take_runs() {
       const std::size_t plain = i;
       bool white = true;
       bool blank = true;
+      bool tie = true;  // blanks and ties only
       for (; i < available && class_of(bytes[i]) == ByteClass::kPlain; ++i) {
         white = white && is_white(bytes[i]);
         blank = blank && is_blank(bytes[i]);
+        tie = tie && (is_blank(bytes[i]) || bytes[i] == '~');
       }
       if (i > plain) {
         joined_ = false;
         if (!white) keywords_ = nullptr;
         if (!white && value_then_) value_bytes_taken(bytes + plain, i - plain);
         if (!blank) line_blank_ = false;
+        if (!tie) follows_word_ = false;
       }
       if (i == available) break;
       if (class_of(bytes[i]) != ByteClass::kLetter) {
@@ -450,6 +469,7 @@ TexScanner::RunEnd TexScanner::take_runs() {
         found_ = letters.data();
         found_length_ = letters.size();
         take_span(bytes, i);
+        word_found();
         return RunEnd::kWord;
       }
     }
@@ -468,11 +488,13 @@ bool TexScanner::take_word() {
     take_letters();
   if (word_length_ == 0) {  // a UTF-8 byte that is no letter
     take();
+    follows_word_ = false;
     return false;
   }
   if (!is_text_word(word(), after_digit, peek())) return false;
   found_ = word_.data();
   found_length_ = word_length_;
+  word_found();
   return true;
 }
 
@@ -485,8 +507,10 @@ bool TexScanner::is_text_word(std::string_view letters, bool after_digit, int ne
   line_blank_ = false;
   const Mode here = mode();
   if (here == Mode::kNoText || after_digit || keyword || joined_ || next == '=' ||
-      (next == '\\' && joins_next()))
+      (next == '\\' && joins_next())) {
+    follows_word_ = false;
     return false;
+  }
   word_in_title_ = here == Mode::kTitle;
   if (word_in_title_ && options_.guessed) note_guessed_command();
   return true;
@@ -598,6 +622,7 @@ void TexScanner::take_comment() {
     }
     take_span(bytes, static_cast<std::size_t>(static_cast<const char*>(line_feed) - bytes) + 1);
     line_blank_ = true;
+    line_end_in_gap();
     return;
   }
 }
@@ -629,6 +654,10 @@ void TexScanner::take_control_sequence() {
   take();
   int c = peek();
   if (c < 0) return;
+  if (c == '\n')
+    line_end_in_gap();  // a control space, at the end of its line
+  else if (c != ' ')
+    follows_word_ = false;
   std::string_view name;
   if (is_ascii_letter(c) || (c == '@' && at_letter_)) {
     take_control_word_name();

@@ -102,6 +102,11 @@ class TexScanner {
   /// The length in bytes of that word.
   std::size_t wordLength() const { return word_length_; }
 
+  /// True when only blanks, ties, control spaces, comments and at most one line end
+  /// stand between the word just found and the word of the text before it: the two
+  /// may be words of one phrase.
+  bool follows_previous_word() const { return found_follows_; }
+
   /// Places the mark of the word just returned: directly behind it, or behind the
   /// title it stands in; none when an index command directly follows the word. An
   /// entry is marked once per title.
@@ -176,6 +181,8 @@ class TexScanner {
 
   // One step of the scan; true when a word was found.
   bool step();
+  void word_found();
+  void line_end_in_gap();
   bool take_word();
   bool is_text_word(std::string_view letters, bool after_digit, int next);
   bool take_as_keyword(std::string_view letters, bool after_digit);
@@ -252,6 +259,9 @@ class TexScanner {
   const KeywordSyntax* value_then_ = nullptr; // a value comes next (a dimension, a number,
                                               // a register); these keywords may follow it
   bool word_in_title_ = false;
+  bool follows_word_ = false;      // only phrase separators since the last word
+  int line_ends_since_word_ = 0;
+  bool found_follows_ = false;     // follows_word_ when the word found was found
   bool joined_ = false;            // an accent or a letter made by a control sequence
                                    // was just read: letters right after it join it
   std::bitset<256> short_verb_;    // bytes made short verbatim delimiters

@@ -210,6 +210,41 @@ TEST_F(TexScan, FindsTheWordsOfTypesetTextAndMarksThem) {
   expect_cases(tex_cases(), rules_);
 }
 
+// The words found, each that may continue a phrase written after a '+'.
+std::string phrase_words(const std::string& path_of_text, const TexRules& rules) {
+  InFile in;
+  EXPECT_TRUE(in.open(path_of_text.c_str()));
+  TexScanner scanner(in, nullptr, rules);
+  std::string words;
+  while (scanner.getword()) {
+    if (!words.empty()) words += ' ';
+    if (scanner.follows_previous_word()) words += '+';
+    words += scanner.str();
+  }
+  return words;
+}
+
+TEST_F(TexScan, TellsWhichWordsMayContinueAPhrase) {
+  const struct {
+    const char* text;
+    const char* words;
+  } cases[] = {
+      {"binary search", "binary +search"},
+      {"binary \t search\\ tree~root", "binary +search +tree +root"},
+      {"binary\\\nsearch binary%note\n  search", "binary +search +binary +search"},
+      {"binary\n\nsearch binary%\n\nsearch", "binary search +binary search"},
+      {"binary, search binary-search binary{} search", "binary search +binary search +binary search"},
+      {"binary \\relax search binary $x$ search binary \\ref{k} search",
+       "binary search +binary search +binary search"},
+      {"\\section{binary search} tree", "binary +search tree"},
+      {"binary 2pt search", "binary search"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(phrase_words(file_with(c.text), rules_), c.words);
+  }
+}
+
 TEST_F(TexScan, CzechAndUtf8Letters) {
   use_rules(true);
   std::string marked;
