@@ -108,12 +108,16 @@ TexScanner::TexScanner(InFile& in, OutFile* out, const TexRules& rules, MarkWrit
   in.put_deferred_before_moving(out);
   frames_.reserve(32);
   word_.resize(64);
-  for (int c = 0; c < 256; ++c) byte_class_[c] = base_class(c);
+  for (int c = 0; c < 256; ++c) {
+    byte_flags_[c] = (is_white(c) ? kWhiteByte : 0) | (is_blank(c) ? kBlankByte : 0) |
+                     (is_blank(c) || c == '~' ? kTieByte : 0) | (is_value_byte(c) ? kValueByte : 0);
+    set_class(static_cast<unsigned char>(c), base_class(c));
+  }
   for (unsigned char c : rules.verbatim_characters()) {
     short_verb_[c] = true;
-    if (byte_class_[c] != ByteClass::kLetter) byte_class_[c] = ByteClass::kSpecial;
+    if (!is_letter_byte(c)) set_class(c, ByteClass::kSpecial);
   }
-  if (options.parameters) byte_class_[static_cast<unsigned char>('#')] = ByteClass::kSpecial;
+  if (options.parameters) set_class('#', ByteClass::kSpecial);
   finished_ = options.all_preamble;  // as after \end{document}: nothing is text
   at_letter_ = options.at_letter;
 }
@@ -142,6 +146,12 @@ TexScanner::ByteClass TexScanner::base_class(int c) {
     default:
       return ByteClass::kPlain;
   }
+}
+
+void TexScanner::set_class(unsigned char c, ByteClass byte_class) {
+  byte_flags_[c] &= ~(kLetterByte | kPlainByte);
+  if (byte_class == ByteClass::kLetter) byte_flags_[c] |= kLetterByte;
+  if (byte_class == ByteClass::kPlain) byte_flags_[c] |= kPlainByte;
 }
 
 // ---------------------------------------------------------------------------
@@ -423,10 +433,12 @@ bool TexScanner::step() {
   return false;
 }
 
-// Plain bytes and the letters of words, straight from the input's buffer: the bytes
-// taken are copied in one block. Ends before any other byte, or with a word of the
-// text taken, or before a word that needs the byte-wise take_word(): one that may go
-// on in the next buffer, or one followed by a '\\' or a UTF-8 character.
+// Plain bytes, the letters of words and the line ends of lines that hold more than
+// blanks, straight from the input's buffer: the bytes taken are copied in one block.
+// Words that the caller's test refuses are passed over here. Ends before any other
+// byte, or with a word of the text taken, or before a word that needs the byte-wise
+// take_word(): one that may go on in the next buffer, or one followed by a '\\' or a
+// UTF-8 character.
 TexScanner::RunEnd TexScanner::take_runs() {
   for (;;) {
     const char* bytes = nullptr;
@@ -434,29 +446,21 @@ TexScanner::RunEnd TexScanner::take_runs() {
     if (available == 0) return RunEnd::kOther;
     std::size_t i = 0;
     for (;;) {
-      const std::size_t plain = i;
-      bool white = true;
-      bool blank = true;
-      bool tie = true;  // blanks and ties only
-      for (; i < available && class_of(bytes[i]) == ByteClass::kPlain; ++i) {
-        white = white && is_white(bytes[i]);
-        blank = blank && is_blank(bytes[i]);
-        tie = tie && (is_blank(bytes[i]) || bytes[i] == '~');
-      }
-      if (i > plain) {
-        joined_ = false;
-        if (!white) keywords_ = nullptr;
-        if (!white && value_then_) value_bytes_taken(bytes + plain, i - plain);
-        if (!blank) line_blank_ = false;
-        if (!tie) follows_word_ = false;
-      }
+      i = take_plain(bytes, i, available);
       if (i == available) break;
-      if (class_of(bytes[i]) != ByteClass::kLetter) {
+      if (!is_letter_byte(bytes[i])) {
+        if (bytes[i] == '\n' && !line_blank_ && !short_verb_['\n']) {
+          ++i;  // no paragraph ends here
+          joined_ = false;
+          line_blank_ = true;
+          line_end_in_gap();
+          continue;
+        }
         take_span(bytes, i);
         return RunEnd::kOther;
       }
       const std::size_t word = i;
-      while (i < available && class_of(bytes[i]) == ByteClass::kLetter) ++i;
+      while (i < available && is_letter_byte(bytes[i])) ++i;
       if (i == available || bytes[i] == '\\' || (use_utf8 && bytes[i] & 0x80)) {
         take_span(bytes, word);
         return RunEnd::kWordToTake;
@@ -465,16 +469,36 @@ TexScanner::RunEnd TexScanner::take_runs() {
       // Letters glued to a digit, or the hex digits of TeX's ^^ notation ("^^c3").
       const bool glued = is_digit(word > 0 ? bytes[word - 1] : previous_) ||
                          (word >= 2 && bytes[word - 1] == '^' && bytes[word - 2] == '^');
-      if (is_text_word(letters, glued, bytes[i])) {
-        found_ = letters.data();
-        found_length_ = letters.size();
-        take_span(bytes, i);
-        word_found();
-        return RunEnd::kWord;
-      }
+      if (!is_text_word(letters, glued, bytes[i])) continue;
+      word_found();
+      if (wanted_ && !wanted_(wanted_test_, letters.data(), letters.size())) continue;
+      found_wanted_ = wanted_ != nullptr;
+      found_ = letters.data();
+      found_length_ = letters.size();
+      take_span(bytes, i);
+      return RunEnd::kWord;
     }
     take_span(bytes, available);
   }
+}
+
+// Passes over the plain bytes from bytes[at] on, up to `available`: returns where
+// they end, and sets what they tell of the phrase, the keywords and the line.
+std::size_t TexScanner::take_plain(const char* bytes, std::size_t at, std::size_t available) {
+  std::size_t i = at;
+  unsigned all = ~0u;  // the flags that every byte has
+  for (; i < available; ++i) {
+    const unsigned flags = flags_of(bytes[i]);
+    if (!(flags & kPlainByte)) break;
+    all &= flags;
+  }
+  if (i == at) return i;
+  joined_ = false;
+  if (!(all & kWhiteByte)) keywords_ = nullptr;
+  if (!(all & kValueByte)) value_then_ = nullptr;
+  if (!(all & kBlankByte)) line_blank_ = false;
+  if (!(all & kTieByte)) follows_word_ = false;
+  return i;
 }
 
 // The letters at the input, one character at a time where take_runs() cannot see
@@ -492,6 +516,7 @@ bool TexScanner::take_word() {
     return false;
   }
   if (!is_text_word(word(), after_digit, peek())) return false;
+  found_wanted_ = false;
   found_ = word_.data();
   found_length_ = word_length_;
   word_found();
@@ -503,7 +528,8 @@ bool TexScanner::take_word() {
 // to an accent ("na\"{\i}ve"), are a key ("width=") or a keyword that TeX's syntax
 // allows here ("plus" after a dimension). Sets what the next letters are judged by.
 bool TexScanner::is_text_word(std::string_view letters, bool after_digit, int next) {
-  const bool keyword = take_as_keyword(letters, after_digit);
+  const bool keyword =
+      (after_digit || keywords_ || value_then_) && take_as_keyword(letters, after_digit);
   line_blank_ = false;
   const Mode here = mode();
   if (here == Mode::kNoText || after_digit || keyword || joined_ || next == '=' ||
@@ -532,24 +558,13 @@ bool TexScanner::take_as_keyword(std::string_view letters, bool after_digit) {
   return true;
 }
 
-// Plain bytes taken while a value is expected: it may still come after white space
-// and the bytes of a number, not after anything else.
-void TexScanner::value_bytes_taken(const char* bytes, std::size_t count) {
-  for (std::size_t i = 0; i < count; ++i) {
-    if (!is_value_byte(static_cast<unsigned char>(bytes[i]))) {
-      value_then_ = nullptr;
-      return;
-    }
-  }
-}
-
 // The letters of an 8-bit text, taken a buffer at a time.
 void TexScanner::take_letters() {
   for (;;) {
     const char* bytes = nullptr;
     const std::size_t available = in_.buffered(bytes);
     std::size_t count = 0;
-    while (count < available && class_of(bytes[count]) == ByteClass::kLetter) ++count;
+    while (count < available && is_letter_byte(bytes[count])) ++count;
     add_to_word(bytes, count);
     take_span(bytes, count);
     if (count < available || available == 0) return;
@@ -1348,8 +1363,8 @@ void TexScanner::take_short_verb_setting(bool make) {
   if (c < 0 || c == '\n') return;
   take();
   short_verb_[static_cast<unsigned char>(c)] = make;
-  if (byte_class_[c] != ByteClass::kLetter)
-    byte_class_[c] = make ? ByteClass::kSpecial : base_class(c);
+  if (!is_letter_byte(static_cast<char>(c)))
+    set_class(static_cast<unsigned char>(c), make ? ByteClass::kSpecial : base_class(c));
   if (braced) {
     while (is_blank(peek())) take();
     if (peek() == '}') take();

@@ -90,11 +90,16 @@ class TexScanner {
   /// the word's bytes where they lie in the input, and only a wanted word is copied.
   template <class Take, class Wanted>
   void each_word(Take take, Wanted wanted) {
+    wanted_ = [](void* test, const char* bytes, std::size_t length) {
+      return (*static_cast<Wanted*>(test))(bytes, length);
+    };
+    wanted_test_ = &wanted;
     while (next_word()) {
-      if (!wanted(found_, found_length_)) continue;
+      if (!found_wanted_ && !wanted(found_, found_length_)) continue;
       hold_word();
       take(str(), wordLength());
     }
+    wanted_ = nullptr;
   }
 
   /// The word found last, NUL-terminated; valid until the next getword().
@@ -152,15 +157,29 @@ class TexScanner {
 
   enum class ByteClass : unsigned char { kLetter, kSpecial, kPlain };
   static ByteClass base_class(int c);
+  // What the scan knows of a byte in one lookup: its class (kLetterByte, kPlainByte,
+  // or neither for a special byte) and, for the gaps between words, what it is to
+  // the rules of phrases and keywords; a gap's bits ANDed tell them for the gap.
+  enum ByteFlag : unsigned char {
+    kLetterByte = 1,
+    kPlainByte = 2,
+    kWhiteByte = 4,   // blank, tab, line feed, vertical tab, form feed
+    kBlankByte = 8,   // blank or tab
+    kTieByte = 16,    // blank, tab or '~'
+    kValueByte = 32,  // white or a byte of a number: a value may still come
+  };
+  void set_class(unsigned char c, ByteClass byte_class);
 
   // Bytes: peek without consuming, take and copy one, or a span of the buffer.
   int peek() { return in_.peek(); }
   int take();
   void take_span(const char* bytes, std::size_t count);
   void take_line_end();
-  ByteClass class_of(char c) const { return byte_class_[static_cast<unsigned char>(c)]; }
+  unsigned flags_of(char c) const { return byte_flags_[static_cast<unsigned char>(c)]; }
+  bool is_letter_byte(char c) const { return flags_of(c) & kLetterByte; }
   enum class RunEnd { kWord, kWordToTake, kOther };
   RunEnd take_runs();
+  std::size_t take_plain(const char* bytes, std::size_t at, std::size_t available);
 
   Mode mode() const;
   bool in_title() const;
@@ -186,7 +205,6 @@ class TexScanner {
   bool take_word();
   bool is_text_word(std::string_view letters, bool after_digit, int next);
   bool take_as_keyword(std::string_view letters, bool after_digit);
-  void value_bytes_taken(const char* bytes, std::size_t count);
   void add_to_word(const char* letters, std::size_t count);
   std::string_view word() const { return std::string_view(word_.data(), word_length_); }
   void take_letters();
@@ -265,13 +283,18 @@ class TexScanner {
   bool joined_ = false;            // an accent or a letter made by a control sequence
                                    // was just read: letters right after it join it
   std::bitset<256> short_verb_;    // bytes made short verbatim delimiters
-  ByteClass byte_class_[256];
+  unsigned char byte_flags_[256];  // ByteFlag bits
   char name_[64];                  // the name of the last control word
   std::size_t name_length_ = 0;
   std::vector<char> word_;         // the word being assembled, NUL-terminated
   std::size_t word_length_ = 0;
   const char* found_ = nullptr;    // the word found: in word_, or in the input's
   std::size_t found_length_ = 0;   // buffer until the next byte is read
+  // Set by each_word(take, wanted): the words that `wanted` refuses are passed over
+  // where they are found, and found_wanted_ tells that the word found passed it.
+  bool (*wanted_)(void* test, const char* bytes, std::size_t length) = nullptr;
+  void* wanted_test_ = nullptr;
+  bool found_wanted_ = false;
   std::vector<const Entry*> deferred_;  // marks waiting for their title's end
   std::unordered_set<const Entry*> deferred_set_;
 };
