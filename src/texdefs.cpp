@@ -84,7 +84,12 @@ class DefinitionReader {
   }
 
   void read() {
-    while (has(i_)) {
+    for (;;) {
+      if (i_ == text_.size()) {  // all read: the next block starts the text afresh
+        text_.clear();
+        i_ = 0;
+      }
+      if (!has(i_)) return;
       forget_read();
       const char c = text_[i_];
       if (c == '%') {
@@ -110,17 +115,16 @@ class DefinitionReader {
  private:
   using Definition = TexDefinitions::Definition;
 
-  // Passes over the bytes up to the next one that the reading loop looks at.
+  // Passes over the bytes up to the next one that the reading loop looks at, in the
+  // bytes held: strcspn() stops at the zero byte that ends them, or at one of the file.
   void skip_plain() {
-    static const auto kPlain = [] {
-      std::array<bool, 256> plain{};
-      plain.fill(true);
-      for (unsigned char c : {'\\', '%', '{', '}'}) plain[c] = false;
-      return plain;
-    }();
-    const char* bytes = text_.data();
+    const char* text = text_.c_str();
     std::size_t i = i_ + 1;
-    while (i < text_.size() && kPlain[static_cast<unsigned char>(bytes[i])]) ++i;
+    for (;;) {
+      i += std::strcspn(text + i, "\\%{}");
+      if (i >= text_.size() || text[i] != '\0') break;
+      ++i;
+    }
     i_ = i;
   }
   using Parameter = TexDefinitions::Parameter;
@@ -130,7 +134,8 @@ class DefinitionReader {
   int peek() { return has(i_) ? static_cast<unsigned char>(text_[i_]) : -1; }
 
   // True when the byte at `at` is read; reads more of the file when it is needed.
-  bool has(std::size_t at) {
+  bool has(std::size_t at) { return at < text_.size() || read_up_to(at); }
+  bool read_up_to(std::size_t at) {
     while (at >= text_.size()) {
       const char* bytes;
       const std::size_t count = file_.buffered(bytes);
