@@ -3,12 +3,14 @@
 #include <csignal>
 #include <cstring>
 #include <cstdlib>
+#include <memory>
 #include <new>
 #include <optional>
 #include <vector>
 
 #include "bsortarr.h"
 #include "csort.h"
+#include "dictionary.h"
 #include "guard.h"
 #include "low.h"
 #include "messages.h"
@@ -48,6 +50,9 @@ namespace {
 // TeX-aware scanning (-l), and the author's rules file for it (-rFILE).
 bool latex_scanning = false;
 const char* rules_file = nullptr;
+// Index forms from a dictionary for the entries b and a add (-f[NAME]); an empty
+// name stands for the default of the rules.
+const char* dictionary_name = nullptr;
 
 // The five command-line errors carry a hint to the help text.
 [[noreturn]] void errsee(const char* message) {
@@ -78,6 +83,9 @@ void apply_switch(const char* argument) {
       break;
     case 'k':
       keep_seen = 1;
+      break;
+    case 'f':
+      dictionary_name = value;
       break;
     case 'c':
       *index_command = value;
@@ -169,6 +177,10 @@ int main(int argc, char** argv) {
   if (next == argc) errsee("TeX source file names missing.");
   guard_run(command, lw_name.str(), std::vector<const char*>(argv + next, argv + argc),
             rules_file);
+  // m ignores -f; the dictionary is opened before any file is read or written.
+  std::unique_ptr<Dictionary> dictionary;
+  if (dictionary_name && command != 'm')
+    dictionary = Dictionary::open(*dictionary_name ? dictionary_name : use_czech ? "cs_CZ" : "en_US");
   if (latex_scanning) prepare_tex_rules(argv + next, argv + argc);
 
   // With -k, b and a keep the seen file; m ignores it.
@@ -176,6 +188,9 @@ int main(int argc, char** argv) {
   std::optional<SeenWords> seen_words;
   if (seen) seen_words.emplace();
   if (command == 'a' || command == 'm') LW->readfrom(lw_name, command == 'm' && tex_rules);
+  // The entries read from the list keep their forms, those without one too.
+  std::vector<const Entry*> listed_before;
+  if (dictionary) listed_before = listed_entries(*LW);
   if (seen && command == 'a') {
     seen_words->read(lw_name);
     LW->filter = &*seen_words;
@@ -186,6 +201,11 @@ int main(int argc, char** argv) {
       LW->mark(tex_name);
     else
       LW->makelist(tex_name);
+  }
+  std::vector<ListOfWords::FilledForm> filled_forms;
+  if (dictionary) {
+    filled_forms = forms_for_new_entries(*LW, listed_before, *dictionary);
+    LW->filled_forms = &filled_forms;
   }
   if (seen) seen_words->report_refused();
   if (seen) seen_words->prepare(lw_name);

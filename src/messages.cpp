@@ -83,6 +83,8 @@ void fail_backup(const char* name) { fail("Can't write backup file ", name, "\n"
 void fail_open_read(const char* name) { fail("Can't open file ", name, " for reading.\n"); }
 void fail_open_write(const char* name) { fail("Can't open file ", name, " for writing.\n"); }
 void fail_close(const char* name) { fail("Can't close file ", name, "\n"); }
+void fail_open_dictionary(const char* name) { fail("Can't open dictionary ", name, ".\n"); }
+void fail_no_dictionaries() { fail("This ZORVEN was built without dictionaries (-f).\n"); }
 
 const char kInterruptedMessage[] = "!!! ERROR: Interrupted; no file was left half-written.\n";
 

@@ -47,6 +47,10 @@ void say(const char* a, const char* b, const char* c = "");
 [[noreturn]] void fail_open_read(const char* name);
 [[noreturn]] void fail_open_write(const char* name);
 [[noreturn]] void fail_close(const char* name);
+/// The dictionary of -f cannot be found, read or converted from its encoding.
+[[noreturn]] void fail_open_dictionary(const char* name);
+/// -f in a build without the dictionary library.
+[[noreturn]] void fail_no_dictionaries();
 
 /// What a run interrupted by a signal writes before it ends with exit status 1; the
 /// signal handler writes it itself.
