@@ -224,6 +224,34 @@ TEST_F(TexDefs, DefinitionsShownInVerbatimTextAreNone) {
   EXPECT_EQ(arguments_of("real"), "n");
 }
 
+TEST_F(TexDefs, DefinitionsAreFoundWhereverTheirBytesLie) {
+  const std::string definition = "\\newcommand\\z[1]{\\label{#1}}";
+  const std::size_t block = 64 * 1024;  // the bytes that one read of the file gives
+  struct Case {
+    const char* name;
+    std::string before;  // the bytes before the definition
+    const char* arguments;
+  };
+  const std::vector<Case> cases = {
+      {"after zero bytes", "a\0b\0"s, "n"},
+      {"directly after a zero byte", "\0"s, "n"},
+      {"its backslash the last byte of a block", std::string(block - 1, 'x'), "n"},
+      {"its name across two blocks", std::string(block - 4, 'x'), "n"},
+      {"its body across two blocks", std::string(block - 16, 'x'), "n"},
+      {"behind several blocks", std::string(3 * block + 5, ' '), "n"},
+      {"in a comment", "text % ", "g"},
+      {"in a comment behind a zero byte", "%\0 ", "g"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TexDefinitions definitions;
+    TexRules rules;
+    definitions.read_file(file_with(c.before + definition + "\n", "defs.tex"));
+    definitions.add_rules(rules);
+    EXPECT_EQ(std::string(rules.command("z").arguments), c.arguments);
+  }
+}
+
 TEST_F(TexDefs, FilesThatLoadEachOtherAreReadOnce) {
   file_with("\\input{b}\\newcommand\\ina[1]{\\label{#1}}", "a.tex");
   file_with("\\input{a}\\newcommand\\inb[1]{\\emph{#1}}", "b.tex");
