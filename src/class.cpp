@@ -177,9 +177,49 @@ bool read_line(InFile& in) {
 
 }  // namespace
 
+bool read_phrase_keys = false;
+
+namespace {
+
+// Copies the run of letters at `p` to `to` (never ahead of `p`), in the internal
+// form; both move past it. The number of letters.
+std::size_t take_letters(const char*& p, char*& to) {
+  std::size_t letters = 0;
+  std::size_t length;
+  for (unsigned char c; (c = character_at(p, length)) && isletter(c); p += length, ++letters)
+    *to++ = static_cast<char>(c);
+  return letters;
+}
+
+// The number of letters in the run at `p`, which moves past it.
+std::size_t skip_letters(const char*& p) {
+  std::size_t letters = 0;
+  std::size_t length;
+  for (unsigned char c; (c = character_at(p, length)) && isletter(c); p += length) ++letters;
+  return letters;
+}
+
+// The key at `p` has its first run of letters up to `key_end` already; a phrase key
+// goes on with further runs, each after a single tie. When every tie of the token
+// stands between two runs, the phrase is copied on and `p` and `key_end` move past
+// it; a token with a tie at its end or two in a row keeps only its first run.
+void take_phrase_key(const char*& p, char*& key_end) {
+  for (const char* end = p; *end == kTie;) {
+    ++end;
+    if (skip_letters(end) == 0) return;  // a tie at the token's end, or two in a row
+  }
+  while (*p == kTie) {
+    *key_end++ = *p++;
+    take_letters(p, key_end);
+  }
+}
+
+}  // namespace
+
 // The reader is lenient, since authors edit the file by hand. On each line:
 // leading blanks (0x20 only) are skipped; a '%' then makes the line a comment; else
 // the key is the longest run of letters (by the active letter test) starting there,
+// with read_phrase_keys a phrase of such runs joined by single ties,
 // and a line without one gives no entry; the rest of that token (bytes above 0x20)
 // is skipped, then blanks; the index form is the next run of bytes above 0x20,
 // possibly empty; the rest of the line is ignored. Under -u the letters of the key
@@ -193,10 +233,10 @@ int Entry::read(InFile& in, unsigned long* lines) {
     if (*p == '%') continue;
     char* key_start = p;
     char* key_end = p;
-    std::size_t length;
-    for (unsigned char c; (c = character_at(p, length)) && isletter(c); p += length)
-      *key_end++ = static_cast<char>(c);
-    if (key_end == key_start) continue;
+    const char* at = p;
+    if (take_letters(at, key_end) == 0) continue;
+    if (read_phrase_keys) take_phrase_key(at, key_end);
+    p += at - p;
     while (byte_at(p) > 0x20) ++p;
     while (*p == ' ') ++p;
     char* form_start = p;

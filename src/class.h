@@ -78,6 +78,10 @@ class Entry : public Sortable {
   CString* indexform;  // null when the entry has no index form
 };
 
+/// Under -l a key of the LW file may be a phrase: runs of letters joined by single
+/// ties ("binary~search"); otherwise a key is one run of letters.
+extern bool read_phrase_keys;
+
 class TString : public CString {
  public:
   explicit TString(const char* text = "") : CString(text), room_(length) {}

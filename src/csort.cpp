@@ -74,7 +74,7 @@ std::uint64_t collation_prefix(const char* word) {
   int units = 0;
   if (!use_czech) {
     for (; units < 8 && *word; ++units, ++word)
-      prefix = prefix << 8 | static_cast<unsigned char>(*word);
+      prefix = prefix << 8 | (*word == kTie ? 1 : static_cast<unsigned char>(*word));
   } else {
     for (; units < 8 && *word; ++units) {
       std::uint8_t primary = csztab[getcschar(&word)].primary;
@@ -95,7 +95,7 @@ int encompare(const char* a, const char* b) {
   const unsigned char* x = reinterpret_cast<const unsigned char*>(a);
   const unsigned char* y = reinterpret_cast<const unsigned char*>(b);
   while (*x && *x == *y) ++x, ++y;
-  return *x - *y;
+  return unit_rank(*x) - unit_rank(*y);
 }
 
 namespace {
@@ -132,7 +132,7 @@ int cscompare(const char* a, const char* b) {
       if (primary_difference) return primary_difference;
       if (!secondary_difference) secondary_difference = wa.secondary - wb.secondary;
     } else if (ua != ub) {
-      return ua - ub;
+      return unit_rank(ua) - unit_rank(ub);
     }
   }
   return secondary_difference;

@@ -5,7 +5,8 @@
 // weight per letter (every lower-case letter before every capital; ch one letter
 // between h and i; the caron consonants letters of their own) and a secondary
 // weight that only tells the vowel accents apart. English: the 52 ASCII letters
-// and plain unsigned byte order.
+// and plain unsigned byte order. Under both, the tie of a phrase key comes before
+// every letter.
 //
 // initcs() chooses once, from use_czech, and points `isletter` and `compare` at
 // the chosen test and comparison; the rest of the tool only calls those two.
@@ -39,6 +40,15 @@ struct Weight {
   std::uint8_t secondary;  // place within the group, from 0
 };
 extern Weight csztab[kUnitCount];
+
+/// The tie, which joins the words of a phrase key ("binary~search"). Where it meets
+/// a letter it comes first, so that a word sorts just before the phrases it begins:
+/// binary < binary~search < binaryx.
+constexpr char kTie = '~';
+
+/// The order of units that are no letters: the end of a word, then the tie, then
+/// every other unit by its code.
+inline int unit_rank(int unit) { return unit == kTie ? 1 : unit == 0 ? 0 : unit + 1; }
 
 /// Builds csztab under Czech rules and sets isletter and compare from use_czech.
 void initcs();

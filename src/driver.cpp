@@ -14,6 +14,7 @@
 #include "guard.h"
 #include "low.h"
 #include "messages.h"
+#include "phrases.h"
 #include "seen.h"
 #include "texdefs.h"
 #include "texrules.h"
@@ -50,6 +51,8 @@ namespace {
 // TeX-aware scanning (-l), and the author's rules file for it (-rFILE).
 bool latex_scanning = false;
 const char* rules_file = nullptr;
+// Phrases met often are listed too (-p, which implies -l).
+bool suggest_phrases = false;
 // Index forms from a dictionary for the entries b and a add (-f[NAME]); an empty
 // name stands for the default of the rules.
 const char* dictionary_name = nullptr;
@@ -83,6 +86,10 @@ void apply_switch(const char* argument) {
       break;
     case 'k':
       keep_seen = 1;
+      break;
+    case 'p':
+      latex_scanning = true;
+      suggest_phrases = true;
       break;
     case 'f':
       dictionary_name = value;
@@ -182,6 +189,9 @@ int main(int argc, char** argv) {
   if (dictionary_name && command != 'm')
     dictionary = Dictionary::open(*dictionary_name ? dictionary_name : use_czech ? "cs_CZ" : "en_US");
   if (latex_scanning) prepare_tex_rules(argv + next, argv + argc);
+  read_phrase_keys = latex_scanning;
+  std::optional<PhraseCounter> phrases;
+  if (suggest_phrases && command != 'm') phrase_counter = &phrases.emplace();
 
   // With -k, b and a keep the seen file; m ignores it.
   const bool seen = keep_seen && command != 'm';
@@ -202,6 +212,7 @@ int main(int argc, char** argv) {
     else
       LW->makelist(tex_name);
   }
+  if (phrase_counter) phrase_counter->add_to(*LW);
   std::vector<ListOfWords::FilledForm> filled_forms;
   if (dictionary) {
     filled_forms = forms_for_new_entries(*LW, listed_before, *dictionary);

@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "bsortarr.h"
+#include "phrases.h"
 #include "replacement.h"
 #include "texdefs.h"
 #include "texscan.h"
@@ -169,13 +170,17 @@ void ListOfWords::writeto(CString& name) {
 
 namespace {
 
-// Adds every word that `scanner` finds and the list lacks.
+// Adds every word that `scanner` finds and the list lacks; under -p counts the
+// phrases they make.
 template <class Scanner>
 void add_words(ListOfWords& list, Scanner& scanner) {
   WordCollector collector(list);
-  scanner.each_word(
-      [&](const char* word, std::size_t length) { collector.collect(word, length); });
+  scanner.each_word([&](const char* word, std::size_t length) {
+    collector.collect(word, length);
+    if (phrase_counter) phrase_counter->word(word, length, scanner.follows_previous_word());
+  });
   collector.finish();
+  if (phrase_counter) phrase_counter->end_of_text();
 }
 
 void write_mark(OutFile& out, const Entry& found);
@@ -189,6 +194,8 @@ class PlainScanner : public TString {
     out = output;
   }
   void place_mark(const Entry& entry) { write_mark(*out, entry); }
+  /// Phrases are found only by the TeX-aware scanner.
+  bool follows_previous_word() const { return false; }
 };
 
 // Runs `work` with the scanner of this run on the TeX file `name`, open as `input`:
@@ -262,15 +269,22 @@ void write_mark(OutFile& out, const Entry& found) {
   out.write("}");
 }
 
-// Places a mark for every word that `scanner` finds and the list holds.
+// Places a mark for every word that `scanner` finds and the list holds, then for
+// each listed phrase that the word ends.
 template <class Scanner>
 void mark_words(ListOfWords& list, Scanner& scanner) {
   WordFinder finder(list);
+  PhraseFinder phrases(list);
   scanner.each_word(
       [&](const char* word, std::size_t length) {
-        if (const Entry* found = finder.find_sketched(word, length)) scanner.place_mark(*found);
+        if (finder.may_be_listed(word, length))
+          if (const Entry* found = finder.find_sketched(word, length)) scanner.place_mark(*found);
+        phrases.word(word, length, scanner.follows_previous_word(),
+                     [&](const Entry& phrase) { scanner.place_mark(phrase); });
       },
-      [&](const char* bytes, std::size_t length) { return finder.may_be_listed(bytes, length); });
+      [&](const char* bytes, std::size_t length) {
+        return finder.may_be_listed(bytes, length) || phrases.wants(bytes, length);
+      });
 }
 
 }  // namespace

@@ -113,9 +113,7 @@ WordFinder::WordFinder(ListOfWords& list) : list_(list) {
   }
   for (std::size_t i = 0; i < list.count(); ++i) {
     const char* key = list.entry(i).getkey().str();
-    std::uint64_t mixed = sketch_hash(key, std::strlen(key));
-    set_bit(mixed >> (64 - kSketchBits));
-    set_bit(mixed >> 32 & kSketchMask);
+    listed_keys_.add(key, std::strlen(key));
   }
 }
 

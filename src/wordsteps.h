@@ -10,9 +10,8 @@
 // held before) is not added.
 //
 // WordFinder serves `m`: find() gives the listed entry equal to a word, or none. Most
-// words of a book are not listed, and a sketch of the listed keys (two bits for
-// each, from its length and first and last two bytes) that stays in the processor's
-// cache turns most of them away at once, before they are even copied. The memo holds
+// words of a book are not listed, and a sketch of the listed keys (keysketch.h)
+// turns most of them away at once, before they are even copied. The memo holds
 // every listed key in the form in which equal words are the same bytes, so that
 // finding a word is one probe of the memo; when the list is too large for that, each
 // distinct byte string is looked up in the list once and its answer remembered.
@@ -28,6 +27,7 @@
 
 #include "bsortarr.h"
 #include "class.h"
+#include "keysketch.h"
 
 class WordCollector {
  public:
@@ -86,11 +86,9 @@ class WordFinder {
   /// find() for a word of which may_be_listed() is true.
   const Entry* find_sketched(const char* word, std::size_t length);
   /// False for most words that are not listed (for every word when none is), true
-  /// for every one that is: a test of the first and last two bytes and the length,
-  /// which need no NUL behind them.
+  /// for every one that is; the bytes need no NUL behind them.
   bool may_be_listed(const char* bytes, std::size_t length) const {
-    std::uint64_t mixed = sketch_hash(bytes, length);
-    return has_bit(mixed >> (64 - kSketchBits)) && has_bit(mixed >> 32 & kSketchMask);
+    return listed_keys_.may_hold(bytes, length);
   }
 
  private:
@@ -98,32 +96,10 @@ class WordFinder {
   // cannot take them all.
   bool hold_every_key();
 
-  // The sketch: two bits for each listed key, at two places of a hash of the key's
-  // length and first two and last two bytes. A word whose two bits are not both set
-  // is not listed.
-  static constexpr unsigned kSketchBits = 16;
-  static constexpr std::uint64_t kSketchMask = (std::uint64_t{1} << kSketchBits) - 1;
-  // Equal words have equal equality forms, so the same length and the same first two
-  // and last two bytes of the form, which differs from the word only in an 'h' written
-  // 'H': the bytes are taken with the bit of that difference set, 'H' as 'h'.
-  static std::uint64_t sketch_hash(const char* word, std::size_t length) {
-    if (length == 0) return 0;
-    auto byte = [word](std::size_t i) {
-      return std::uint32_t{static_cast<unsigned char>(word[i])};
-    };
-    std::size_t second = length > 1 ? 1 : 0;  // a one-byte word: its byte four times
-    std::uint32_t ends =
-        byte(0) | byte(second) << 8 | byte(length - 1 - second) << 16 | byte(length - 1) << 24;
-    std::uint64_t mixed = (ends | 0x20202020u) | std::uint64_t{length} << 32;
-    return mixed * 0x9E3779B97F4A7C15u;
-  }
-  bool has_bit(std::uint64_t bit) const { return may_be_listed_[bit / 64] >> (bit % 64) & 1; }
-  void set_bit(std::uint64_t bit) { may_be_listed_[bit / 64] |= std::uint64_t{1} << (bit % 64); }
-
   ListOfWords& list_;
   Entry scratch_;
   char form_[WordMemo::kMaxWordBytes];  // a word or key in its equality form
-  std::uint64_t may_be_listed_[(std::size_t{1} << kSketchBits) / 64] = {};
+  KeySketch listed_keys_;
 };
 
 #endif  // ZORVEN_WORDSTEPS_H_

@@ -218,6 +218,7 @@ TEST_F(Strings, ReadEntriesFromLwLines) {
       {"only the first form token", "words word other\n", {{"words", "word"}}},
       {"Czech key", "\x9E" "\xA1" "\x87" "ka   \\index{x}\n", {{"\x9E\xA1\x87ka", "\\index{x}"}}},
       {"nothing", "", {}},
+      {"a tie ends the key", "binary~search   form\n", {{"binary", "form"}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -235,6 +236,43 @@ TEST_F(Strings, ReadEntriesFromLwLines) {
     EXPECT_EQ(entry.getindexform().str(), form);
     EXPECT_EQ(entry.read(in), 0);
   }
+}
+
+// Under -l a key may be a phrase; ties that do not each stand between two runs of
+// letters leave the key its first run, as without -l.
+TEST_F(Strings, ReadPhraseKeysUnderTexAwareScanning) {
+  const struct {
+    const char* line;
+    const char* key;
+    const char* form;
+  } cases[] = {
+      {"binary~search   search!binary\n", "binary~search", "search!binary"},
+      {"binary~search~tree\n", "binary~search~tree", ""},
+      {"binary~search,   x\n", "binary~search", "x"},
+      {"binary~search~   x\n", "binary", "x"},
+      {"binary~~search   x\n", "binary", "x"},
+      {"binary~\n", "binary", ""},
+      {"binary~2x   y\n", "binary", "y"},
+      {"\x9E" "\xA1" "d~CHyba\n", "\x9E\xA1" "d~CHyba", ""},
+  };
+  read_phrase_keys = true;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    InFile in;
+    ASSERT_TRUE(in.open(file_with(c.line).c_str()));
+    Entry entry;
+    ASSERT_EQ(entry.read(in), 1);
+    EXPECT_STREQ(entry.getkey().str(), c.key);
+    EXPECT_STREQ(entry.getindexform().str(), c.form);
+  }
+  use_utf8 = 1;
+  InFile in;
+  ASSERT_TRUE(in.open(file_with("\xC5\x99\xC3\xAD" "d~chyba~\xC5\xBE" "ena\n").c_str()));
+  Entry entry;
+  ASSERT_EQ(entry.read(in), 1);
+  EXPECT_STREQ(entry.getkey().str(), "\xA9\xA1" "d~chyba~\x91" "ena");
+  use_utf8 = 0;
+  read_phrase_keys = false;
 }
 
 TEST_F(Strings, EntryPrintsKeyThreeBlanksAndIndexForm) {

@@ -312,6 +312,12 @@ const std::vector<Pair>& comparison_pairs() {
       {"ch is one letter after c", "ch", "cz", 1, -1},
       {"capital digraph against small c", "Ch", "cH", 1, -1},
       {"equal words", "\x9E" "\xA1" "\x87" "ka", "\x9E" "\xA1" "\x87" "ka", 0, 0},
+      {"a word before the phrases it begins", "binary", "binary~search", -1, -1},
+      {"the tie before a small letter", "binary~search", "binaryx", -1, -1},
+      {"the tie before a capital", "b~z", "bA", -1, -1},
+      {"the tie before an accented letter", "b~z", "b\xA0", -1, -1},
+      {"phrases by their later words", "binary~search", "binary~tree", -1, -1},
+      {"Ch and CH in a phrase", "a~Chrom", "a~CHrom", 0, 1},
       {"u ring between u and u acute", "\x96", "\xA3", -1, -1},
       {"y acute against Y", "\x98", "Y", -1, 1},
   };
@@ -327,6 +333,11 @@ TEST_F(Collation, ComparisonOfWordPairsUnderBothRules) {
 
       EXPECT_EQ(sign(compare(p.a.c_str(), p.b.c_str())), expected);
       EXPECT_EQ(sign(compare(p.b.c_str(), p.a.c_str())), -expected);
+      const std::uint64_t prefix_a = collation_prefix(p.a.c_str());
+      const std::uint64_t prefix_b = collation_prefix(p.b.c_str());
+      if (prefix_a && prefix_b && prefix_a != prefix_b) {
+        EXPECT_EQ(prefix_a < prefix_b ? -1 : 1, expected) << "the prefixes disagree";
+      }
 
       const CString a(p.a.c_str()), b(p.b.c_str());
       EXPECT_EQ(a.isEqual(b) != 0, expected == 0);

@@ -1,0 +1,133 @@
+// Phrases under -l: phrase keys in the list, where `m` finds and marks them, how `a`
+// keeps and sorts them, and the phrases that -p suggests.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "run_zorven.h"
+#include "tool_texts.h"
+
+namespace {
+
+const std::string kList =
+    "binary~search   search!binary\n"
+    "search~tree\n"
+    "binary~search~tree\n"
+    "tree\n";
+
+TEST(PhraseMark, FindsPhrasesInTypesetTextOnly) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string marked;
+  };
+  const std::string b = "\\index{search!binary}";
+  const std::vector<Case> cases = {
+      {"blanks and a tab", "a binary  \tsearch.", "a binary  \tsearch" + b + "."},
+      {"one line end", "binary\nsearch", "binary\nsearch" + b},
+      {"a comment to the line end", "binary% why\n  search", "binary% why\n  search" + b},
+      {"a tie", "binary~search", "binary~search" + b},
+      {"a control space", "binary\\ search", "binary\\ search" + b},
+      {"a blank line", "binary\n\nsearch", "binary\n\nsearch"},
+      {"a brace", "{binary} search binary {search}", "{binary} search binary {search}"},
+      {"a control word", "binary \\relax search", "binary \\relax search"},
+      {"punctuation", "binary, search", "binary, search"},
+      {"whole words only", "binarys search binary searching", "binarys search binary searching"},
+      {"math and keys", "$binary search$ \\ref{binary search}", "$binary search$ \\ref{binary search}"},
+      {"letter case counts", "Binary search", "Binary search"},
+      {"behind a title's closing brace", "\\section{A binary search} x",
+       "\\section{A binary search}" + b + " x"},
+      {"overlapping phrases, the word's own mark first, shorter phrases first",
+       "binary search tree",
+       "binary search" + b + " tree\\index{tree}\\index{search~tree}\\index{binary~search~tree}"},
+      {"the author's own index entry follows", "binary search\\index{bs} x",
+       "binary search\\index{bs} x"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunResult run = run_zorven({"-e", "-l", "m", "book", "t.tex"},
+                               {{"t.tex", c.text}, {"book.LW", kList}});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.files["t.new"], dos(c.marked));
+  }
+}
+
+TEST(PhraseMark, WithoutTexAwareScanningATieEndsTheKey) {
+  RunResult run = run_zorven({"-e", "m", "book", "t.tex"},
+                             {{"t.tex", "binary search"}, {"book.LW", kList}});
+  EXPECT_EQ(run.status, 0) << run.err;
+  // The keys are binary, search (of search~tree), binary again and tree.
+  EXPECT_EQ(run.files["t.new"], dos("binary\\index{search!binary} search\\index{search}"));
+}
+
+TEST(PhraseMark, CzechPhrasesWithTheDigraphAndAccents) {
+  // chyba kódu, in Kamenický and in UTF-8; CH and Ch are one letter.
+  const std::string kamenicky_text = "CHyba k\xA2" "du. Chyba  k\xA2" "du! chyba k\xA2" "du";
+  RunResult run = run_zorven({"-l", "m", "book", "t.tex"},
+                             {{"t.tex", kamenicky_text}, {"book.LW", "Chyba~k\xA2" "du\n"}});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.files["t.new"], dos("CHyba k\xA2" "du\\index{Chyba~k\xA2" "du}. Chyba  k\xA2"
+                                    "du\\index{Chyba~k\xA2" "du}! chyba k\xA2" "du"));
+  const std::string utf8_text = "CHyba k\xC3\xB3" "du, chyba k\xC3\xB3" "du";
+  run = run_zorven({"-u", "-l", "m", "book", "t.tex"},
+                   {{"t.tex", utf8_text}, {"book.LW", "Chyba~k\xC3\xB3" "du\n"}});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.files["t.new"],
+            dos("CHyba k\xC3\xB3" "du\\index{Chyba~k\xC3\xB3" "du}, chyba k\xC3\xB3" "du"));
+}
+
+TEST(PhraseList, AddKeepsAndSortsPhraseLines) {
+  const std::string list = written_list("binary~search   search!binary\nzebra   \n");
+  RunResult run = run_zorven({"-e", "-l", "a", "book", "t.tex"},
+                             {{"t.tex", "binaryx binary search"}, {"book.LW", list}});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.files["book.LW"],
+            written_list("binary   \nbinary~search   search!binary\nbinaryx   \nsearch   \n"
+                         "zebra   \n"));
+  // b lists words only.
+  run = run_zorven({"-e", "-l", "b", "book", "t.tex"},
+                   {{"t.tex", "binary search binary search binary search"}});
+  EXPECT_EQ(run.files["book.LW"], written_list("binary   \nsearch   \n"));
+  // Equal phrase keys are duplicates, under Czech rules CH and Ch too.
+  run = run_zorven({"-l", "a", "book", "t.tex"},
+                   {{"t.tex", "x"}, {"book.LW", "a~CHyba\na~Chyba   y\n"}});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.err.find("Ignoring duplicated entries in LW file.\n"), std::string::npos);
+  EXPECT_EQ(run.files["book.LW"], written_list("a~CHyba   \nx   \n"));
+}
+
+TEST(PhraseList, SuggestsPairsAndTriplesMetThreeTimes) {
+  // "white cat" twice in the first file and once across the two files: not thrice.
+  const Files files = {
+      {"t1.tex", "red binary search. red binary search, red binary\nsearch. Red binary search.\n"
+                 "the binary; the binary; the binary.\nsearch tree, search tree.\n"
+                 "white cat. white cat. white\n"},
+      {"t2.tex", "cat is here.\n\nthe binary\n\nsearch\n"},
+  };
+  RunResult run = run_zorven({"-e", "-l", "-p", "b", "book", "t1.tex", "t2.tex"}, files);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.files["book.LW"],
+            written_list("Red   \nbinary   \nbinary~search   \ncat   \nhere   \nis   \nred   \n"
+                         "red~binary   \nred~binary~search   \nsearch   \nthe   \ntree   \n"
+                         "white   \n"));
+  // -p implies -l, and a keeps the words and phrases it finds.
+  run = run_zorven({"-e", "-p", "a", "book", "t1.tex"},
+                   {{"t1.tex", files.at("t1.tex")}, {"book.LW", "red~binary   rb\n"}});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.files["book.LW"],
+            written_list("Red   \nbinary   \nbinary~search   \ncat   \nred   \nred~binary   rb\n"
+                         "red~binary~search   \nsearch   \nthe   \ntree   \nwhite   \n"));
+}
+
+TEST(PhraseList, CzechFunctionWordsEndNoSuggestion) {
+  // "strom a les" thrice: "a" is a Czech function word, so no pair ends or begins with
+  // it, while the triple "strom~a~les" is a term.
+  RunResult run = run_zorven({"-l", "-p", "b", "book", "t.tex"},
+                             {{"t.tex", "strom a les. strom a les. strom a les. \x91" "e les"}});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.files["book.LW"],
+            written_list("a   \nles   \nstrom   \nstrom~a~les   \n\x91" "e   \n"));
+}
+
+}  // namespace
