@@ -435,7 +435,7 @@ bool TexScanner::step() {
 
 // Plain bytes, the letters of words and the line ends of lines that hold more than
 // blanks, straight from the input's buffer: the bytes taken are copied in one block.
-// Words that the caller's test refuses are passed over here. Ends before any other
+// Under each_word() the words are tested and handed on here. Ends before any other
 // byte, or with a word of the text taken, or before a word that needs the byte-wise
 // take_word(): one that may go on in the next buffer, or one followed by a '\\' or a
 // UTF-8 character.
@@ -444,42 +444,60 @@ TexScanner::RunEnd TexScanner::take_runs() {
     const char* bytes = nullptr;
     const std::size_t available = in_.buffered(bytes);
     if (available == 0) return RunEnd::kOther;
-    std::size_t i = 0;
-    for (;;) {
-      i = take_plain(bytes, i, available);
-      if (i == available) break;
-      if (!is_letter_byte(bytes[i])) {
-        if (bytes[i] == '\n' && !line_blank_ && !short_verb_['\n']) {
-          ++i;  // no paragraph ends here
-          joined_ = false;
-          line_blank_ = true;
-          line_end_in_gap();
-          continue;
-        }
-        take_span(bytes, i);
-        return RunEnd::kOther;
-      }
-      const std::size_t word = i;
-      while (i < available && is_letter_byte(bytes[i])) ++i;
-      if (i == available || bytes[i] == '\\' || (use_utf8 && bytes[i] & 0x80)) {
-        take_span(bytes, word);
-        return RunEnd::kWordToTake;
-      }
-      const std::string_view letters(bytes + word, i - word);
-      // Letters glued to a digit, or the hex digits of TeX's ^^ notation ("^^c3").
-      const bool glued = is_digit(word > 0 ? bytes[word - 1] : previous_) ||
-                         (word >= 2 && bytes[word - 1] == '^' && bytes[word - 2] == '^');
-      if (!is_text_word(letters, glued, bytes[i])) continue;
-      word_found();
-      if (wanted_ && !wanted_(wanted_test_, letters.data(), letters.size())) continue;
-      found_wanted_ = wanted_ != nullptr;
-      found_ = letters.data();
-      found_length_ = letters.size();
-      take_span(bytes, i);
-      return RunEnd::kWord;
-    }
-    take_span(bytes, available);
+    const RunEnd end = take_runs_in(bytes, available);
+    if (end != RunEnd::kBufferEnd && end != RunEnd::kWordTaken) return end;
   }
+}
+
+// take_runs() in the `available` bytes that in_.buffered() gave.
+TexScanner::RunEnd TexScanner::take_runs_in(const char* bytes, std::size_t available) {
+  std::size_t i = 0;
+  for (;;) {
+    i = take_plain(bytes, i, available);
+    if (i == available) {
+      take_span(bytes, available);
+      return RunEnd::kBufferEnd;
+    }
+    if (!is_letter_byte(bytes[i])) {
+      if (bytes[i] == '\n' && !line_blank_ && !short_verb_['\n']) {
+        ++i;  // no paragraph ends here
+        joined_ = false;
+        line_blank_ = true;
+        line_end_in_gap();
+        continue;
+      }
+      take_span(bytes, i);
+      return RunEnd::kOther;
+    }
+    const std::size_t word = i;
+    while (i < available && is_letter_byte(bytes[i])) ++i;
+    if (i == available || bytes[i] == '\\' || (use_utf8 && bytes[i] & 0x80)) {
+      take_span(bytes, word);
+      return RunEnd::kWordToTake;
+    }
+    const std::string_view letters(bytes + word, i - word);
+    // Letters glued to a digit, or the hex digits of TeX's ^^ notation ("^^c3").
+    const bool glued = is_digit(word > 0 ? bytes[word - 1] : previous_) ||
+                       (word >= 2 && bytes[word - 1] == '^' && bytes[word - 2] == '^');
+    if (!is_plainly_text(glued, bytes[i]) && !is_text_word(letters, glued, bytes[i])) continue;
+    word_found();
+    if (wanted_ && !wanted_(wanted_context_, letters.data(), letters.size())) continue;
+    return word_in_run(bytes, word, i);
+  }
+}
+
+// The word of the text from bytes[start] to bytes[end] is found: returned, or handed
+// to each_word()'s `take`, which may read and write (the buffer's bytes may move).
+TexScanner::RunEnd TexScanner::word_in_run(const char* bytes, std::size_t start,
+                                           std::size_t end) {
+  found_ = bytes + start;
+  found_length_ = end - start;
+  take_span(bytes, end);
+  if (!take_) return RunEnd::kWord;
+  hold_word();
+  take_(take_context_, str(), wordLength());
+  if (in_.bad() || (out_ && out_->bad())) return RunEnd::kOther;  // next_word() fails
+  return RunEnd::kWordTaken;
 }
 
 // Passes over the plain bytes from bytes[at] on, up to `available`: returns where
@@ -516,10 +534,20 @@ bool TexScanner::take_word() {
     return false;
   }
   if (!is_text_word(word(), after_digit, peek())) return false;
-  found_wanted_ = false;
   found_ = word_.data();
   found_length_ = word_length_;
   word_found();
+  return true;
+}
+
+// What is_text_word() finds for most words, judged at once: a word of running text
+// with no keyword, accent or key about it. False when it takes is_text_word() to tell.
+inline bool TexScanner::is_plainly_text(bool after_digit, int next) {
+  if (after_digit || keywords_ || value_then_ || joined_ || next == '=' || next == '\\' ||
+      mode() != Mode::kText)
+    return false;
+  line_blank_ = false;
+  word_in_title_ = false;
   return true;
 }
 

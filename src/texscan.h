@@ -84,21 +84,25 @@ class TexScanner {
   /// Hands each further word to `take(word, length)`, as a loop over getword().
   template <class Take>
   void each_word(Take take) {
+    take_ = &call<Take, void>;
+    take_context_ = &take;
     while (getword()) take(str(), wordLength());
+    take_ = nullptr;
   }
   /// The same for the words of which `wanted(word, length)` is true; `wanted` gets
   /// the word's bytes where they lie in the input, and only a wanted word is copied.
   template <class Take, class Wanted>
   void each_word(Take take, Wanted wanted) {
-    wanted_ = [](void* test, const char* bytes, std::size_t length) {
-      return (*static_cast<Wanted*>(test))(bytes, length);
-    };
-    wanted_test_ = &wanted;
+    take_ = &call<Take, void>;
+    take_context_ = &take;
+    wanted_ = &call<Wanted, bool>;
+    wanted_context_ = &wanted;
     while (next_word()) {
-      if (!found_wanted_ && !wanted(found_, found_length_)) continue;
+      if (!wanted(found_, found_length_)) continue;
       hold_word();
       take(str(), wordLength());
     }
+    take_ = nullptr;
     wanted_ = nullptr;
   }
 
@@ -177,8 +181,16 @@ class TexScanner {
   void take_line_end();
   unsigned flags_of(char c) const { return byte_flags_[static_cast<unsigned char>(c)]; }
   bool is_letter_byte(char c) const { return flags_of(c) & kLetterByte; }
-  enum class RunEnd { kWord, kWordToTake, kOther };
+  enum class RunEnd {
+    kWord,         // a word of the text was found
+    kWordToTake,   // letters that take_word() must read
+    kOther,        // before a byte that is a step of its own
+    kBufferEnd,    // every byte of the buffer was taken
+    kWordTaken,    // a word was given to each_word()'s `take`
+  };
   RunEnd take_runs();
+  RunEnd take_runs_in(const char* bytes, std::size_t available);
+  RunEnd word_in_run(const char* bytes, std::size_t start, std::size_t end);
   std::size_t take_plain(const char* bytes, std::size_t at, std::size_t available);
 
   Mode mode() const;
@@ -203,6 +215,7 @@ class TexScanner {
   void word_found();
   void line_end_in_gap();
   bool take_word();
+  bool is_plainly_text(bool after_digit, int next);
   bool is_text_word(std::string_view letters, bool after_digit, int next);
   bool take_as_keyword(std::string_view letters, bool after_digit);
   void add_to_word(const char* letters, std::size_t count);
@@ -290,11 +303,16 @@ class TexScanner {
   std::size_t word_length_ = 0;
   const char* found_ = nullptr;    // the word found: in word_, or in the input's
   std::size_t found_length_ = 0;   // buffer until the next byte is read
-  // Set by each_word(take, wanted): the words that `wanted` refuses are passed over
-  // where they are found, and found_wanted_ tells that the word found passed it.
-  bool (*wanted_)(void* test, const char* bytes, std::size_t length) = nullptr;
-  void* wanted_test_ = nullptr;
-  bool found_wanted_ = false;
+  // Set by each_word(): the words that take_runs() finds are tested by `wanted` and
+  // handed to `take` where they are found, without a return from next_word() each.
+  template <class Function, class Result>
+  static Result call(void* function, const char* bytes, std::size_t length) {
+    return (*static_cast<Function*>(function))(bytes, length);
+  }
+  void (*take_)(void* take, const char* word, std::size_t length) = nullptr;
+  void* take_context_ = nullptr;
+  bool (*wanted_)(void* wanted, const char* bytes, std::size_t length) = nullptr;
+  void* wanted_context_ = nullptr;
   std::vector<const Entry*> deferred_;  // marks waiting for their title's end
   std::unordered_set<const Entry*> deferred_set_;
 };
