@@ -20,11 +20,13 @@ constexpr KeywordSyntax kByKeywords{"by", &kGlueKeywords};
 constexpr KeywordSyntax kBoxKeywords{"to spread", &kNoKeywords};
 constexpr KeywordSyntax kFontKeywords{"at scaled", &kNoKeywords};
 
+}  // namespace
+
 // TeX's primitives whose syntax holds keywords or a file name, known by their
 // names: no rule changes TeX's own syntax, so their keywords hold whatever rule
 // the command has, and their arguments are read as here when it has none. None of
 // them is ever a value; \relax ends the value or the keywords that TeX is reading.
-struct Primitive {
+struct TexPrimitive {
   std::string_view name;
   CommandRule rule;
   const KeywordSyntax* keywords;     // may follow the arguments (\vrule width)
@@ -32,7 +34,9 @@ struct Primitive {
                                      // keywords (\vskip\parskip plus)
 };
 
-const Primitive kPrimitives[] = {
+namespace {
+
+const TexPrimitive kPrimitives[] = {
     {"vrule", {CommandAction::kArguments, ""}, &kRuleKeywords, nullptr},
     {"hrule", {CommandAction::kArguments, ""}, &kRuleKeywords, nullptr},
     {"vskip", {CommandAction::kArguments, ""}, nullptr, &kGlueKeywords},
@@ -45,9 +49,9 @@ const Primitive kPrimitives[] = {
     {"relax", {CommandAction::kArguments, ""}, nullptr, nullptr},
 };
 
-const Primitive* primitive_named(std::string_view name) {
+const TexPrimitive* primitive_named(std::string_view name) {
   if (name.size() < 5 || name.size() > 8) return nullptr;  // none is shorter or longer
-  for (const Primitive& primitive : kPrimitives)
+  for (const TexPrimitive& primitive : kPrimitives)
     if (primitive.name == name) return &primitive;
   return nullptr;
 }
@@ -482,27 +486,45 @@ TexScanner::RunEnd TexScanner::take_runs_in(const char* bytes, std::size_t avail
     if (!is_plainly_text(glued, bytes[i]) && !is_text_word(letters, glued, bytes[i])) continue;
     word_found();
     if (wanted_ && !wanted_(wanted_context_, letters.data(), letters.size())) continue;
-    return word_in_run(bytes, word, i);
+    return word_in_run(bytes, word, i, available);
   }
 }
 
 // The word of the text from bytes[start] to bytes[end] is found: returned, or handed
 // to each_word()'s `take`, which may read and write (the buffer's bytes may move).
 TexScanner::RunEnd TexScanner::word_in_run(const char* bytes, std::size_t start,
-                                           std::size_t end) {
+                                           std::size_t end, std::size_t available) {
   found_ = bytes + start;
   found_length_ = end - start;
   take_span(bytes, end);
   if (!take_) return RunEnd::kWord;
-  hold_word();
+  hold_word_of_run(available - start);
   take_(take_context_, str(), wordLength());
   if (in_.bad() || (out_ && out_->bad())) return RunEnd::kOther;  // next_word() fails
   return RunEnd::kWordTaken;
 }
 
+// hold_word() for the word found in the input's buffer, with `readable` bytes there
+// from its first letter on: a short word is copied as one block of a fixed size.
+void TexScanner::hold_word_of_run(std::size_t readable) {
+  constexpr std::size_t kBlock = 16;
+  if (found_length_ >= kBlock || readable < kBlock || word_.size() <= kBlock) {
+    hold_word();
+    return;
+  }
+  std::memcpy(word_.data(), found_, kBlock);
+  word_length_ = found_length_;
+  word_[word_length_] = '\0';
+}
+
 // Passes over the plain bytes from bytes[at] on, up to `available`: returns where
 // they end, and sets what they tell of the phrase, the keywords and the line.
 std::size_t TexScanner::take_plain(const char* bytes, std::size_t at, std::size_t available) {
+  if (at + 1 < available && bytes[at] == ' ' && (flags_of(' ') & kPlainByte) &&
+      !(flags_of(bytes[at + 1]) & kPlainByte)) {
+    joined_ = false;  // the gap of most words, which changes nothing else
+    return at + 1;
+  }
   std::size_t i = at;
   unsigned all = ~0u;  // the flags that every byte has
   for (; i < available; ++i) {
@@ -740,8 +762,9 @@ void TexScanner::take_control_sequence() {
 // syntax expects here, the keywords of `value` may follow it: behind its arguments,
 // or, for a register (a control word without a rule), behind its number ("\count0").
 void TexScanner::run_command(std::string_view name, const KeywordSyntax* value) {
-  const Primitive* primitive = primitive_named(name);
-  const CommandRule* own_rule = rules_.find_command(name);
+  const KnownCommand& known = known_command(name);
+  const TexPrimitive* primitive = known.primitive;
+  const CommandRule* own_rule = known.rule;
   if (primitive) value = nullptr;
   if (value && !own_rule) {
     take_register_number();
@@ -814,6 +837,31 @@ void TexScanner::run_command(std::string_view name, const KeywordSyntax* value) 
   if (primitive && primitive->value_after) frame.value_after = primitive->value_after;
   if (value) frame.keywords_after = value;
   push(std::move(frame));
+}
+
+// What the rules and TeX's primitives say of the control sequence `name`, looked up
+// once per name for the scan (the rules do not change while it runs): a book calls
+// few commands, each of them often.
+const TexScanner::KnownCommand& TexScanner::known_command(std::string_view name) {
+  if (name.size() > sizeof(KnownCommand::name)) {
+    uncached_.primitive = primitive_named(name);
+    uncached_.rule = rules_.find_command(name);
+    return uncached_;
+  }
+  if (known_.empty()) known_.resize(kKnownCommands);
+  const std::size_t last = name.empty() ? 0 : name.size() - 1;
+  const unsigned char first = name.empty() ? 0 : static_cast<unsigned char>(name[0]);
+  const std::size_t slot =
+      (first * 7u + static_cast<unsigned char>(name[last]) * 31u + name.size() * 131u) %
+      kKnownCommands;
+  KnownCommand& known = known_[slot];
+  if (known.length != name.size() || std::memcmp(known.name, name.data(), name.size()) != 0) {
+    std::memcpy(known.name, name.data(), name.size());
+    known.length = static_cast<unsigned char>(name.size());
+    known.primitive = primitive_named(name);
+    known.rule = rules_.find_command(name);
+  }
+  return known;
 }
 
 // True when a {...} or [...] may come next, after blanks, comments and at most one

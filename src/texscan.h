@@ -47,8 +47,10 @@ class ParameterSink {
   virtual void parameter(int number, ParameterUse use) = 0;
 };
 
-// Keywords of TeX's syntax and what may follow them; defined in texscan.cpp.
+// Keywords of TeX's syntax and what may follow them, and TeX's primitives whose
+// syntax holds keywords; defined in texscan.cpp.
 struct KeywordSyntax;
+struct TexPrimitive;
 
 struct TexScanOptions {
   bool all_preamble = false;   // a file loaded from a preamble: nothing in it is text
@@ -190,7 +192,9 @@ class TexScanner {
   };
   RunEnd take_runs();
   RunEnd take_runs_in(const char* bytes, std::size_t available);
-  RunEnd word_in_run(const char* bytes, std::size_t start, std::size_t end);
+  RunEnd word_in_run(const char* bytes, std::size_t start, std::size_t end,
+                     std::size_t available);
+  void hold_word_of_run(std::size_t readable);
   std::size_t take_plain(const char* bytes, std::size_t at, std::size_t available);
 
   Mode mode() const;
@@ -228,6 +232,13 @@ class TexScanner {
   void take_control_sequence();
   void take_control_word_name();
   void run_command(std::string_view name, const KeywordSyntax* value);
+  struct KnownCommand {
+    char name[24];
+    unsigned char length = 255;  // of the name; 255 for a slot still empty
+    const TexPrimitive* primitive = nullptr;
+    const CommandRule* rule = nullptr;  // the rule of its own, or null
+  };
+  const KnownCommand& known_command(std::string_view name);
   void take_register_number();
   bool assignment_follows();
   bool index_command_follows();
@@ -313,6 +324,9 @@ class TexScanner {
   void* take_context_ = nullptr;
   bool (*wanted_)(void* wanted, const char* bytes, std::size_t length) = nullptr;
   void* wanted_context_ = nullptr;
+  static constexpr std::size_t kKnownCommands = 128;
+  std::vector<KnownCommand> known_;  // by a hash of the name, made at the first command
+  KnownCommand uncached_;            // a name too long for known_
   std::vector<const Entry*> deferred_;  // marks waiting for their title's end
   std::unordered_set<const Entry*> deferred_set_;
 };
