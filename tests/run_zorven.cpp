@@ -61,6 +61,8 @@ RunResult run_child(const fs::path& dir, const std::vector<std::string>& args,
     dup2(err_fd, 2);
     dup2(out_fd, 1);
     for (const std::string& hook : options.hooks) putenv(const_cast<char*>(hook.c_str()));
+    for (const std::string& variable : options.environment)
+      putenv(const_cast<char*>(variable.c_str()));
     std::vector<char*> argv;
     for (std::string& word : command) argv.push_back(word.data());
     argv.push_back(nullptr);

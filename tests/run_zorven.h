@@ -21,6 +21,9 @@ struct RunOptions {
   // Failure injection of the test binary ("ZORVEN_FAIL_ALLOCATION=3", ...);
   // when any is given the tool with the test hooks is run.
   std::vector<std::string> hooks;
+  // Variables set for the tool alone ("DICPATH=dicts"), relative paths in them
+  // taken from the directory.
+  std::vector<std::string> environment;
   // Commands run with sh in the directory before the tool (to make links,
   // directories, change permissions).
   std::string prepare;

@@ -2,38 +2,12 @@
 // twins give, and every byte that is no letter passes through unchanged.
 #include <gtest/gtest.h>
 
-#include <map>
 #include <string>
 
 #include "run_zorven.h"
+#include "tool_texts.h"
 
 namespace {
-
-// The Czech letters beyond ASCII as UTF-8 and as Kamenický bytes.
-const std::map<std::string, char> kKamenicky = {
-    {"á", '\xA0'}, {"č", '\x87'}, {"ď", '\x83'}, {"é", '\x82'}, {"ě", '\x88'}, {"í", '\xA1'},
-    {"ň", '\xA4'}, {"ó", '\xA2'}, {"ř", '\xA9'}, {"š", '\xA8'}, {"ť", '\x9F'}, {"ú", '\xA3'},
-    {"ů", '\x96'}, {"ý", '\x98'}, {"ž", '\x91'}, {"Á", '\x8F'}, {"Č", '\x80'}, {"Ď", '\x85'},
-    {"É", '\x90'}, {"Ě", '\x89'}, {"Í", '\x8B'}, {"Ň", '\xA5'}, {"Ó", '\x95'}, {"Ř", '\x9E'},
-    {"Š", '\x9B'}, {"Ť", '\x86'}, {"Ú", '\x97'}, {"Ů", '\xA6'}, {"Ž", '\x92'},
-};
-
-// A UTF-8 text of ASCII and Czech letters in Kamenický bytes.
-std::string to_kamenicky(const std::string& utf8) {
-  std::string converted;
-  for (std::size_t i = 0; i < utf8.size();) {
-    if (static_cast<unsigned char>(utf8[i]) < 0x80) {
-      converted += utf8[i++];
-      continue;
-    }
-    auto letter = kKamenicky.find(utf8.substr(i, 2));
-    EXPECT_NE(letter, kKamenicky.end()) << "not a Czech letter at " << i;
-    if (letter == kKamenicky.end()) return converted;
-    converted += letter->second;
-    i += 2;
-  }
-  return converted;
-}
 
 const std::string kChapter =
     "\\chapter{Čeští tiskaři}\n"
