@@ -12,7 +12,13 @@ commonest of them are left out, as an author would; a quarter of the list
 comes from the frequent words, the rest from the whole vocabulary, so that the
 marks are spread over the text.  About a fifth of the words get an index form.
 
-Usage:  gen_lw.py --lang cs [--count 2000] [--seed 1] (--tex FILE | --size MB [--text-seed N]) OUTPUT
+With --phrases N the list also holds N phrases (keys of two words joined by a tie,
+read under -l), picked in the same way from the pairs of words that the text
+writes with one blank between them, of words that could be index terms
+themselves (none of the commonest words).
+
+Usage:  gen_lw.py --lang cs [--count 2000] [--phrases 0] [--seed 1]
+                  (--tex FILE | --size MB [--text-seed N]) OUTPUT
 """
 
 import argparse
@@ -42,11 +48,22 @@ def tokenizer(lang):
 
 
 def count_words(chunks, lang):
-    """Frequencies of the words of running text in the byte chunks of one file."""
+    """Frequencies of the words of running text in the byte chunks of one file, and
+    of the pairs of them (joined by a tie) that stand one blank apart."""
     data = b"".join(chunks).replace(b"\r", b"")
     counts = collections.Counter()
-    counts.update(m for m in tokenizer(lang).findall(data) if m)
-    return counts
+    pairs = collections.Counter()
+    previous = None
+    for m in tokenizer(lang).finditer(data):
+        word = m.group(1)
+        if not word:
+            previous = None
+            continue
+        counts[word] += 1
+        if previous is not None and data[previous.end():m.start()] == b" ":
+            pairs[previous.group(1) + b"~" + word] += 1
+        previous = m
+    return counts, pairs
 
 
 CAPITALS = {
@@ -64,11 +81,15 @@ def upper_first(word):
     return bytes([first]) + word[1:]
 
 
-def pick(counts, count, seed):
+def is_term(word):
+    """Lower-case words of three letters or more."""
+    return len(word) >= 3 and (0x61 <= word[0] <= 0x7A or word[0] in CAPITALS)
+
+
+def pick(counts, count, seed, usable=is_term):
     """Choose `count` distinct words and their index forms (b"" for none)."""
     rng = random.Random(seed)
-    # Index terms: lower-case words of three letters or more.
-    terms = [w for w in counts if len(w) >= 3 and (0x61 <= w[0] <= 0x7A or w[0] in CAPITALS)]
+    terms = [w for w in counts if usable(w)]
     ranked = sorted(terms, key=lambda w: (-counts[w], w))[SKIP_COMMONEST:]
     if len(ranked) < count:
         sys.exit(f"gen_lw: the text has only {len(ranked)} usable words, {count} wanted")
@@ -96,6 +117,7 @@ def main(argv=None):
     parser.add_argument("output", help="LW file to write")
     parser.add_argument("--lang", choices=["cs", "en"], default="cs")
     parser.add_argument("--count", type=int, default=2000, help="number of words (default 2000)")
+    parser.add_argument("--phrases", type=int, default=0, help="number of phrases (default 0)")
     parser.add_argument("--seed", type=int, default=1, help="seed of the choice (default 1)")
     source = parser.add_mutually_exclusive_group(required=True)
     source.add_argument("--tex", help="TeX file to take the words from")
@@ -105,13 +127,18 @@ def main(argv=None):
 
     if args.tex:
         with open(args.tex, "rb") as f:
-            counts = count_words([f.read()], args.lang)
+            counts, pairs = count_words([f.read()], args.lang)
     else:
-        counts = count_words(gen_tex.generate(args.lang, args.size, args.text_seed), args.lang)
+        counts, pairs = count_words(gen_tex.generate(args.lang, args.size, args.text_seed), args.lang)
 
+    entries = pick(counts, args.count, args.seed)
+    if args.phrases:
+        commonest = set(sorted(counts, key=lambda w: (-counts[w], w))[:SKIP_COMMONEST])
+        both_terms = lambda p: all(is_term(w) and w not in commonest for w in p.split(b"~"))
+        entries += [(p, b"") for p, _ in pick(pairs, args.phrases, args.seed, both_terms)]
     with open(args.output, "wb") as out:
         out.write(HEADER + b"\n")
-        for word, form in pick(counts, args.count, args.seed):
+        for word, form in entries:
             out.write(word + b"   " + form + b"\n")
         out.write(TRAILER + b"\n")
 

@@ -271,19 +271,22 @@ void write_mark(OutFile& out, const Entry& found) {
 
 // Places a mark for every word that `scanner` finds and the list holds, then for
 // each listed phrase that the word ends.
+// Most words are neither listed nor begin a phrase: one sketch of both turns them
+// away before they are copied.
 template <class Scanner>
 void mark_words(ListOfWords& list, Scanner& scanner) {
   WordFinder finder(list);
   PhraseFinder phrases(list);
+  KeySketch wanted = finder.sketch();
+  phrases.add_first_words(wanted);
   scanner.each_word(
       [&](const char* word, std::size_t length) {
-        if (finder.may_be_listed(word, length))
-          if (const Entry* found = finder.find_sketched(word, length)) scanner.place_mark(*found);
+        if (const Entry* found = finder.find(word, length)) scanner.place_mark(*found);
         phrases.word(word, length, scanner.follows_previous_word(),
                      [&](const Entry& phrase) { scanner.place_mark(phrase); });
       },
       [&](const char* bytes, std::size_t length) {
-        return finder.may_be_listed(bytes, length) || phrases.wants(bytes, length);
+        return wanted.may_hold(bytes, length) || phrases.under_way();
       });
 }
 

@@ -14,11 +14,11 @@ PhraseCounter* phrase_counter = nullptr;
 namespace {
 
 // The equality form of `length` bytes of `word`, in which equal words are the same
-// bytes.
+// bytes; `form` is room for it, which only grows.
 std::string_view equality_form_of(const char* word, std::size_t length, std::string& form) {
-  form.resize(length);
+  if (form.size() < length) form.resize(length);
   if (!equality_form(word, length, form.data())) return std::string_view(word, length);
-  return form;
+  return std::string_view(form.data(), length);
 }
 
 bool has_tie(const char* key) { return std::strchr(key, kTie) != nullptr; }
@@ -50,6 +50,13 @@ PhraseFinder::PhraseFinder(const ListOfWords& list) {
     }
   } catch (const std::bad_alloc&) {
     fail_memory();
+  }
+}
+
+void PhraseFinder::add_first_words(KeySketch& sketch) const {
+  for (const Phrase& phrase : phrases_) {
+    const char* key = phrase.entry->getkey().str();
+    sketch.add(key, phrase.words.front().size());
   }
 }
 

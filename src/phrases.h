@@ -35,18 +35,18 @@ class PhraseFinder {
   /// finder is used. Ends the run with "Not enough memory." when it cannot hold them.
   explicit PhraseFinder(const ListOfWords& list);
 
-  /// True when the word, `length` bytes that need no NUL behind them, must be handed
-  /// to word(): it may begin a listed phrase, or a phrase is under way.
-  bool wants(const char* bytes, std::size_t length) const {
-    return !under_way_.empty() || (!phrases_.empty() && first_words_.may_hold(bytes, length));
-  }
+  /// Adds the first word of every listed phrase to `sketch`: a word that it turns
+  /// away begins none of them.
+  void add_first_words(KeySketch& sketch) const;
+  /// True while a phrase is under way: then every word must be handed to word().
+  bool under_way() const { return !under_way_.empty(); }
 
   /// Takes the next word of the text, which `follows` the one before it or not, and
   /// calls `found(entry)` for each listed phrase that ends with it.
   template <class Found>
   void word(const char* word, std::size_t length, bool follows, Found found) {
     if (!follows) under_way_.clear();
-    if (!wants(word, length)) return;
+    if (phrases_.empty() || (under_way_.empty() && !first_words_.may_hold(word, length))) return;
     for (std::size_t phrase : advance(word, length)) found(*phrases_[phrase].entry);
   }
 
@@ -64,9 +64,19 @@ class PhraseFinder {
   // phrases that it ends, in the order of their marks.
   const std::vector<std::size_t>& advance(const char* word, std::size_t length);
 
+  // A cheap hash of a word: beginning_with_ is probed at every word that may begin
+  // a phrase.
+  struct WordHash {
+    std::size_t operator()(std::string_view word) const {
+      std::uint64_t hash = 14695981039346656037u;
+      for (unsigned char c : word) hash = (hash ^ c) * 1099511628211u;
+      return static_cast<std::size_t>(hash);
+    }
+  };
+
   std::deque<std::string> forms_;  // the phrases' keys in their equality form
   std::vector<Phrase> phrases_;    // in list order
-  std::unordered_map<std::string_view, std::vector<std::size_t>> beginning_with_;
+  std::unordered_map<std::string_view, std::vector<std::size_t>, WordHash> beginning_with_;
   KeySketch first_words_;
   std::vector<UnderWay> under_way_;
   std::vector<std::size_t> ended_;

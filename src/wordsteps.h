@@ -90,6 +90,8 @@ class WordFinder {
   bool may_be_listed(const char* bytes, std::size_t length) const {
     return listed_keys_.may_hold(bytes, length);
   }
+  /// The sketch that may_be_listed() tests.
+  const KeySketch& sketch() const { return listed_keys_; }
 
  private:
   // Puts every listed key into the memo; false, with the memo emptied, when it
