@@ -82,6 +82,7 @@ bool is_accent_word(std::string_view name) {
 bool is_letter_word(std::string_view name) {
   static constexpr std::string_view kLetters[] = {"i",  "j",  "o",  "O",  "l",  "L",  "ss",
                                                   "SS", "ae", "AE", "oe", "OE", "aa", "AA"};
+  if (name.size() > 2) return false;  // each of them has one or two letters
   return std::find(std::begin(kLetters), std::end(kLetters), name) != std::end(kLetters);
 }
 
@@ -228,7 +229,7 @@ bool TexScanner::in_title() const { return waiting_titles_ > 0; }
 
 // Frames nest no deeper than kMaxFrames, so that no input can make them take
 // memory without bound; braces opened beyond are only counted.
-bool TexScanner::push(Frame frame) {
+bool TexScanner::push(Frame&& frame) {
   if (frames_.size() >= kMaxFrames) return false;
   frame.depth = depth_;
   if (frame.flushes_marks) ++waiting_titles_;

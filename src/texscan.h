@@ -199,7 +199,7 @@ class TexScanner {
 
   Mode mode() const;
   bool in_title() const;
-  bool push(Frame frame);
+  bool push(Frame&& frame);
   void pop();
   void pop_down_to(std::size_t index);  // removes the frame at `index` and all above
   int find_frame(FrameKind kind) const;
