@@ -1,5 +1,5 @@
-// The example LaTeX book, marked under -l with its whole unpruned list, goes
-// through a real build: pdflatex runs without an error, makeindex rejects no
+// The example LaTeX book, marked under -l with its whole unpruned list and a few
+// phrases, goes through a real build: pdflatex runs without an error, makeindex rejects no
 // entry, and the text of the PDF is that of the unmarked book apart from its index.
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -108,22 +108,32 @@ TEST(LatexBuild, MarkedBookCompilesAndReadsAsTheUnmarkedOne) {
   ASSERT_TRUE(plain.build(failure)) << failure;
   const std::string plain_text = plain.text_before_index();
 
-  const std::vector<std::vector<std::string>> rules = {{"-e", "-l"}, {"-l", "-u"}};
+  // With the phrases that -p suggests, and more written by hand: in running text,
+  // across a line end and in a caption.
+  const std::vector<std::vector<std::string>> rules = {{"-e", "-p"}, {"-l", "-u"}};
+  const std::string phrases = "binary~search~tree\nsearch~trees   tree!search\n";
   for (const std::vector<std::string>& switches : rules) {
     SCOPED_TRACE(switches[0] + " " + switches[1]);
     RunResult listed = run_zorven(command_line(switches, "b"), book);
     ASSERT_EQ(listed.status, 0) << listed.err;
 
     Files with_list = book;
-    with_list["words.LW"] = listed.files["words.LW"];
+    with_list["words.LW"] = listed.files["words.LW"] + phrases;
     RunResult marked = run_zorven(command_line(switches, "m"), with_list);
     ASSERT_EQ(marked.status, 0) << marked.err;
 
     Files marked_book = book;
+    std::string all_marked;
     for (const std::string& source : kSources) {
       const std::string new_name = source.substr(0, source.size() - 3) + "new";
       ASSERT_EQ(marked.files.count(new_name), 1u) << new_name;
       marked_book[source] = marked.files[new_name];
+      all_marked += marked.files[new_name];
+    }
+    for (const char* mark : {"\\index{binary~search~tree}", "\\index{tree!search}"})
+      EXPECT_NE(all_marked.find(mark), std::string::npos) << mark;
+    if (switches[1] == "-p") {
+      EXPECT_NE(all_marked.find("\\index{binary~tree}"), std::string::npos) << "suggested";
     }
     BookBuild build("marked");
     build.write(marked_book);

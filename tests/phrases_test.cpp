@@ -130,4 +130,15 @@ TEST(PhraseList, CzechFunctionWordsEndNoSuggestion) {
             written_list("a   \nles   \nstrom   \nstrom~a~les   \n\x91" "e   \n"));
 }
 
+// The example of the README.
+TEST(PhraseMark, TheReadmeExample) {
+  RunResult run = run_zorven(
+      {"-e", "-l", "m", "words", "chapter.tex"},
+      {{"chapter.tex", "binary search tree\n"},
+       {"words.LW", "binary~search   search!binary\nsearch~tree\ntree\n"}});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.files["chapter.new"],
+            dos("binary search\\index{search!binary} tree\\index{tree}\\index{search~tree}\n"));
+}
+
 }  // namespace
