@@ -257,6 +257,98 @@ TEST_F(TexScan, CzechAndUtf8Letters) {
   use_utf8 = 0;
 }
 
+// How a scan is driven: by getword(), or by each_word() with or without a test of
+// which words are wanted (here the words of an odd number of letters).
+enum class Loop { kGetword, kGetwordOddOnly, kEachWord, kEachOddWord };
+
+bool is_odd(const char*, std::size_t length) { return length % 2 == 1; }
+
+// The words that reach the caller, each that may continue a phrase written after a
+// '+', and the copy with each of them marked.
+class TexScanLoops : public TexScan {
+ protected:
+  std::string words_by(const std::string& path_of_text, Loop loop, std::string& marked) {
+    InFile in;
+    OutFile out;
+    EXPECT_TRUE(in.open(path_of_text.c_str()));
+    EXPECT_TRUE(out.open((path_of_text + ".out").c_str()));
+    std::string words;
+    std::deque<Entry> entries;
+    {
+      TexScanner scanner(in, &out, rules_, [](OutFile& to, const Entry& entry) {
+        to.write("\\index{");
+        to.write(entry.getkey().str());
+        to.write("}");
+      });
+      auto take = [&](const char* word, std::size_t length) {
+        words += scanner.follows_previous_word() ? " +" : " ";
+        words.append(word, length);
+        entries.emplace_back().setkey(CString(word));
+        scanner.place_mark(entries.back());
+      };
+      if (loop == Loop::kEachWord) scanner.each_word(take);
+      if (loop == Loop::kEachOddWord) scanner.each_word(take, is_odd);
+      while ((loop == Loop::kGetword || loop == Loop::kGetwordOddOnly) && scanner.getword())
+        if (loop == Loop::kGetword || is_odd(scanner.str(), scanner.wordLength()))
+          take(scanner.str(), scanner.wordLength());
+    }
+    EXPECT_TRUE(out.close());
+    marked = contents(path_of_text + ".out");
+    return words;
+  }
+};
+
+// Empty when `a` and `b` are equal, or where they first differ: both texts can be
+// longer than a failure should print.
+std::string first_difference(const std::string& a, const std::string& b) {
+  std::size_t at = 0;
+  while (at < a.size() && at < b.size() && a[at] == b[at]) ++at;
+  if (at == a.size() && at == b.size()) return "";
+  return "at byte " + std::to_string(at) + ": \"" + a.substr(at, 40) + "\" vs \"" +
+         b.substr(at, 40) + "\"";
+}
+
+// Words of two letters and blanks, `length` bytes in all.
+std::string words_of_length(std::size_t length) {
+  std::string text;
+  while (text.size() < length) text += "ab ";
+  text.resize(length);
+  return text;
+}
+
+TEST_F(TexScanLoops, EachWordGivesTheWordsThatGetwordGives) {
+  const std::size_t block = 64 * 1024;  // the bytes that one read of the input gives
+  struct Case {
+    const char* name;
+    std::string text;
+  };
+  std::vector<Case> cases = {
+      {"a word across the blocks", std::string(block - 3, ' ') + "abcdef next"},
+      {"a word ending at the block's end", std::string(block - 4, ' ') + "abcd efg"},
+      {"a backslash as the block's last byte", std::string(block - 1, ' ') + "\\section{Tree} x"},
+      {"a control word across the blocks", std::string(block - 4, ' ') + "\\emph{abc} de"},
+      {"a line end as the block's last byte", words_of_length(block - 1) + "\nabc\n\nde"},
+      {"a blank as the block's last byte", words_of_length(block - 4) + "abc def"},
+      {"short words close to the block's end", words_of_length(block - 10) + "abc de fgh ij"},
+      {"words of every length across the blocks",
+       words_of_length(block - 40) + "a bb ccc dddd eeeee ffffff ggggggg hhhhhhhh iiiiiiiii "
+                                     "jjjjjjjjjjjjjjjjjjjjjjjjj k"},
+      {"phrases across lines and blocks", words_of_length(block - 6) + "ab~cd\nef\n\ngh ij"},
+  };
+  for (const TexCase& c : tex_cases()) cases.push_back({c.name, c.input});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string text = file_with(c.text);
+    std::string marked_by_getword, marked;
+    const std::string all = words_by(text, Loop::kGetword, marked_by_getword);
+    EXPECT_EQ(first_difference(words_by(text, Loop::kEachWord, marked), all), "");
+    EXPECT_EQ(first_difference(marked, marked_by_getword), "");
+    const std::string odd = words_by(text, Loop::kGetwordOddOnly, marked_by_getword);
+    EXPECT_EQ(first_difference(words_by(text, Loop::kEachOddWord, marked), odd), "");
+    EXPECT_EQ(first_difference(marked, marked_by_getword), "");
+  }
+}
+
 TEST_F(TexScan, RulesFileAddsTheAuthorsMacros) {
   TexRules rules;
   rules.load(file_with("% my macros\n"
