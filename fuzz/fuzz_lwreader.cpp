@@ -8,7 +8,8 @@
 //     documented at Entry::read (leading blanks, '%' comments, the key as the
 //     longest run of letters, the rest of its token and the blanks skipped, the
 //     index form as the next run of bytes above 0x20, a NUL ending the line's
-//     text), in 8-bit texts and, by mode bit 1, in UTF-8 texts;
+//     text), in 8-bit texts and, by mode bit 1, in UTF-8 texts; by mode bit 7 (-l)
+//     a key may be a phrase, runs of letters joined by single ties;
 //   - the list's look-up (a binary search) finds an earlier entry exactly when
 //     an earlier key is equal by the model of equality in fuzz_support.h;
 //   - the list filled with the first entry of every key (a list of the tool's own
@@ -17,6 +18,7 @@
 //     in strictly ascending order; the file is exactly the header, one
 //     "key   form" line per entry (the key in UTF-8 under UTF-8 texts) and the
 //     trailer, with CR LF line ends.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -59,7 +61,7 @@ constexpr Shape kShapes[4] = {{0, 1}, {1, 2}, {5000, 1000}, {7, 3}};
 // The entries that the documented line rules give for a text after the text-mode
 // reading; under UTF-8 texts the key is made of letter characters, in the
 // internal form.
-std::vector<KeyAndForm> model_entries(const std::string& text, bool utf8) {
+std::vector<KeyAndForm> model_entries(const std::string& text, bool utf8, bool phrases) {
   std::vector<KeyAndForm> entries;
   std::size_t start = 0;
   while (start < text.size()) {
@@ -73,14 +75,30 @@ std::vector<KeyAndForm> model_entries(const std::string& text, bool utf8) {
     auto at = [&](std::size_t i) { return i < line.size() ? static_cast<unsigned char>(line[i]) : 0; };
     while (at(p) == ' ') ++p;
     if (at(p) == '%') continue;
-    std::string key;
-    while (p < line.size()) {
-      const fuzz::Character c = fuzz::character_at(line, p, utf8);
-      if (!fuzz::is_letter_byte(c.internal)) break;
-      key += static_cast<char>(c.internal);
-      p += c.length;
-    }
+    auto run_of_letters = [&](std::size_t& i) {
+      std::string run;
+      while (i < line.size()) {
+        const fuzz::Character c = fuzz::character_at(line, i, utf8);
+        if (!fuzz::is_letter_byte(c.internal)) break;
+        run += static_cast<char>(c.internal);
+        i += c.length;
+      }
+      return run;
+    };
+    std::string key = run_of_letters(p);
     if (key.empty()) continue;
+    std::string phrase = key;
+    std::size_t q = p;
+    while (phrases && at(q) == '~') {
+      ++q;
+      const std::string run = run_of_letters(q);
+      if (run.empty()) break;
+      phrase += "~" + run;
+      if (at(q) != '~') {
+        key = phrase;
+        p = q;
+      }
+    }
     while (at(p) > 0x20) ++p;
     while (at(p) == ' ') ++p;
     const std::size_t form_start = p;
@@ -121,6 +139,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::apply_rules(mode.czech, mode.utf8);
   const std::string bytes = mode.stretch ? fuzz::stretched(payload) : payload;
   fuzz::write_file(input_path(), bytes);
+  read_phrase_keys = mode.latex;
 
   std::unordered_map<std::string, KeyAndForm> kept;
   std::vector<KeyAndForm> entries;
@@ -135,10 +154,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   for (const KeyAndForm& entry : entries) {
     FUZZ_CHECK(!entry.first.empty());
-    FUZZ_CHECK(fuzz::all_letters(entry.first));
+    std::string runs = entry.first;
+    if (mode.latex) {
+      FUZZ_CHECK(runs.front() != '~' && runs.back() != '~' && runs.find("~~") == std::string::npos);
+      runs.erase(std::remove(runs.begin(), runs.end(), '~'), runs.end());
+    }
+    FUZZ_CHECK(fuzz::all_letters(runs));
     for (char c : entry.second) FUZZ_CHECK(static_cast<unsigned char>(c) > 0x20);
   }
-  const std::vector<KeyAndForm> expected = model_entries(fuzz::as_read(bytes), mode.utf8);
+  const std::vector<KeyAndForm> expected =
+      model_entries(fuzz::as_read(bytes), mode.utf8, mode.latex);
   for (std::size_t i = 0; i < entries.size() && i < expected.size(); ++i) {
     FUZZ_CHECK_SAME(entries[i].first, expected[i].first, "a key differs from the model's");
     FUZZ_CHECK_SAME(entries[i].second, expected[i].second, "an index form differs from the model's");
