@@ -11,6 +11,7 @@
 #   RUNS      runs of each command    (default: 5)
 #   DISTINCT  distinct words of the random-order text (default: 1600000; 0: no such row)
 #   OUT       scratch directory       (default: bench/out, ignored by git)
+#   PARTS     all, or tex for the -l rows alone and the cat floor (default: all)
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -21,6 +22,11 @@ words=${WORDS:-2000}
 runs=${RUNS:-5}
 distinct=${DISTINCT:-1600000}
 out=${OUT:-$here/out}
+parts=${PARTS:-all}
+case "$parts" in
+  all | tex) ;;
+  *) echo "compare.sh: PARTS must be all or tex, not $parts" >&2; exit 1 ;;
+esac
 
 if [ ! -x "$zorven" ]; then
   echo "compare.sh: no binary at $zorven" >&2
@@ -133,6 +139,12 @@ for lang in cs en; do
   z="zorven ${opt[*]:+${opt[*]} }"
   printf '%% no words\n' >"$out/empty.lw"
   echo "timing $lang..." >&2
+  if [ "$parts" = tex ]; then
+    alternate --stdout "$out/$lang.copy" -- cat "$out/$tex"
+    fw=${ta%% *}
+    row "$lang" "cat FILE > OUT" "$ta" "$fw" ""
+    continue
+  fi
 
   alternate --stdout "$out/$lang.copy" -- cat "$out/$tex" \
         --- -- "$zorven" "${opt[@]}" m empty.lw "$tex"
@@ -167,7 +179,7 @@ for lang in cs en; do
 done
 
 # Many distinct words in random order: the cost of the list itself.
-if [ "$distinct" -gt 0 ]; then
+if [ "$parts" = all ] && [ "$distinct" -gt 0 ]; then
   dtex=distinct-$distinct.tex
   if [ ! -s "$out/$dtex" ]; then
     echo "generating $dtex ($distinct distinct words)..." >&2
@@ -193,15 +205,17 @@ data = open(sys.argv[2], "rb").read()
 open(sys.argv[3], "wb").write(b"".join(back.get(b, bytes([b])) for b in data))
 ' "$here" "$1" "$2"
 }
-utex=cs-$size-utf8.tex
-ulw=cs-$size-$words-utf8.lw
-[ -s "$out/$utex" ] || utf8_of "$out/cs-$size.tex" "$out/$utex"
-[ -s "$out/$ulw" ] || utf8_of "$out/cs-$size-$words.lw" "$out/$ulw"
-echo "timing cs in UTF-8..." >&2
-alternate -- "$zorven" -u b "cs-built-utf8.lw" "$utex" --- -- "$zorven" b "cs-built.lw" "cs-$size.tex"
-row "cs8" "zorven -u b (UTF-8)" "$ta" "$fw" "${tb%% *}"
-alternate -- "$zorven" -u m "$ulw" "$utex" --- -- "$zorven" m "cs-$size-$words.lw" "cs-$size.tex"
-row "cs8" "zorven -u m (UTF-8)" "$ta" "$fw" "${tb%% *}"
+if [ "$parts" = all ]; then
+  utex=cs-$size-utf8.tex
+  ulw=cs-$size-$words-utf8.lw
+  [ -s "$out/$utex" ] || utf8_of "$out/cs-$size.tex" "$out/$utex"
+  [ -s "$out/$ulw" ] || utf8_of "$out/cs-$size-$words.lw" "$out/$ulw"
+  echo "timing cs in UTF-8..." >&2
+  alternate -- "$zorven" -u b "cs-built-utf8.lw" "$utex" --- -- "$zorven" b "cs-built.lw" "cs-$size.tex"
+  row "cs8" "zorven -u b (UTF-8)" "$ta" "$fw" "${tb%% *}"
+  alternate -- "$zorven" -u m "$ulw" "$utex" --- -- "$zorven" m "cs-$size-$words.lw" "cs-$size.tex"
+  row "cs8" "zorven -u m (UTF-8)" "$ta" "$fw" "${tb%% *}"
+fi
 
 # TeX-aware scanning: -l b and -l m against b and m on the same books (x rival = the
 # time with -l / the time without).
