@@ -343,30 +343,6 @@ std::uint64_t ListOfWords::sortKey(const Sortable& element) const {
   return collation_prefix(static_cast<const Entry&>(element).getkey().str());
 }
 
-// An entry with a filled form is written as its own line would be with that form:
-// the key, three blanks, the form.
-void ListOfWords::printContentsOn(OutFile& out) const {
-  if (!filled_forms || filled_forms->empty()) {
-    BSortedArray::printContentsOn(out);
-    return;
-  }
-  printHeader(out);
-  auto filled = filled_forms->begin();
-  for (std::size_t position = 0; position < count(); ++position) {
-    const Entry& listed = entry(position);
-    if (filled != filled_forms->end() && filled->position == position) {
-      listed.printKeyOn(out);
-      out.write("   ");
-      out.write(filled->form.c_str());
-      out.put('\n');
-      ++filled;
-    } else {
-      listed.printOn(out);
-    }
-  }
-  printTrailer(out);
-}
-
 // The LW file's first and last lines are comments, so the reader passes over them.
 void ListOfWords::printHeader(OutFile& out) const { out.write("% List of words for ZORVEN\n"); }
 void ListOfWords::printSeparator(OutFile&) const {}

@@ -13,8 +13,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
-#include <vector>
 
 #include "class.h"
 #include "objects.h"
@@ -88,25 +86,16 @@ class ListOfWords : public BSortedArray {
   const Entry& entry(std::size_t position) const {
     return static_cast<const Entry&>(objectAt(lowerbound + static_cast<Index>(position)));
   }
+  Entry& entry(std::size_t position) {
+    return static_cast<Entry&>(objectAt(lowerbound + static_cast<Index>(position)));
+  }
 
   /// Asked by makelist for every word the list lacks, when set (switch -k); not owned.
   AddFilter* filter = nullptr;
 
-  /// An index form written for the entry at `position` in place of its own (empty)
-  /// one, as a dictionary gave it (switch -f).
-  struct FilledForm {
-    std::size_t position;
-    std::string form;
-  };
-  /// The forms that writeto() writes, in ascending positions, when set; not owned.
-  const std::vector<FilledForm>* filled_forms = nullptr;
-
   void printHeader(OutFile& out) const override;
   void printSeparator(OutFile& out) const override;
   void printTrailer(OutFile& out) const override;
-  /// The LW file: the header, each entry's line (with its filled form, if any), the
-  /// trailer.
-  void printContentsOn(OutFile& out) const override;
 
   // The command operations. Each takes a file name, gives it its default extension
   // in place, and either completes or ends the run with its own message.

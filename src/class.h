@@ -70,6 +70,9 @@ class Entry : public Sortable {
   const CString& getkey() const { return *key; }
   /// The index form: the empty text when the entry has none.
   const CString& getindexform() const;
+  /// Sets the index form; the empty text leaves the entry without one. Ends the run
+  /// with "Not enough memory." when it cannot be held.
+  void setindexform(const char* form) { set_index_form(form); }
 
  private:
   void set_index_form(const char* form);

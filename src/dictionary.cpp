@@ -393,20 +393,19 @@ std::vector<const Entry*> listed_entries(ListOfWords& list) {
 
 // Entries are never removed or moved to another object, so the entries listed before
 // are the same objects, in the same order, among all of the list's.
-std::vector<ListOfWords::FilledForm> forms_for_new_entries(
-    ListOfWords& list, const std::vector<const Entry*>& listed_before, Dictionary& dictionary) {
+void fill_forms(ListOfWords& list, const std::vector<const Entry*>& listed_before,
+                Dictionary& dictionary) {
   list.mergePending();
-  std::vector<ListOfWords::FilledForm> filled;
   std::size_t next_old = 0;
   for (std::size_t position = 0; position < list.count(); ++position) {
-    const Entry& entry = list.entry(position);
+    Entry& entry = list.entry(position);
     if (next_old < listed_before.size() && listed_before[next_old] == &entry) {
       ++next_old;
       continue;
     }
-    if (*entry.getindexform().str()) continue;
-    std::string forms = dictionary.index_forms(entry.getkey().str());
-    if (!forms.empty()) filled.push_back({position, std::move(forms)});
+    const char* key = entry.getkey().str();
+    if (*entry.getindexform().str() || std::strchr(key, kTie)) continue;
+    const std::string forms = dictionary.index_forms(key);
+    if (!forms.empty()) entry.setindexform(forms.c_str());
   }
-  return filled;
 }

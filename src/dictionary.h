@@ -69,11 +69,12 @@ class Dictionary {
   std::string index_forms(const char* word);
 };
 
-/// The index forms that `dictionary` gives the entries of `list` that were not
-/// listed before the TeX files were read; `listed_before` holds those, in the
-/// list's order (as listed_entries() gave them). Each new word is asked once.
-std::vector<ListOfWords::FilledForm> forms_for_new_entries(
-    ListOfWords& list, const std::vector<const Entry*>& listed_before, Dictionary& dictionary);
+/// Gives the entries of `list` that were not listed before the TeX files were read
+/// the index forms that `dictionary` has for them; `listed_before` holds those, in
+/// the list's order (as listed_entries() gave them). Each new word is asked once;
+/// phrases are not asked.
+void fill_forms(ListOfWords& list, const std::vector<const Entry*>& listed_before,
+                Dictionary& dictionary);
 
 /// The entries of `list`, in its order.
 std::vector<const Entry*> listed_entries(ListOfWords& list);

@@ -213,11 +213,7 @@ int main(int argc, char** argv) {
       LW->makelist(tex_name);
   }
   if (phrase_counter) phrase_counter->add_to(*LW);
-  std::vector<ListOfWords::FilledForm> filled_forms;
-  if (dictionary) {
-    filled_forms = forms_for_new_entries(*LW, listed_before, *dictionary);
-    LW->filled_forms = &filled_forms;
-  }
+  if (dictionary) fill_forms(*LW, listed_before, *dictionary);
   if (seen) seen_words->report_refused();
   if (seen) seen_words->prepare(lw_name);
   if (command != 'm') LW->writeto(lw_name);

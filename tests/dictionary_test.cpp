@@ -150,19 +150,15 @@ TEST(DictionaryStems, OnlyNewEntriesAreAskedEachOnce) {
     list.add(make<Entry>(scratch));
   }
   const std::vector<const Entry*> before = listed_entries(list);
-  const char* const words[] = {"zlaty", "dubu", "lesy", "zlaty", "alej", "dubu"};
-  list.addWords(words, 6);
+  const char* const words[] = {"zlaty", "dubu", "lesy", "zlaty", "alej", "dubu", "dubu~alej"};
+  list.addWords(words, 7);
   CountingDictionary dictionary;
-  std::vector<ListOfWords::FilledForm> filled = forms_for_new_entries(list, before, dictionary);
+  fill_forms(list, before, dictionary);
   EXPECT_EQ(dictionary.asked, (std::map<std::string, int>{{"alej", 1}, {"dubu", 1}, {"zlaty", 1}}));
-  // alej dubu lesy stromy zlaty
-  ASSERT_EQ(filled.size(), 3u);
-  EXPECT_EQ(filled[0].position, 0u);
-  EXPECT_EQ(filled[0].form, "ale");
-  EXPECT_EQ(filled[1].position, 1u);
-  EXPECT_EQ(filled[1].form, "dub");
-  EXPECT_EQ(filled[2].position, 4u);
-  EXPECT_EQ(filled[2].form, "zlat");
+  std::vector<std::string> forms;
+  for (std::size_t i = 0; i < list.count(); ++i) forms.push_back(list.entry(i).getindexform().str());
+  // alej dubu dubu~alej lesy stromy zlaty: no phrase is asked
+  EXPECT_EQ(forms, (std::vector<std::string>{"ale", "dub", "", "", "", "zlat"}));
 }
 
 class DictionaryFiles : public ScratchDir {
