@@ -115,7 +115,9 @@ TexScanner::TexScanner(InFile& in, OutFile* out, const TexRules& rules, MarkWrit
   word_.resize(64);
   for (int c = 0; c < 256; ++c) {
     byte_flags_[c] = (is_white(c) ? kWhiteByte : 0) | (is_blank(c) ? kBlankByte : 0) |
-                     (is_blank(c) || c == '~' ? kTieByte : 0) | (is_value_byte(c) ? kValueByte : 0);
+                     (is_blank(c) || c == '~' ? kTieByte : 0) | (is_value_byte(c) ? kValueByte : 0) |
+                     (is_digit(c) || c == '^' ? kGlueByte : 0) |
+                     (c == '\\' || (use_utf8 && c >= 0x80) ? kWordBreakByte : 0);
     set_class(static_cast<unsigned char>(c), base_class(c));
   }
   for (unsigned char c : rules.verbatim_characters()) {
@@ -456,6 +458,7 @@ TexScanner::RunEnd TexScanner::take_runs() {
 
 // take_runs() in the `available` bytes that in_.buffered() gave.
 TexScanner::RunEnd TexScanner::take_runs_in(const char* bytes, std::size_t available) {
+  const bool in_text = mode() == Mode::kText;  // no byte of a run changes the mode
   std::size_t i = 0;
   for (;;) {
     i = take_plain(bytes, i, available);
@@ -476,18 +479,29 @@ TexScanner::RunEnd TexScanner::take_runs_in(const char* bytes, std::size_t avail
     }
     const std::size_t word = i;
     while (i < available && is_letter_byte(bytes[i])) ++i;
-    if (i == available || bytes[i] == '\\' || (use_utf8 && bytes[i] & 0x80)) {
+    if (i == available || (flags_of(bytes[i]) & kWordBreakByte)) {
       take_span(bytes, word);
       return RunEnd::kWordToTake;
     }
     const std::string_view letters(bytes + word, i - word);
     // Letters glued to a digit, or the hex digits of TeX's ^^ notation ("^^c3").
-    const bool glued = is_digit(word > 0 ? bytes[word - 1] : previous_) ||
-                       (word >= 2 && bytes[word - 1] == '^' && bytes[word - 2] == '^');
-    if (!is_plainly_text(glued, bytes[i]) && !is_text_word(letters, glued, bytes[i])) continue;
+    const int before = word > 0 ? static_cast<unsigned char>(bytes[word - 1]) : previous_;
+    const bool glued = (flags_of(static_cast<char>(before)) & kGlueByte) &&
+                       (is_digit(before) || (word >= 2 && bytes[word - 1] == '^' &&
+                                             bytes[word - 2] == '^'));
+    if (!(in_text && is_plainly_text(glued, bytes[i])) && !is_text_word(letters, glued, bytes[i]))
+      continue;
     word_found();
     if (wanted_ && !wanted_(wanted_context_, letters.data(), letters.size())) continue;
-    return word_in_run(bytes, word, i, available);
+    const RunEnd end = word_in_run(bytes, word, i, available);
+    if (end != RunEnd::kWordTaken) return end;
+    // The run goes on behind the word, unless the taker made the buffer's bytes move.
+    const char* rest = nullptr;
+    const std::size_t left = in_.buffered(rest);
+    if (rest != bytes + i) return end;
+    bytes = rest;
+    available = left;
+    i = 0;
   }
 }
 
@@ -563,11 +577,11 @@ bool TexScanner::take_word() {
   return true;
 }
 
-// What is_text_word() finds for most words, judged at once: a word of running text
-// with no keyword, accent or key about it. False when it takes is_text_word() to tell.
+// What is_text_word() finds for most words of text (where mode() is kText), judged
+// at once: one with no keyword, accent or key about it. False when it takes
+// is_text_word() to tell.
 inline bool TexScanner::is_plainly_text(bool after_digit, int next) {
-  if (after_digit || keywords_ || value_then_ || joined_ || next == '=' || next == '\\' ||
-      mode() != Mode::kText)
+  if (after_digit || keywords_ || value_then_ || joined_ || next == '=' || next == '\\')
     return false;
   line_blank_ = false;
   word_in_title_ = false;

@@ -164,8 +164,9 @@ class TexScanner {
   enum class ByteClass : unsigned char { kLetter, kSpecial, kPlain };
   static ByteClass base_class(int c);
   // What the scan knows of a byte in one lookup: its class (kLetterByte, kPlainByte,
-  // or neither for a special byte) and, for the gaps between words, what it is to
-  // the rules of phrases and keywords; a gap's bits ANDed tell them for the gap.
+  // or neither for a special byte); for the gaps between words, what it is to the
+  // rules of phrases and keywords (a gap's bits ANDed tell them for the gap); and
+  // what it is to a word that it stands before or after.
   enum ByteFlag : unsigned char {
     kLetterByte = 1,
     kPlainByte = 2,
@@ -173,6 +174,9 @@ class TexScanner {
     kBlankByte = 8,   // blank or tab
     kTieByte = 16,    // blank, tab or '~'
     kValueByte = 32,  // white or a byte of a number: a value may still come
+    kGlueByte = 64,   // a digit or '^', to which letters after it may be glued
+    kWordBreakByte = 128,  // '\\', and under -u a byte from 0x80: the letters before
+                           // it are read by take_word()
   };
   void set_class(unsigned char c, ByteClass byte_class);
 
