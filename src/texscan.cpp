@@ -478,7 +478,7 @@ TexScanner::RunEnd TexScanner::take_runs_in(const char* bytes, std::size_t avail
       return RunEnd::kOther;
     }
     const std::size_t word = i;
-    while (i < available && is_letter_byte(bytes[i])) ++i;
+    while (is_letter_byte(bytes[i])) ++i;  // the zero byte behind the buffer is none
     if (i == available || (flags_of(bytes[i]) & kWordBreakByte)) {
       take_span(bytes, word);
       return RunEnd::kWordToTake;

@@ -91,6 +91,7 @@ bool InFile::open(const char* name) {
   fill_mark_ = next_fill_mark();  // what was read from another file is gone
   file_ = std::fopen(name, "rb");
   pos_ = end_ = 0;
+  buffer_[end_] = '\0';
   source_done_ = eof_ = failed_ = bad_ = false;
   carriage_return_last_ = false;
   file_offset_ = 0;
@@ -105,6 +106,7 @@ bool InFile::open_bytes(const char* bytes, std::size_t count) {
   std::memcpy(buffer_, bytes, count);
   pos_ = 0;
   end_ = count;
+  buffer_[end_] = '\0';
   source_done_ = true;
   eof_ = failed_ = bad_ = false;
   carriage_return_last_ = false;
@@ -125,6 +127,12 @@ void InFile::close() {
 // no line feed follows (a CR at the end of a block is judged by the next block's
 // first byte) and notes where a byte 26 cut the file short.
 bool InFile::fill() {
+  const bool more = read_more();
+  buffer_[end_] = '\0';
+  return more;
+}
+
+bool InFile::read_more() {
   if (deferred_out_) deferred_out_->put_deferred();
   fill_mark_ = next_fill_mark();
   std::size_t kept = end_ - pos_;

@@ -78,7 +78,9 @@ class InFile {
 
   /// The bytes read but not yet consumed, at least one unless the input holds no
   /// more (the state is then set as by get()): their count, with `bytes` set to them.
-  /// They stay valid until the next read, peek or consume.
+  /// They stay valid until the next read, peek or consume. A zero byte that is no
+  /// part of the input stands behind them, so that a loop over them that stops at
+  /// a zero byte needs no count.
   std::size_t buffered(const char*& bytes) {
     if (!good()) return 0;
     if (pos_ == end_ && !refill()) return 0;
@@ -109,6 +111,7 @@ class InFile {
   static constexpr std::size_t kBufferSize = 64 * 1024;
 
   bool fill();    // keeps the unread bytes and reads more; false when none came
+  bool read_more();  // fill() but for the zero byte behind the bytes read
   bool refill();  // fill(), setting the end-of-input state when nothing is left
 
   std::FILE* file_ = nullptr;
@@ -124,7 +127,8 @@ class InFile {
   bool eof_ = false;
   bool failed_ = false;
   bool bad_ = false;
-  char buffer_[kBufferSize];  // bytes of the input, carriage returns already dropped
+  // Bytes of the input, carriage returns already dropped, and a zero byte behind them.
+  char buffer_[kBufferSize + 1];
 };
 
 // An output file. A byte that cannot be stored sets the hard-error state, which

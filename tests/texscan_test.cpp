@@ -177,6 +177,10 @@ const std::vector<TexCase>& tex_cases() {
        "\\section{Oak\\index{oak}}"},
       {"an index command that the input's next block holds", edge_of_buffer + "a\\index{x} b",
        {"a", "b"}, edge_of_buffer + "a\\index{x} b\\index{b}"},
+      {"a word across the input's blocks", edge_of_buffer + "abcdefgh ij",
+       {"abcdefgh", "ij"}, edge_of_buffer + "abcdefgh\\index{abcdefgh} ij\\index{ij}"},
+      {"a word that ends where a block ends", edge_of_buffer + "abcde\nfg",
+       {"abcde", "fg"}, edge_of_buffer + "abcde\\index{abcde}\nfg\\index{fg}"},
       {"comments between arguments", "\\section% note\n{Title} a", {"Title", "a"},
        "\\section% note\n{Title}\\index{Title} a\\index{a}"},
       // Unbalanced input: the scanner recovers at a sound point and copies every byte.
