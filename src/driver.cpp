@@ -1,8 +1,10 @@
 // The entry point: the banner, the settings and switches, the command, and the run
 // of that command over its files. Every text goes to the standard error stream.
 #include <csignal>
+#include <cstdint>
 #include <cstring>
 #include <cstdlib>
+#include <exception>
 #include <memory>
 #include <new>
 #include <optional>
@@ -116,25 +118,25 @@ bool is_command_name(const char* name) {
 // the TeX files (and the local files they load) give, the marking command's, and
 // last, winning over all, the author's rules file.
 void prepare_tex_rules(char** tex_files, char** end) {
-  try {
-    tex_rules = new TexRules();
-    tex_definitions = new TexDefinitions();
-    for (char** file = tex_files; file != end; ++file) {
-      CString name(*file);
-      if (std::strlen(*file) >= kNameLimit) continue;  // refused when its turn comes
-      appendext(name, "TEX");
-      tex_definitions->read_file(name.str());
-    }
-    tex_definitions->add_rules(*tex_rules);
-    if (is_command_name(index_command->str()))
-      tex_rules->define_command(index_command->str(), CommandAction::kArguments, "or", true);
-    if (rules_file) tex_rules->load(rules_file);
-  } catch (const std::bad_alloc&) {
-    fail_memory();
+  tex_rules = new TexRules();
+  tex_definitions = new TexDefinitions();
+  for (char** file = tex_files; file != end; ++file) {
+    CString name(*file);
+    if (std::strlen(*file) >= kNameLimit) continue;  // refused when its turn comes
+    appendext(name, "TEX");
+    tex_definitions->read_file(name.str());
   }
+  tex_definitions->add_rules(*tex_rules);
+  if (is_command_name(index_command->str()))
+    tex_rules->define_command(index_command->str(), CommandAction::kArguments, "or", true);
+  if (rules_file) tex_rules->load(rules_file);
 }
 
 #ifdef ZORVEN_TEST_HOOKS
+// Requests of the standard containers over this many bytes fail as they would
+// without memory (ZORVEN_FAIL_NEW_OVER).
+std::size_t new_limit = SIZE_MAX;
+
 long hook_setting(const char* variable) {
   const char* value = std::getenv(variable);
   return value ? std::atol(value) : -1;
@@ -150,15 +152,12 @@ void set_test_hooks() {
     long signal = hook_setting("ZORVEN_RAISE_SIGNAL");
     raise_after_writes(n, signal > 0 ? static_cast<int>(signal) : SIGTERM);
   }
+  if (long n = hook_setting("ZORVEN_FAIL_NEW_OVER"); n > 0) new_limit = static_cast<std::size_t>(n);
 }
 #endif
 
-}  // namespace
-
-int main(int argc, char** argv) {
-#ifdef ZORVEN_TEST_HOOKS
-  set_test_hooks();
-#endif
+// The run of one command line; every failure in it ends the run with its message.
+int run(int argc, char** argv) {
   CString lw_name("");
   CString tex_name("");
   say(version);
@@ -223,3 +222,33 @@ int main(int argc, char** argv) {
   say("ZORVEN finished.\n");
   return kExitSuccess;
 }
+
+}  // namespace
+
+// The standard containers report a want of memory by throwing; that, and any other
+// exception, ends the run as every failure does: with its message, after every
+// temporary file is removed. An exception that cannot travel up to here (out of a
+// destructor) ends it so too.
+int main(int argc, char** argv) {
+#ifdef ZORVEN_TEST_HOOKS
+  set_test_hooks();
+#endif
+  std::set_terminate([] { fail_memory(); });
+  try {
+    return run(argc, argv);
+  } catch (...) {
+    fail_memory();
+  }
+}
+
+#ifdef ZORVEN_TEST_HOOKS
+// The test binary's operator new, which fails requests over new_limit. Neither half
+// is inlined, so that the compiler never sees malloc and free behind new and delete.
+[[gnu::noinline]] void* operator new(std::size_t size) {
+  if (size > new_limit) throw std::bad_alloc();
+  if (void* block = std::malloc(size ? size : 1)) return block;
+  throw std::bad_alloc();
+}
+[[gnu::noinline]] void operator delete(void* block) noexcept { std::free(block); }
+[[gnu::noinline]] void operator delete(void* block, std::size_t) noexcept { std::free(block); }
+#endif

@@ -3,10 +3,8 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
-#include <new>
 
 #include "csort.h"
-#include "messages.h"
 #include "wordsteps.h"
 
 PhraseCounter* phrase_counter = nullptr;
@@ -29,27 +27,23 @@ bool has_tie(const char* key) { return std::strchr(key, kTie) != nullptr; }
 // Finding listed phrases
 
 PhraseFinder::PhraseFinder(const ListOfWords& list) {
-  try {
-    for (std::size_t i = 0; i < list.count(); ++i) {
-      const Entry& entry = list.entry(i);
-      const char* key = entry.getkey().str();
-      if (!has_tie(key)) continue;
-      std::string form;
-      forms_.push_back(std::string(equality_form_of(key, std::strlen(key), form)));
-      Phrase phrase{&entry, {}};
-      std::string_view rest(forms_.back());
-      for (std::size_t tie; (tie = rest.find(kTie)) != std::string_view::npos;) {
-        phrase.words.push_back(rest.substr(0, tie));
-        rest.remove_prefix(tie + 1);
-      }
-      phrase.words.push_back(rest);
-      const std::string_view first(key, phrase.words.front().size());
-      first_words_.add(first.data(), first.size());
-      beginning_with_[phrase.words.front()].push_back(phrases_.size());
-      phrases_.push_back(std::move(phrase));
+  for (std::size_t i = 0; i < list.count(); ++i) {
+    const Entry& entry = list.entry(i);
+    const char* key = entry.getkey().str();
+    if (!has_tie(key)) continue;
+    std::string form;
+    forms_.push_back(std::string(equality_form_of(key, std::strlen(key), form)));
+    Phrase phrase{&entry, {}};
+    std::string_view rest(forms_.back());
+    for (std::size_t tie; (tie = rest.find(kTie)) != std::string_view::npos;) {
+      phrase.words.push_back(rest.substr(0, tie));
+      rest.remove_prefix(tie + 1);
     }
-  } catch (const std::bad_alloc&) {
-    fail_memory();
+    phrase.words.push_back(rest);
+    const std::string_view first(key, phrase.words.front().size());
+    first_words_.add(first.data(), first.size());
+    beginning_with_[phrase.words.front()].push_back(phrases_.size());
+    phrases_.push_back(std::move(phrase));
   }
 }
 
@@ -133,18 +127,14 @@ bool is_function_word(const std::string& word) {
 }  // namespace
 
 void PhraseCounter::word(const char* word, std::size_t length, bool follows) {
-  try {
-    if (!follows) recent_count_ = 0;
-    if (recent_count_ == 3) {
-      std::rotate(std::begin(recent_), std::begin(recent_) + 1, std::end(recent_));
-      recent_count_ = 2;
-    }
-    recent_[recent_count_++].assign(word, length);
-    if (recent_count_ >= 2) count(2);
-    if (recent_count_ == 3) count(3);
-  } catch (const std::bad_alloc&) {
-    fail_memory();
+  if (!follows) recent_count_ = 0;
+  if (recent_count_ == 3) {
+    std::rotate(std::begin(recent_), std::begin(recent_) + 1, std::end(recent_));
+    recent_count_ = 2;
   }
+  recent_[recent_count_++].assign(word, length);
+  if (recent_count_ >= 2) count(2);
+  if (recent_count_ == 3) count(3);
 }
 
 void PhraseCounter::count(std::size_t words) {

@@ -161,4 +161,20 @@ TEST(LatexMark, RefusesIndexFormsThatWouldBreakTheText) {
   EXPECT_EQ(add.status, 0);
 }
 
+// The standard containers of the TeX-aware scan throw when memory runs out: the run
+// ends as every failure does, and no temporary file is left.
+TEST(LatexFailures, WantOfMemoryEndsTheRunAndLeavesNoTemporaryFile) {
+  const std::string long_word(3 << 20, 'a');
+  const Files files = {{"t.tex", "A " + long_word + " word.\n"}, {"book.LW", "word\n"}};
+  const RunOptions limited = with_hook("ZORVEN_FAIL_NEW_OVER=1000000");
+  RunResult built = run_zorven({"-l", "b", "fresh", "t.tex"}, files, limited);
+  EXPECT_EQ(built.status, 1);
+  EXPECT_EQ(built.err, kBanner + adding("t.tex") + "!!! ERROR: Not enough memory.\n");
+  RunResult marked = run_zorven({"-l", "m", "book", "t.tex"}, files, limited);
+  EXPECT_EQ(marked.status, 1);
+  EXPECT_EQ(marked.err, kBanner + kReading + processing("t.tex", "t.new") +
+                            "!!! ERROR: Not enough memory.\n");
+  for (const RunResult* run : {&built, &marked}) EXPECT_EQ(run->files, files);
+}
+
 }  // namespace
