@@ -94,9 +94,6 @@ class DefinitionReader {
       const char c = text_[i_];
       if (c == '%') {
         skip_comment();
-      } else if (c == '{' || c == '}') {
-        depth_of_braces_ += c == '{' ? 1 : -1;
-        ++i_;
       } else if (c == '\\') {
         ++i_;
         if (has(i_) && is_name_byte(text_[i_])) {
@@ -115,14 +112,21 @@ class DefinitionReader {
  private:
   using Definition = TexDefinitions::Definition;
 
-  // Passes over the bytes up to the next one that the reading loop looks at, in the
-  // bytes held: strcspn() stops at the zero byte that ends them, or at one of the file.
+  // Passes over the bytes up to the next '\\' or '%' in the bytes held, counting the
+  // braces: strcspn() stops at a brace, or at a zero byte of the file or the one
+  // that ends the bytes held.
   void skip_plain() {
     const char* text = text_.c_str();
-    std::size_t i = i_ + 1;
+    std::size_t i = i_;
     for (;;) {
       i += std::strcspn(text + i, "\\%{}");
-      if (i >= text_.size() || text[i] != '\0') break;
+      if (i >= text_.size()) break;
+      if (text[i] == '{')
+        ++depth_of_braces_;
+      else if (text[i] == '}')
+        --depth_of_braces_;
+      else if (text[i] != '\0')
+        break;
       ++i;
     }
     i_ = i;

@@ -202,6 +202,34 @@ TEST_F(TexDefs, LocalFilesLoadedFromAPreambleAreReadAndArePreamble) {
     EXPECT_FALSE(definitions_.loaded_from_preamble(path(file).c_str())) << file;
 }
 
+TEST_F(TexDefs, OnlyABeginDocumentOutsideBracesEndsThePreamble) {
+  struct Case {
+    const char* name;
+    std::string before;  // the text between \documentclass and \begin{document}
+    std::string after;   // the text from there to the \input of the chapter
+    bool chapter_is_preamble;
+  };
+  const std::vector<Case> cases = {
+      {"outside braces", "\n", "\n", false},
+      {"inside braces", "{", "}\n", true},
+      {"braces in a comment or after a backslash count for nothing", "% {\n\\{ \\{", "\n",
+       false},
+      {"a brace behind a zero byte", "\0{"s, "}\n", true},
+      {"braces across the blocks of the file", std::string(64 * 1024 - 20, ' ') + "{x}{", "}",
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    file_with("\\newcommand\\inchapter[1]{\\label{#1}}", "chapter.tex");
+    TexDefinitions definitions;
+    definitions.read_file(file_with(
+        "\\documentclass{x}" + c.before + "\\begin{document}" + c.after + "\\input{chapter}\n",
+        "main.tex"));
+    EXPECT_EQ(definitions.loaded_from_preamble(path("chapter.tex").c_str()),
+              c.chapter_is_preamble);
+  }
+}
+
 TEST_F(TexDefs, TheFirstFileThatDefinesAMacroWithParametersWins) {
   file_with("\\def\\section#1 \\par{\\bigskip{\\bf #1}\\mark{#1}}", "macros.tex");
   file_with("A heading macro, for example:\n\\def\\section#1{\\emph{#1}}\n", "chapter.tex");
