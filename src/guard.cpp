@@ -3,46 +3,14 @@
 #include <sys/stat.h>
 
 #include <cstring>
-#include <filesystem>
 #include <string>
 
 #include "low.h"
 #include "messages.h"
-#include "replacement.h"
+#include "samefile.h"
 #include "seen.h"
 
 namespace {
-
-// A file of the run: its name as the run uses it, and where it lies on disk.
-struct RunFile {
-  CString name;
-  bool located = false;
-  dev_t device = 0;
-  ino_t inode = 0;
-  std::string leaf;  // for a file not made yet: its name in the directory located
-
-  explicit RunFile(const char* file_name) : name(file_name) { locate(); }
-
-  void locate() {
-    std::string target = link_target(name.str());
-    struct stat status;
-    if (::stat(target.c_str(), &status) != 0) {
-      std::filesystem::path path(target);
-      leaf = path.filename().string();
-      std::string directory = path.parent_path().string();
-      if (::stat(directory.empty() ? "." : directory.c_str(), &status) != 0) return;
-    }
-    located = true;
-    device = status.st_dev;
-    inode = status.st_ino;
-  }
-
-  bool is(const RunFile& other) const {
-    if (name.isEqual(other.name)) return true;
-    return located && other.located && device == other.device && inode == other.inode &&
-           leaf == other.leaf;
-  }
-};
 
 bool fits(const char* name) { return std::strlen(name) < kNameLimit; }
 
@@ -68,8 +36,8 @@ bool exists(const char* name) {
 
 void guard_run(char command, const char* lw, const std::vector<const char*>& tex,
                const char* rules) {
-  std::vector<RunFile> inputs;   // TeX files, in command-line order; for m the LW file last
-  std::vector<RunFile> outputs;  // in the order of writing
+  std::vector<FileIdentity> inputs;   // TeX files, in command-line order; for m the LW file last
+  std::vector<FileIdentity> outputs;  // in the order of writing
   std::vector<int> own_input;    // for each output, the input it may be (or -1)
   for (const char* name : tex)
     if (fits(name)) inputs.emplace_back(with_default(name, "TEX").str());
@@ -99,8 +67,8 @@ void guard_run(char command, const char* lw, const std::vector<const char*>& tex
   for (std::size_t o = 0; o < outputs.size(); ++o) {
     for (std::size_t i = 0; i < inputs.size(); ++i)
       if (static_cast<int>(i) != own_input[o] && outputs[o].is(inputs[i]))
-        fail_read_and_written(outputs[o].name.str());
+        fail_read_and_written(outputs[o].name().str());
     for (std::size_t earlier = 0; earlier < o; ++earlier)
-      if (outputs[o].is(outputs[earlier])) fail_written_twice(outputs[o].name.str());
+      if (outputs[o].is(outputs[earlier])) fail_written_twice(outputs[o].name().str());
   }
 }

@@ -8,9 +8,7 @@
 //     seen file; they read the TeX files (a reads the LW file and the seen file too,
 //     and writes them back on purpose);
 //   - m writes one marked file per TeX file and reads the LW file and the TeX files.
-// Two names are one file when they are equal under the active comparison, or when
-// they lead, links followed, to one device and inode (for a file not made yet: to
-// one name in one directory). A marked file that is its own TeX file is left to the
+// Two names are one file as samefile.h decides it. A marked file that is its own TeX file is left to the
 // same-file test of marking, at its own moment; a name too long for the extension
 // rule is left to be refused where it is used.
 #ifndef ZORVEN_GUARD_H_

@@ -3,14 +3,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <set>
 #include <string>
-#include <system_error>
 
 #include "bsortarr.h"
 #include "phrases.h"
 #include "replacement.h"
+#include "samefile.h"
 #include "texdefs.h"
 #include "texscan.h"
 #include "wordsteps.h"
@@ -228,16 +227,6 @@ void ListOfWords::makelist(CString& name) {
 
 namespace {
 
-namespace fs = std::filesystem;
-
-// Equal names under the active comparison, or two names of one file: through a
-// hard or symbolic link, or on a file system that ignores letter case.
-bool same_file(const CString& input, const CString& output) {
-  if (input.isEqual(output)) return true;
-  std::error_code error;
-  return fs::equivalent(input.str(), output.str(), error);
-}
-
 // The mark goes directly behind the word: '\', the command, and in braces the
 // stored entry's index form as it stands in the LW file, or its key when it has none.
 // A mark is put in one piece when it fits a small buffer, as nearly all do, since a
@@ -300,7 +289,7 @@ void ListOfWords::mark(CString& name) {
   CString output_name(name);
   appendext(name, "TEX");
   changeext(output_name, output_extension->str());
-  if (same_file(name, output_name)) fail_same_file();
+  if (same_file(name.str(), output_name.str())) fail_same_file();
   if (!input.open(name.str())) fail_open_tex(name.str());
   if (!output.begin(output_name.str())) fail_open_output(output_name.str());
   output.mode_from(name.str());
