@@ -259,8 +259,6 @@ inline bool is_white_space(int c) {
   return c == ' ' || c == '\n' || c == '\t' || c == '\v' || c == '\f' || c == '\r';
 }
 
-inline bool is_letter(int c) { return c > 0 && isletter(static_cast<unsigned char>(c)); }
-
 }  // namespace
 
 int TString::getch_utf8() {
@@ -298,7 +296,7 @@ const ByteClass* byte_classes() {
       else if (c == '\\')
         classes[c] = kEscape;
       else
-        classes[c] = is_letter(c) ? kLetter : kPassedOver;
+        classes[c] = is_word_letter(c) ? kLetter : kPassedOver;
     }
     made_for = isletter;
   }
@@ -501,7 +499,7 @@ int TString::getword_by_characters() {
       skip_comment();
     } else if (current == '\\') {
       current = skip_control_sequence();
-    } else if (is_letter(current)) {
+    } else if (is_word_letter(current)) {
       take_word_by_characters(current);
       return 1;
     }
@@ -519,8 +517,8 @@ void TString::skip_comment() {
 // '%' or '\' there opens nothing. Returns the last byte read (-1 at the end).
 int TString::skip_control_sequence() {
   int c = getch();
-  if (!is_letter(c)) return c;
-  do c = getch(); while (is_letter(c));
+  if (!is_word_letter(c)) return c;
+  do c = getch(); while (is_word_letter(c));
   return c;
 }
 
@@ -530,7 +528,7 @@ void TString::take_word_by_characters(int first_letter) {
   char* buffer = work.bytes();
   buffer[used++] = static_cast<char>(first_letter);
   std::size_t length;
-  for (int next = peekch(length); is_letter(next); next = peekch(length)) {
+  for (int next = peekch(length); is_word_letter(next); next = peekch(length)) {
     if (used + 1 == work.capacity()) {
       work.reserve(used + 2);
       buffer = work.bytes();

@@ -71,6 +71,9 @@ bool equality_form(const char* word, std::size_t length, char* form);
 /// among those gets 0. Sorting compares these numbers first, with no look at the words.
 std::uint64_t collation_prefix(const char* word);
 
+/// True for a letter of words by the active letter test; never for the NUL or -1.
+inline bool is_word_letter(int c) { return c > 0 && isletter(static_cast<unsigned char>(c)); }
+
 std::uint8_t iscsletter(unsigned char c);
 std::uint8_t isenletter(unsigned char c);
 int cscompare(const char* a, const char* b);

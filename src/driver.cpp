@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "bsortarr.h"
+#include "charclass.h"
 #include "csort.h"
 #include "dictionary.h"
 #include "guard.h"
@@ -65,14 +66,12 @@ const char* dictionary_name = nullptr;
   end_run(kExitError);
 }
 
-char folded(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
 bool is_switch(const char* argument) { return argument[0] == '-' || argument[0] == '/'; }
 
 // Applies one switch argument: its letter, then the rest as the value.
 void apply_switch(const char* argument) {
   const char* value = argument[1] ? argument + 2 : argument + 1;
-  switch (folded(argument[1])) {
+  switch (ascii_lower(argument[1])) {
     case 'e':
       use_czech = 0;
       break;
@@ -110,7 +109,7 @@ void apply_switch(const char* argument) {
 bool is_command_name(const char* name) {
   if (!*name) return false;
   for (; *name; ++name)
-    if (!((*name >= 'a' && *name <= 'z') || (*name >= 'A' && *name <= 'Z'))) return false;
+    if (!is_ascii_letter(*name)) return false;
   return true;
 }
 
@@ -168,7 +167,7 @@ int run(int argc, char** argv) {
   int next = 1;
   while (next < argc && is_switch(argv[next])) apply_switch(argv[next++]);
   if (next == argc) errsee("Missing command.");
-  const char command = folded(argv[next++][0]);
+  const char command = ascii_lower(argv[next++][0]);
 
   initcs();
   LW = &make<ListOfWords>(5000, 0, 1000);

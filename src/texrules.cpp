@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "charclass.h"
 #include "messages.h"
 #include "texbuiltins.h"
 #include "textstream.h"
@@ -12,8 +13,6 @@ TexRules* tex_rules = nullptr;
 namespace {
 
 using E = EnvironmentBody;
-
-bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 // The words of a line, split at blanks and tabs.
 std::deque<std::string> words_of(const std::string& line) {

@@ -61,7 +61,6 @@ inline bool is_ascii_letter(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' 
 inline bool is_digit(int c) { return c >= '0' && c <= '9'; }
 inline bool is_blank(int c) { return c == ' ' || c == '\t'; }
 inline bool is_white(int c) { return is_blank(c) || c == '\n' || c == '\v' || c == '\f'; }
-inline bool is_word_letter(int c) { return c > 0 && isletter(static_cast<unsigned char>(c)); }
 // White space and the bytes of a number or a dimension before its unit ("-2",
 // ".5", "1,5") and the '=' of an assignment: a value expected next may still come.
 inline bool is_value_byte(int c) {
