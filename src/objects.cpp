@@ -4,6 +4,17 @@
 #include <cstdlib>
 #include <cstring>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define ZORVEN_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZORVEN_ASAN 1
+#endif
+#endif
+#ifdef ZORVEN_ASAN
+#include <sanitizer/asan_interface.h>
+#endif
+
 namespace {
 
 #ifdef ZORVEN_TEST_HOOKS
@@ -32,15 +43,18 @@ void fail_allocations_over(std::size_t bytes) { largest_allocation = bytes; }
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-#define ZORVEN_POOL_SMALL_BLOCKS 0
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ZORVEN_POOL_SMALL_BLOCKS 0
-#endif
-#endif
-#ifndef ZORVEN_POOL_SMALL_BLOCKS
-#define ZORVEN_POOL_SMALL_BLOCKS 1
+// Under AddressSanitizer the pool marks the bytes it does not hand out as poisoned:
+// free places, the rest of a block beyond the size asked for, the gap behind each
+// block and the unused end of a slab. A use after release or past the end is then
+// reported as it is for the system's blocks.
+#ifdef ZORVEN_ASAN
+constexpr std::size_t kRedZone = 8;  // a gap behind every block, never handed out
+void hide(const void* place, std::size_t size) { ASAN_POISON_MEMORY_REGION(place, size); }
+void open_up(const void* place, std::size_t size) { ASAN_UNPOISON_MEMORY_REGION(place, size); }
+#else
+constexpr std::size_t kRedZone = 0;
+void hide(const void*, std::size_t) {}
+void open_up(const void*, std::size_t) {}
 #endif
 
 // Blocks of up to 24 bytes: a list holds four per entry (the entry, its two strings
@@ -49,46 +63,57 @@ namespace {
 // and its strings side by side in memory, where one fetch brings them all. Freed
 // places are reused; slabs are kept until the end of the run. A block is told for
 // one of the slabs by its address: slabs are aligned to their size, and a small
-// table holds their numbers. Under the address sanitizer every block is allocated
-// alone, so that it can check them.
+// table holds their addresses.
 class SmallBlocks {
  public:
   static constexpr std::size_t kSize = 24;
 
-  void* take() {
+  /// A block whose first `size` bytes (at most kSize) may be used, or null.
+  void* take(std::size_t size) {
+    void* place;
     if (free_) {
-      FreePlace* place = free_;
-      free_ = place->next;
-      return place;
+      open_up(free_, sizeof(FreePlace));
+      place = free_;
+      free_ = free_->next;
+    } else {
+      if (next_ == end_ && !new_slab()) return nullptr;
+      place = next_;
+      next_ += kStride;
     }
-    if (next_ == end_ && !new_slab()) return nullptr;
-    void* place = next_;
-    next_ += kSize;
+    resize(place, size);
     return place;
   }
+  /// Lets the first `size` bytes of a taken block be used, and no more.
+  static void resize(void* block, std::size_t size) {
+    open_up(block, size);
+    hide(static_cast<char*>(block) + size, kStride - size);
+  }
   void give(void* block) {
+    open_up(block, sizeof(FreePlace));
     FreePlace* place = static_cast<FreePlace*>(block);
     place->next = free_;
     free_ = place;
+    hide(block, kStride);
   }
   bool holds(const void* block) const {
     if (!count_) return false;
-    std::uintptr_t number = reinterpret_cast<std::uintptr_t>(block) >> kSlabShift;
-    for (std::size_t i = home_of(number);; i = (i + 1) & mask_) {
-      if (numbers_[i] == number) return true;
-      if (numbers_[i] == 0) return false;
+    std::uintptr_t slab = reinterpret_cast<std::uintptr_t>(block) & ~(kSlabBytes - 1);
+    for (std::size_t i = home_of(slab);; i = (i + 1) & mask_) {
+      if (slabs_[i] == slab) return true;
+      if (slabs_[i] == 0) return false;
     }
   }
 
  private:
   static constexpr unsigned kSlabShift = 20;
   static constexpr std::size_t kSlabBytes = std::size_t{1} << kSlabShift;
+  static constexpr std::size_t kStride = kSize + kRedZone;
   struct FreePlace {
     FreePlace* next;
   };
 
-  std::size_t home_of(std::uintptr_t number) const {
-    return static_cast<std::size_t>(number * 0x9E3779B97F4A7C15ull >> 40) & mask_;
+  std::size_t home_of(std::uintptr_t slab) const {
+    return static_cast<std::size_t>((slab >> kSlabShift) * 0x9E3779B97F4A7C15ull >> 40) & mask_;
   }
 
   // Slabs are taken from the system directly: the hooks of the tests count the
@@ -97,13 +122,14 @@ class SmallBlocks {
     if ((count_ + 1) * 2 > mask_ + 1 && !grow_table()) return false;
     char* slab = static_cast<char*>(std::aligned_alloc(kSlabBytes, kSlabBytes));
     if (!slab) return false;
-    std::uintptr_t number = reinterpret_cast<std::uintptr_t>(slab) >> kSlabShift;
-    std::size_t i = home_of(number);
-    while (numbers_[i]) i = (i + 1) & mask_;
-    numbers_[i] = number;
+    std::uintptr_t address = reinterpret_cast<std::uintptr_t>(slab);
+    std::size_t i = home_of(address);
+    while (slabs_[i]) i = (i + 1) & mask_;
+    slabs_[i] = address;
     ++count_;
     next_ = slab;
-    end_ = slab + kSlabBytes / kSize * kSize;
+    end_ = slab + kSlabBytes / kStride * kStride;
+    hide(slab, kSlabBytes);
     return true;
   }
 
@@ -111,15 +137,15 @@ class SmallBlocks {
     std::size_t size = mask_ ? 2 * (mask_ + 1) : 64;
     auto* grown = static_cast<std::uintptr_t*>(std::calloc(size, sizeof(std::uintptr_t)));
     if (!grown) return false;
-    std::uintptr_t* old = numbers_;
+    std::uintptr_t* old = slabs_;
     std::size_t old_size = mask_ ? mask_ + 1 : 0;
-    numbers_ = grown;
+    slabs_ = grown;
     mask_ = size - 1;
     for (std::size_t k = 0; k < old_size; ++k) {
       if (!old[k]) continue;
       std::size_t i = home_of(old[k]);
-      while (numbers_[i]) i = (i + 1) & mask_;
-      numbers_[i] = old[k];
+      while (slabs_[i]) i = (i + 1) & mask_;
+      slabs_[i] = old[k];
     }
     std::free(old);
     return true;
@@ -128,30 +154,36 @@ class SmallBlocks {
   FreePlace* free_ = nullptr;
   char* next_ = nullptr;
   char* end_ = nullptr;
-  std::uintptr_t* numbers_ = nullptr;  // the slabs' addresses >> kSlabShift; 0: free
+  // The slabs' addresses; 0: free. Whole addresses, so that a leak checker sees the
+  // slabs as reachable.
+  std::uintptr_t* slabs_ = nullptr;
   std::size_t mask_ = 0;
   std::size_t count_ = 0;
 };
 
 SmallBlocks small_blocks;
 
-bool pooled(std::size_t size) { return ZORVEN_POOL_SMALL_BLOCKS && size <= SmallBlocks::kSize; }
+bool pooled(std::size_t size) { return size <= SmallBlocks::kSize; }
 
 }  // namespace
 
 void* allocate(std::size_t size) {
   if (allocation_fails(size)) return nullptr;
-  if (pooled(size)) return small_blocks.take();
+  if (pooled(size)) return small_blocks.take(size);
   return std::malloc(size ? size : 1);
 }
 
 // A small block keeps its place while it fits, else moves to the system's allocator.
 void* reallocate(void* block, std::size_t size) {
   if (allocation_fails(size)) return nullptr;
-  if (ZORVEN_POOL_SMALL_BLOCKS && block && small_blocks.holds(block)) {
-    if (size <= SmallBlocks::kSize) return block;
+  if (block && small_blocks.holds(block)) {
+    if (size <= SmallBlocks::kSize) {
+      SmallBlocks::resize(block, size);
+      return block;
+    }
     void* moved = std::malloc(size);
     if (!moved) return nullptr;
+    SmallBlocks::resize(block, SmallBlocks::kSize);  // its old size is not kept
     std::memcpy(moved, block, SmallBlocks::kSize);
     small_blocks.give(block);
     return moved;
@@ -160,7 +192,7 @@ void* reallocate(void* block, std::size_t size) {
 }
 
 void release(void* block) {
-  if (ZORVEN_POOL_SMALL_BLOCKS && block && small_blocks.holds(block))
+  if (block && small_blocks.holds(block))
     small_blocks.give(block);
   else
     std::free(block);

@@ -10,8 +10,13 @@
 // The arrays under the word list are here too: `Container`, `Collection`,
 // `AbstractArray` (a growable array of slots owning its elements) and `SortedArray`.
 //
-// All heap memory of the tool comes from allocate()/reallocate(), so that the tests
-// can make any allocation fail.
+// The word lists (the LW file's and the seen file's), their entries and texts, the
+// memo of the words met and the room of the sort take their memory from
+// allocate()/reallocate(), which give null when it is exhausted; the tests can make
+// any of these allocations fail. The rest (the TeX-aware scanner, its rules and the
+// definitions it reads, the guard, the replaced files, the phrases, the dictionary,
+// file names) keeps its data in standard containers, whose memory comes from
+// operator new, which throws std::bad_alloc when it is exhausted.
 #ifndef ZORVEN_OBJECTS_H_
 #define ZORVEN_OBJECTS_H_
 

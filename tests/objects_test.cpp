@@ -13,6 +13,17 @@
 #include "class.h"
 #include "objects.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define ZORVEN_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZORVEN_TEST_ASAN 1
+#endif
+#endif
+#ifdef ZORVEN_TEST_ASAN
+#include <sanitizer/asan_interface.h>
+#endif
+
 namespace {
 
 TEST(ErrorObject, IsTheOneObjectOfClassError) {
@@ -97,6 +108,51 @@ TEST(HeapBlocks, KeepTheirBytesWhateverTheirSize) {
   release(again);
   release(nullptr);
 }
+
+#ifdef ZORVEN_TEST_ASAN
+// Under AddressSanitizer the small blocks, which share slabs, are checked as the
+// system's blocks are: a released block and the bytes past a block's size are
+// poisoned, a block taken again is usable through its size, and a write to a
+// released block is reported.
+TEST(HeapBlocks, AddressSanitizerFindsUseAfterReleaseAndOverruns) {
+  const std::size_t sizes[] = {1, 7, 8, 16, 23, 24};
+  auto usable = [](const char* block, std::size_t size) {
+    return __asan_region_is_poisoned(const_cast<char*>(block), size) == nullptr;
+  };
+  auto poisoned = [](const char* block, std::size_t size) {
+    for (std::size_t i = 0; i < size; ++i)
+      if (!__asan_address_is_poisoned(block + i)) return false;
+    return true;
+  };
+  for (int round = 0; round < 2; ++round) {  // the second round reuses the released places
+    SCOPED_TRACE(round ? "taken again" : "new");
+    std::vector<char*> blocks;
+    for (std::size_t size : sizes) {
+      SCOPED_TRACE(size);
+      char* block = static_cast<char*>(allocate(size));
+      ASSERT_NE(block, nullptr);
+      EXPECT_TRUE(usable(block, size));
+      EXPECT_TRUE(__asan_address_is_poisoned(block + size)) << "the byte past the end";
+      blocks.push_back(block);
+    }
+    char* grown = static_cast<char*>(reallocate(blocks[0], 20));
+    EXPECT_TRUE(usable(grown, 20)) << "grown in place";
+    EXPECT_TRUE(__asan_address_is_poisoned(grown + 20));
+    blocks[0] = grown;
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+      release(blocks[i]);
+      EXPECT_TRUE(poisoned(blocks[i], sizes[i])) << "released, size " << sizes[i];
+    }
+  }
+  EXPECT_DEATH(
+      {
+        char* block = static_cast<char*>(allocate(16));
+        release(block);
+        static_cast<volatile char*>(block)[3] = 'x';
+      },
+      "AddressSanitizer: use-after-poison");
+}
+#endif
 
 TEST(Creation, YieldsTheErrorObjectWhenMemoryIsExhausted) {
   fail_allocation_at(1);
