@@ -712,9 +712,8 @@ void TexScanner::take_control_word_name() {
     const char* bytes = nullptr;
     const std::size_t available = in_.buffered(bytes);
     if (available == 0) return;
-    std::size_t count = 0;
-    while (count < available && (is_ascii_letter(bytes[count]) || (bytes[count] == '@' && at_letter_)))
-      ++count;
+    std::size_t count = 0;  // the zero byte behind the buffer ends the name
+    while (is_ascii_letter(bytes[count]) || (bytes[count] == '@' && at_letter_)) ++count;
     const std::size_t kept = std::min(count, sizeof name_ - std::min(name_length_, sizeof name_));
     std::memcpy(name_ + std::min(name_length_, sizeof name_), bytes, kept);
     name_length_ += count;
