@@ -221,9 +221,9 @@ class NewWords {
 
 }  // namespace
 
-// Sorting the new elements and merging them with the held ones needs room for two
-// keyed copies of the new ones; without it they go in one by one, which gives the
-// same list.
+// Sorting the new elements and merging them with the held ones needs room for the
+// new ones with their sort keys and half as many spare places (sorting_room());
+// without it they go in one by one, which gives the same list.
 void BSortedArray::mergePending() {
   std::size_t fresh = pending;
   if (fresh == 0) return;

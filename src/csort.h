@@ -8,8 +8,9 @@
 // and plain unsigned byte order. Under both, the tie of a phrase key comes before
 // every letter.
 //
-// initcs() chooses once, from use_czech, and points `isletter` and `compare` at
-// the chosen test and comparison; the rest of the tool only calls those two.
+// initcs() points `isletter` and `compare` at the test and comparison that use_czech
+// chooses (call it again after changing use_czech); the rest of the tool only calls
+// those two.
 #ifndef ZORVEN_CSORT_H_
 #define ZORVEN_CSORT_H_
 

@@ -166,7 +166,8 @@ class Container : public Object {
   std::size_t itemsInContainer = 0;
 };
 
-// A container that takes elements in and finds them; the sorted arrays supply both.
+// The containers that take elements in and find them: a name in the class tree with
+// no members of its own, since the sorted arrays supply both.
 class Collection : public Container {};
 
 // A growable array of slots indexed from `lowerbound` to `upperbound`. It owns its
