@@ -114,7 +114,8 @@ TexScanner::TexScanner(InFile& in, OutFile* out, const TexRules& rules, MarkWrit
   word_.resize(64);
   for (int c = 0; c < 256; ++c) {
     byte_flags_[c] = (is_white(c) ? kWhiteByte : 0) | (is_blank(c) ? kBlankByte : 0) |
-                     (is_blank(c) || c == '~' ? kTieByte : 0) | (is_value_byte(c) ? kValueByte : 0) |
+                     (is_blank(c) || c == '~' ? kTieByte : 0) |
+                     (is_value_byte(c) ? kValueByte : 0) |
                      (is_digit(c) || c == '^' ? kGlueByte : 0) |
                      (c == '\\' || (use_utf8 && c >= 0x80) ? kWordBreakByte : 0);
     set_class(static_cast<unsigned char>(c), base_class(c));

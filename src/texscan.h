@@ -83,7 +83,9 @@ class TexScanner {
     hold_word();
     return 1;
   }
-  /// Hands each further word to `take(word, length)`, as a loop over getword().
+  /// Hands each further word to `take(word, length)`, as a loop over getword()
+  /// would. `take` is called from within the scan: of the scanner it may use only
+  /// place_mark(), follows_previous_word(), str() and wordLength().
   template <class Take>
   void each_word(Take take) {
     take_ = &call<Take, void>;
@@ -93,6 +95,7 @@ class TexScanner {
   }
   /// The same for the words of which `wanted(word, length)` is true; `wanted` gets
   /// the word's bytes where they lie in the input, and only a wanted word is copied.
+  /// `wanted` uses nothing of the scanner.
   template <class Take, class Wanted>
   void each_word(Take take, Wanted wanted) {
     take_ = &call<Take, void>;
