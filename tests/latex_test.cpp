@@ -128,6 +128,8 @@ TEST(LatexMark, RefusesIndexFormsThatWouldBreakTheText) {
        "LW file book.LW, line 1: the index form has unbalanced braces.\n"},
       {"an escaped opening brace alone", "word \\{\n",
        "LW file book.LW, line 1: the index form has unbalanced braces.\n"},
+      {"braces that balance only where no backslash escapes", "word {\\}\n",
+       "LW file book.LW, line 1: the index form has unbalanced braces.\n"},
       {"escaped specials", "word 50\\% \\#1 a\\\\\n", ""},
       {"a comment character", "% list\nword 50%\n",
        "LW file book.LW, line 2: the index form would break the TeX text.\n"},

@@ -193,6 +193,8 @@ const std::vector<TexCase>& tex_cases() {
        "\\section{Trees\n\n\\index{Trees}x\\index{x}"},
       {"an unended verbatim runs to the end", "\\begin{verbatim}\nx\n\\end{verbatm} y", {},
        "\\begin{verbatim}\nx\n\\end{verbatm} y"},
+      {"verbatim ends at the second of two backslashes", "\\begin{verbatim}x\\\\end{verbatim} y",
+       {"y"}, "\\begin{verbatim}x\\\\end{verbatim} y\\index{y}"},
       {"\\verb runs to the end of its line", "\\verb|x y\nz", {"z"}, "\\verb|x y\nz\\index{z}"},
       {"an \\end without a \\begin", "a \\end{itemize} b }} c", {"a", "b", "c"},
        "a\\index{a} \\end{itemize} b\\index{b} }} c\\index{c}"},
