@@ -107,32 +107,11 @@ void append_utf8(std::string& text, char32_t code_point) {
 // The code point of the UTF-8 sequence at `at` (advanced past it), or false for an
 // invalid, overlong or truncated sequence or a surrogate.
 bool next_code_point(const std::string& utf8, std::size_t& at, char32_t& code_point) {
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(utf8[i]); };
-  const unsigned char lead = byte(at);
-  std::size_t size;
-  char32_t smallest;
-  if (lead < 0x80) {
-    code_point = lead;
-    ++at;
-    return true;
-  } else if ((lead & 0xE0) == 0xC0) {
-    size = 2, code_point = lead & 0x1F, smallest = 0x80;
-  } else if ((lead & 0xF0) == 0xE0) {
-    size = 3, code_point = lead & 0x0F, smallest = 0x800;
-  } else if ((lead & 0xF8) == 0xF0) {
-    size = 4, code_point = lead & 0x07, smallest = 0x10000;
-  } else {
+  std::size_t length;
+  if (!decode_code_point(reinterpret_cast<const unsigned char*>(utf8.data()) + at,
+                         utf8.size() - at, code_point, length))
     return false;
-  }
-  if (utf8.size() - at < size) return false;
-  for (std::size_t i = 1; i < size; ++i) {
-    if ((byte(at + i) & 0xC0) != 0x80) return false;
-    code_point = (code_point << 6) | (byte(at + i) & 0x3F);
-  }
-  if (code_point < smallest || code_point > 0x10FFFF ||
-      (code_point >= 0xD800 && code_point <= 0xDFFF))
-    return false;
-  at += size;
+  at += length;
   return true;
 }
 

@@ -45,31 +45,39 @@ bool is_continuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
 
 }  // namespace
 
+bool decode_code_point(const unsigned char* bytes, std::size_t available, char32_t& code_point,
+                       std::size_t& length) {
+  const unsigned char lead = bytes[0];
+  std::size_t size;
+  char32_t value;
+  char32_t smallest;
+  if (lead < 0x80) {
+    size = 1, value = lead, smallest = 0;
+  } else if ((lead & 0xE0) == 0xC0) {
+    size = 2, value = lead & 0x1F, smallest = 0x80;
+  } else if ((lead & 0xF0) == 0xE0) {
+    size = 3, value = lead & 0x0F, smallest = 0x800;
+  } else if ((lead & 0xF8) == 0xF0) {
+    size = 4, value = lead & 0x07, smallest = 0x10000;
+  } else {
+    return false;
+  }
+  if (available < size) return false;
+  for (std::size_t i = 1; i < size; ++i) {
+    if (!is_continuation(bytes[i])) return false;
+    value = (value << 6) | (bytes[i] & 0x3F);
+  }
+  if (value < smallest || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return false;
+  code_point = value;
+  length = size;
+  return true;
+}
+
 unsigned char decode_utf8(const unsigned char* bytes, std::size_t available, std::size_t& length) {
   length = 1;
-  const unsigned char lead = bytes[0];
-  if (lead < 0x80) return lead;
-  std::size_t size;
+  if (bytes[0] < 0x80) return bytes[0];
   char32_t code_point;
-  char32_t smallest;
-  if ((lead & 0xE0) == 0xC0) {
-    size = 2, code_point = lead & 0x1F, smallest = 0x80;
-  } else if ((lead & 0xF0) == 0xE0) {
-    size = 3, code_point = lead & 0x0F, smallest = 0x800;
-  } else if ((lead & 0xF8) == 0xF0) {
-    size = 4, code_point = lead & 0x07, smallest = 0x10000;
-  } else {
-    return kNoLetter;
-  }
-  if (available < size) return kNoLetter;
-  for (std::size_t i = 1; i < size; ++i) {
-    if (!is_continuation(bytes[i])) return kNoLetter;
-    code_point = (code_point << 6) | (bytes[i] & 0x3F);
-  }
-  if (code_point < smallest || code_point > 0x10FFFF ||
-      (code_point >= 0xD800 && code_point <= 0xDFFF))
-    return kNoLetter;
-  length = size;
+  if (!decode_code_point(bytes, available, code_point, length)) return kNoLetter;
   return kamenicky_of(code_point);
 }
 

@@ -20,6 +20,12 @@ extern std::uint8_t use_utf8;
 /// The internal byte given to a character that can be no letter.
 constexpr unsigned char kNoLetter = 0xFF;
 
+/// The code point of the UTF-8 sequence at `bytes` (`available` of them, at least 1)
+/// and its length in bytes; false for an invalid, overlong or truncated sequence or
+/// a surrogate, with nothing stored.
+bool decode_code_point(const unsigned char* bytes, std::size_t available, char32_t& code_point,
+                       std::size_t& length);
+
 /// Reads the character at `bytes` (`available` of them, at least 1): stores its
 /// length in bytes (1 for an invalid or truncated sequence, an overlong form or a
 /// surrogate) and returns its internal byte: the ASCII byte itself, the Kamenický
