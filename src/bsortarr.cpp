@@ -224,16 +224,13 @@ class NewWords {
 // Sorting the new elements and merging them with the held ones needs room for the
 // new ones with their sort keys and half as many spare places (sorting_room());
 // without it they go in one by one, which gives the same list.
-void BSortedArray::mergePending() {
+std::size_t BSortedArray::mergePending() {
   std::size_t fresh = pending;
-  if (fresh == 0) return;
+  if (fresh == 0) return 0;
   pending = 0;
   std::size_t held = static_cast<std::size_t>(lastElementIndex - lowerbound + 1);
   auto* keyed = static_cast<Keyed<Object*>*>(allocate(sorting_room(fresh) * sizeof(Keyed<Object*>)));
-  if (!keyed) {
-    addEachInTurn(held, fresh);
-    return;
-  }
+  if (!keyed) return addEachInTurn(held, fresh);
   Object** set_aside = slots + held;
   for (std::size_t i = 0; i < fresh; ++i) {
     keyed[i] = Keyed<Object*>{sortKey(sortable(set_aside[i])), set_aside[i]};
@@ -242,22 +239,25 @@ void BSortedArray::mergePending() {
   auto before = [](Object* a, Object* b) { return precedes(sortable(a), sortable(b)); };
   std::size_t kept = sort_distinct(keyed, fresh, before, [](Object* repeat) { delete repeat; });
   SetAside sorted(keyed, kept);
-  mergeFromBack(held, sorted);
+  std::size_t dropped = fresh - kept + mergeFromBack(held, sorted);
   release(keyed);
+  return dropped;
 }
 
 // Each element set aside is taken out of its slot, then destroyed when an equal one
 // is held, else added; an add() only writes slots already taken out.
-void BSortedArray::addEachInTurn(std::size_t held, std::size_t fresh) {
+std::size_t BSortedArray::addEachInTurn(std::size_t held, std::size_t fresh) {
+  std::size_t dropped = 0;
   for (std::size_t k = 0; k < fresh; ++k) {
     Object*& slot = slots[held + k];
     Sortable& element = static_cast<Sortable&>(*slot);
     slot = &ZERO;
-    if (isError(findMember(element)))
-      BSortedArray::add(element);
-    else
+    if (!addIfLacking(element, [&]() -> Sortable& { return element; })) {
       delete &element;
+      ++dropped;
+    }
   }
+  return dropped;
 }
 
 // Merges from the back, into the free slots after the held elements: each new one,
@@ -268,7 +268,7 @@ void BSortedArray::addEachInTurn(std::size_t held, std::size_t fresh) {
 // one by one, each fetched from memory well before it is compared, since in a long
 // list it is the fetching, not the comparing, that costs.
 template <class NewOnes>
-void BSortedArray::mergeFromBack(std::size_t held, const NewOnes& fresh_ones) {
+std::size_t BSortedArray::mergeFromBack(std::size_t held, const NewOnes& fresh_ones) {
   const std::size_t fresh = fresh_ones.count();
   const bool step_by_step = fresh * 64 >= held;
   constexpr Index kAhead = 8;  // elements fetched before their turn
@@ -306,6 +306,7 @@ void BSortedArray::mergeFromBack(std::size_t held, const NewOnes& fresh_ones) {
   }
   itemsInContainer += kept - held;
   lastElementIndex += static_cast<Index>(kept - held);
+  return dropped;
 }
 
 // The slots grow first for every word, so that a list that cannot grow ends the run
@@ -320,7 +321,7 @@ void ListOfWords::addWords(const char* const* words, std::size_t count) {
   if (!keyed) {
     for (std::size_t i = 0; i < count; ++i) {
       scratch.setkey(words[i]);
-      if (isError(findMember(scratch))) add(make<Entry>(scratch));
+      addCopyIfLacking(scratch);
     }
     return;
   }
@@ -333,6 +334,13 @@ void ListOfWords::addWords(const char* const* words, std::size_t count) {
   NewWords sorted(keyed, distinct, scratch);
   mergeFromBack(held, sorted);
   release(keyed);
+}
+
+void ListOfWords::addCopy(const Entry& entry) {
+  if (pendingCount() == 0 && (lastElementIndex < lowerbound || followsLast(entry)))
+    append(make<Entry>(entry));
+  else
+    addPending(make<Entry>(entry));
 }
 
 const void* ListOfWords::comparedBytes(const Object& element) const {

@@ -16,6 +16,7 @@
 
 #include "class.h"
 #include "objects.h"
+#include "replacement.h"
 #include "wordmemo.h"
 
 class BSortedArray : public SortedArray {
@@ -32,9 +33,21 @@ class BSortedArray : public SortedArray {
   void addPending(Sortable& element);
   /// Puts the elements set aside in their places: of equal ones the first set aside
   /// is kept, and one equal to an element already held is destroyed; the order is
-  /// that of one add() after a failed findMember() for each, in turn. Must be called
-  /// before the array is printed.
-  void mergePending();
+  /// that of addIfLacking() for each, in turn. Must be called before the array is
+  /// printed. Returns how many were destroyed as equal to another.
+  std::size_t mergePending();
+  /// How many elements are set aside.
+  std::size_t pendingCount() const { return pending; }
+  /// Adds the element that `make()` gives unless one equal to `probe` is held (the
+  /// elements set aside merged first): true when it was added. One binary search and
+  /// a tail move; for many at once, addPending() and mergePending() take n log n.
+  template <class Make>
+  bool addIfLacking(const Sortable& probe, Make make) {
+    if (pending) mergePending();
+    if (!isError(findMember(probe))) return false;
+    add(make());
+    return true;
+  }
   /// True when `probe` comes after the last element (an LW file in order gives
   /// only such entries); false for an empty array.
   bool followsLast(const Sortable& probe) const {
@@ -58,14 +71,15 @@ class BSortedArray : public SortedArray {
   virtual const void* comparedBytes(const Object& element) const { return &element; }
   /// Merges the new ones that `fresh_ones` gives, sorted and distinct, with the
   /// `held` elements; the slots must have room for all of them (bsortarr.cpp).
+  /// Returns how many of the new ones it dropped as equal to a held one.
   template <class NewOnes>
-  void mergeFromBack(std::size_t held, const NewOnes& fresh_ones);
+  std::size_t mergeFromBack(std::size_t held, const NewOnes& fresh_ones);
 
  private:
   const Sortable& sortableAt(Index index) const {
     return static_cast<const Sortable&>(objectAt(index));
   }
-  void addEachInTurn(std::size_t held, std::size_t fresh);
+  std::size_t addEachInTurn(std::size_t held, std::size_t fresh);
 
   std::size_t pending = 0;  // elements set aside, in the slots after the last one
 };
@@ -90,6 +104,16 @@ class ListOfWords : public BSortedArray {
     return static_cast<Entry&>(objectAt(lowerbound + static_cast<Index>(position)));
   }
 
+  /// Adds a copy of `entry` unless an equal one is held or was given before it: at
+  /// once while the entries come in order, else set aside (from the first one out of
+  /// order on) until mergePending(), which then counts the repeats. Entries in any
+  /// order so take n log n, in order n. Ends the run as add() and make() do.
+  void addCopy(const Entry& entry);
+  /// Adds a copy of `entry` at once unless an equal one is held: true when added.
+  bool addCopyIfLacking(const Entry& entry) {
+    return addIfLacking(entry, [&]() -> Sortable& { return make<Entry>(entry); });
+  }
+
   /// Asked by makelist for every word the list lacks, when set (switch -k); not owned.
   AddFilter* filter = nullptr;
 
@@ -108,6 +132,10 @@ class ListOfWords : public BSortedArray {
   /// Writes the list to the LW file `name`, replacing it only once it is complete
   /// and keeping the old file as NAME~.
   void writeto(CString& name);
+  /// Writes the list into `file`, to replace the LW file `name` once the caller
+  /// commits it: the new file complete and on disk, a copy of the old one made to
+  /// take the place of NAME~. Ends the run as writeto() does when it cannot.
+  void writeto(CString& name, Replacement& file);
   /// Adds each of the `count` words, given in the order met, that the list lacks:
   /// of equal ones the first, as new entries, with one sort and one merge. Ends the
   /// run with "Error:  Out of Memory" when the slots cannot grow for all of them, or

@@ -214,6 +214,27 @@ void take_phrase_key(const char*& p, char*& key_end) {
   }
 }
 
+// True when the line at `p`, which gives no key, holds a letter anywhere and does
+// not read as a comment behind tabs and blanks: the author meant an entry there.
+bool holds_letters_not_commented(const char* p) {
+  const char* first = p;
+  while (*first == ' ' || *first == '\t') ++first;
+  if (*first == '%') return false;
+  for (std::size_t length; *p; p += length)
+    if (isletter(character_at(p, length))) return true;
+  return false;
+}
+
+// True when bytes above 0x20 follow the blanks and tabs at `p`.
+bool has_form_after_blanks(const char* p) {
+  while (*p == ' ' || *p == '\t') ++p;
+  return byte_at(p) > 0x20;
+}
+
+void count_unread(unsigned long& count, unsigned long& first, const unsigned long* lines) {
+  if (count++ == 0) first = lines ? *lines : 0;
+}
+
 }  // namespace
 
 // The reader is lenient, since authors edit the file by hand. On each line:
@@ -225,7 +246,7 @@ void take_phrase_key(const char*& p, char*& key_end) {
 // possibly empty; the rest of the line is ignored. Under -u the letters of the key
 // are UTF-8 characters, turned into the internal form in place (never longer),
 // while the index form keeps its bytes.
-int Entry::read(InFile& in, unsigned long* lines) {
+int Entry::read(InFile& in, unsigned long* lines, Unread* unread) {
   while (read_line(in)) {
     if (lines) ++*lines;
     char* p = work.bytes();
@@ -234,11 +255,17 @@ int Entry::read(InFile& in, unsigned long* lines) {
     char* key_start = p;
     char* key_end = p;
     const char* at = p;
-    if (take_letters(at, key_end) == 0) continue;
+    if (take_letters(at, key_end) == 0) {
+      if (unread && holds_letters_not_commented(p))
+        count_unread(unread->without_entry, unread->first_without_entry, lines);
+      continue;
+    }
     if (read_phrase_keys) take_phrase_key(at, key_end);
     p += at - p;
     while (byte_at(p) > 0x20) ++p;
     while (*p == ' ') ++p;
+    if (unread && *p == '\t' && has_form_after_blanks(p))
+      count_unread(unread->forms_after_tab, unread->first_form_after_tab, lines);
     char* form_start = p;
     while (byte_at(p) > 0x20) ++p;
     *p = '\0';

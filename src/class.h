@@ -62,10 +62,19 @@ class Entry : public Sortable {
   /// The key becomes the word, the index form the empty text.
   void setkey(const String& word) { setkey(word.str()); }
   void setkey(const char* word);
+  /// What the lines read so far held that the reader passes over, for warnings:
+  /// how many of each kind, and the number (as counted in `*lines`) of the first.
+  struct Unread {
+    unsigned long without_entry = 0;  // lines with letters after a non-letter, no key
+    unsigned long first_without_entry = 0;
+    unsigned long forms_after_tab = 0;  // index forms behind a tab, not read
+    unsigned long first_form_after_tab = 0;
+  };
   /// Reads the next LW line that holds an entry into this one: 1, or 0 at the end
   /// of the file. Ends the run with "Can't read from input file." on a read error.
-  /// Counts the lines it reads in `*lines` when given.
-  int read(InFile& in, unsigned long* lines = nullptr);
+  /// Counts the lines it reads in `*lines` when given, and what they held that it
+  /// passed over in `*unread` when given (with `lines`).
+  int read(InFile& in, unsigned long* lines = nullptr, Unread* unread = nullptr);
 
   const CString& getkey() const { return *key; }
   /// The index form: the empty text when the entry has none.

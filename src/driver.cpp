@@ -18,6 +18,7 @@
 #include "low.h"
 #include "messages.h"
 #include "phrases.h"
+#include "replacement.h"
 #include "seen.h"
 #include "texdefs.h"
 #include "texrules.h"
@@ -151,6 +152,10 @@ void set_test_hooks() {
     long signal = hook_setting("ZORVEN_RAISE_SIGNAL");
     raise_after_writes(n, signal > 0 ? static_cast<int>(signal) : SIGTERM);
   }
+  if (long n = hook_setting("ZORVEN_RAISE_BEFORE_RENAME"); n > 0) {
+    long signal = hook_setting("ZORVEN_RAISE_SIGNAL");
+    raise_before_rename(n, signal > 0 ? static_cast<int>(signal) : SIGTERM);
+  }
   if (long n = hook_setting("ZORVEN_FAIL_NEW_OVER"); n > 0) new_limit = static_cast<std::size_t>(n);
 }
 #endif
@@ -214,8 +219,13 @@ int run(int argc, char** argv) {
   if (dictionary) fill_forms(*LW, listed_before, *dictionary);
   if (seen) seen_words->report_refused();
   if (seen) seen_words->prepare(lw_name);
-  if (command != 'm') LW->writeto(lw_name);
-  if (seen) seen_words->write(*LW);
+  if (command != 'm' && !seen) LW->writeto(lw_name);
+  if (seen) {
+    // Both files are written whole before either takes its place.
+    Replacement list_file;
+    LW->writeto(lw_name, list_file);
+    seen_words->write(*LW, list_file, lw_name);
+  }
   note_guessed_commands(guessed_commands);
 
   say("ZORVEN finished.\n");
@@ -229,6 +239,9 @@ int run(int argc, char** argv) {
 // temporary file is removed. An exception that cannot travel up to here (out of a
 // destructor) ends it so too.
 int main(int argc, char** argv) {
+  // A reader of the messages that goes away must not end the run: writes to a
+  // closed pipe then fail, and the messages are lost, while the files are written.
+  std::signal(SIGPIPE, SIG_IGN);
 #ifdef ZORVEN_TEST_HOOKS
   set_test_hooks();
 #endif

@@ -80,18 +80,6 @@ void report_dropped(const InFile& file, const CString& name) {
   warn_dropped(name.str(), file.lone_carriage_returns(), file.cut_at());
 }
 
-// Adds a copy of `probe` unless an equal entry is listed; true when it was added.
-// A list read in its own order only ever grows at its end, found with one comparison.
-bool add_if_new(ListOfWords& list, const Entry& probe) {
-  if (list.followsLast(probe)) {
-    list.append(make<Entry>(probe));
-    return true;
-  }
-  if (!isError(list.findMember(probe))) return false;
-  list.add(make<Entry>(probe));
-  return true;
-}
-
 // True when the braces of `form` balance; with `escapes`, a backslash hides the byte
 // after it.
 bool braces_balance(const char* form, bool escapes) {
@@ -121,9 +109,14 @@ bool specials_escaped(const char* form) {
   return true;
 }
 
-// Ends the run unless the marks of `form` cannot break the text: its braces balance
-// both as TeX reads an argument (a backslash escapes the next byte) and as it reads
-// an index entry written directly (every brace counts), and its specials are escaped.
+// True when the marks of `form` cannot break the text: its braces balance both as
+// TeX reads an argument (a backslash escapes the next byte) and as it reads an index
+// entry written directly (every brace counts), and its specials are escaped.
+bool form_cannot_break(const char* form) {
+  return braces_balance(form, true) && braces_balance(form, false) && specials_escaped(form);
+}
+
+// Ends the run, naming the line, for a form that form_cannot_break() refuses.
 void refuse_breaking_form(const char* form, const CString& name, unsigned long line) {
   if (!braces_balance(form, true) || !braces_balance(form, false))
     fail_breaking_form(name.str(), line);
@@ -132,36 +125,50 @@ void refuse_breaking_form(const char* form, const CString& name, unsigned long l
 
 }  // namespace
 
+// The entries are taken in the file's order, a list out of order sorted once at the
+// end, so any order reads in n log n. Repeated keys are told of once, before what the
+// reader passed over; a form that ends the run first tells of the repeats before it.
 void ListOfWords::readfrom(CString& name, bool refuse_breaking_forms) {
   Entry scratch;
   appendext(name, "LW");
   InFile file;
   if (!file.open(name.str())) fail_open_lw_read(name.str());
   say("Reading list of words from file ", name.str(), "\n");
-  bool duplicate_noticed = false;
   unsigned long line = 0;
-  while (scratch.read(file, &line)) {
-    if (refuse_breaking_forms) refuse_breaking_form(scratch.getindexform().str(), name, line);
-    if (add_if_new(*this, scratch) || duplicate_noticed) continue;
-    say("Ignoring duplicated entries in LW file.\n");
-    duplicate_noticed = true;
+  Entry::Unread unread;
+  auto tell_repeats = [this] {
+    if (mergePending() > 0) say("Ignoring duplicated entries in LW file.\n");
+  };
+  while (scratch.read(file, &line, &unread)) {
+    if (refuse_breaking_forms && !form_cannot_break(scratch.getindexform().str())) {
+      tell_repeats();
+      refuse_breaking_form(scratch.getindexform().str(), name, line);
+    }
+    addCopy(scratch);
   }
+  tell_repeats();
   report_dropped(file, name);
+  warn_lines_without_entry(name.str(), unread.without_entry, unread.first_without_entry);
+  warn_forms_after_tab(name.str(), unread.forms_after_tab, unread.first_form_after_tab);
 }
 
 // The list goes to a new file that replaces the LW file only once it is whole and
-// on disk, after the old list has been kept as NAME~: neither a failed run nor a
-// mistaken command loses the author's list.
+// on disk, with the old list kept as NAME~ in the same step: neither a failed run
+// nor a mistaken command loses the author's list.
 void ListOfWords::writeto(CString& name) {
-  appendext(name, "LW");
   Replacement file;
+  writeto(name, file);
+  if (!file.commit()) fail_close_lw(name.str());
+}
+
+void ListOfWords::writeto(CString& name, Replacement& file) {
+  appendext(name, "LW");
   if (!file.begin(name.str())) fail_open_lw_write(name.str());
   say("Writing list of words to file ", name.str(), "\n");
   printContentsOn(file.out());
   if (!file.finish()) fail_close_lw(name.str());
   const std::string backup = std::string(name.str()) + "~";
   if (!file.keep_old_as(backup.c_str())) fail_backup(backup.c_str());
-  if (!file.commit()) fail_close_lw(name.str());
 }
 
 // ---------------------------------------------------------------------------

@@ -97,6 +97,29 @@ void warn_dropped(const char* name, unsigned long long lone_carriage_returns, lo
                  name, cut_at);
 }
 
+void warn_lines_without_entry(const char* name, unsigned long count, unsigned long first) {
+  if (count == 1)
+    std::fprintf(stderr, "Warning: %s: 1 line holds letters but gives no entry (the first is line %lu).\n", name,
+                 first);
+  else if (count > 1)
+    std::fprintf(stderr, "Warning: %s: %lu lines hold letters but give no entry (the first is line %lu).\n", name,
+                 count, first);
+}
+
+void warn_forms_after_tab(const char* name, unsigned long count, unsigned long first) {
+  if (count == 1)
+    std::fprintf(stderr, "Warning: %s: 1 index form follows a tab and was not read (the first is line %lu).\n",
+                 name, first);
+  else if (count > 1)
+    std::fprintf(stderr, "Warning: %s: %lu index forms follow a tab and were not read (the first is line %lu).\n",
+                 name, count, first);
+}
+
+void note_refused_words(unsigned long count) {
+  if (count == 0) return;
+  std::fprintf(stderr, "Not added again: %lu word%s deleted from the list before.\n", count, count == 1 ? "" : "s");
+}
+
 void fail_list_growth() {
   say("Error:  Out of Memory");
   end_run(kExitListFull);

@@ -62,6 +62,16 @@ extern const char kInterruptedMessage[];
 /// The run goes on.
 void warn_dropped(const char* name, unsigned long long lone_carriage_returns, long long cut_at);
 
+/// Tells, once the LW file `name` is read, of its `count` lines that hold letters
+/// but give no entry, since a byte other than a blank and a letter comes first (no
+/// warning for 0); `first` is the number of the first such line. The run goes on.
+void warn_lines_without_entry(const char* name, unsigned long count, unsigned long first);
+/// The same for `count` index forms that follow a tab, which the reader does not read.
+void warn_forms_after_tab(const char* name, unsigned long count, unsigned long first);
+/// Under -k: "Not added again: N words deleted from the list before." ("1 word" for
+/// one), when N is not 0.
+void note_refused_words(unsigned long count);
+
 /// Names, sorted by bytes, the commands without a known meaning whose arguments
 /// were taken for text and marked behind them (at most 20, then an ellipsis); says
 /// nothing when there are none. The run goes on.

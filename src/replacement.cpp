@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,7 +22,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kSlots = 3;  // the list, its backup and the seen file
+constexpr int kSlots = 4;  // the list, the seen file and a backup of each
 const char* volatile pending[kSlots] = {};
 
 void remove_pending() {
@@ -65,6 +66,20 @@ void watch_for_early_end() {
   for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&action.sa_mask, signal);
   for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
 }
+
+#ifdef ZORVEN_TEST_HOOKS
+long renames_before_raise = -1;
+int rename_signal = 0;
+
+// Counts the renames off the hook's budget; raises the signal before the one it names.
+void before_rename() {
+  if (renames_before_raise < 0 || --renames_before_raise > 0) return;
+  renames_before_raise = -1;
+  std::raise(rename_signal);
+}
+#else
+void before_rename() {}
+#endif
 
 int register_pending(const char* path) {
   for (int slot = 0; slot < kSlots; ++slot) {
@@ -176,23 +191,27 @@ bool Replacement::keep_old_as(const char* backup) {
   int old = ::open(target_.c_str(), O_RDONLY);
   if (old < 0) return false;
   struct stat status;
-  Replacement copy(kBackup);
-  bool copied = ::fstat(old, &status) == 0 && copy.begin(backup);
+  auto copy = std::make_unique<Replacement>(kBackup);
+  bool copied = ::fstat(old, &status) == 0 && copy->begin(backup);
   if (copied) {
-    copy.take_attributes(status.st_uid, status.st_gid, status.st_mode & 07777);
+    copy->take_attributes(status.st_uid, status.st_gid, status.st_mode & 07777);
     std::vector<char> block(64 * 1024);
     ssize_t got;
     while ((got = ::read(old, block.data(), block.size())) > 0)
-      copy.out().write_bytes(block.data(), static_cast<std::size_t>(got));
-    copied = got == 0 && copy.commit();
+      copy->out().write_bytes(block.data(), static_cast<std::size_t>(got));
+    copied = got == 0 && copy->finish();
   }
   ::close(old);
+  if (copied) backup_ = std::move(copy);
   return copied;
 }
 
-bool Replacement::commit() {
-  if (!finish()) return false;
-  SignalsHeld held;
+bool Replacement::commit() { return commit_together({this}) == nullptr; }
+
+// The caller holds the signals. The temporary file is no longer ours to remove once
+// it has the target's name, so it leaves the registry in the same step.
+bool Replacement::rename_in_place() {
+  before_rename();
   bool renamed = std::rename(temporary_.c_str(), target_.c_str()) == 0;
   if (!renamed) ::unlink(temporary_.c_str());
   if (slot_ >= 0) pending[slot_] = nullptr;
@@ -201,7 +220,27 @@ bool Replacement::commit() {
   return renamed;
 }
 
+Replacement* commit_together(std::initializer_list<Replacement*> files) {
+  for (Replacement* file : files) {
+    if (file->finish()) continue;
+    for (Replacement* other : files) other->abandon();
+    return file;
+  }
+  SignalsHeld held;
+  Replacement* failed = nullptr;
+  for (Replacement* file : files) {
+    if (!failed && file->backup_ && !file->backup_->rename_in_place()) failed = file;
+    file->backup_.reset();
+  }
+  for (Replacement* file : files) {
+    if (!failed && !file->rename_in_place()) failed = file;
+    if (failed) file->abandon();
+  }
+  return failed;
+}
+
 void Replacement::abandon() {
+  backup_.reset();
   disk_sync_.stop();
   if (fd_ >= 0) out_.close();
   fd_ = -1;
@@ -212,3 +251,10 @@ void Replacement::abandon() {
   pending[slot_] = nullptr;
   slot_ = -1;
 }
+
+#ifdef ZORVEN_TEST_HOOKS
+void raise_before_rename(long count, int signal) {
+  renames_before_raise = count;
+  rename_signal = signal;
+}
+#endif

@@ -11,10 +11,11 @@ std::string seen_name(const char* lw) { return std::string(lw) + ".seen"; }
 
 namespace {
 
-// Adds a copy of `word` with its key alone unless an equal key is held.
+// Adds a copy of `word` with its key alone unless an equal key is held or given
+// before (merged in at the next mergePending).
 void add_key(ListOfWords& keys, const CString& word, Entry& scratch) {
   scratch.setkey(word);
-  if (isError(keys.findMember(scratch))) keys.add(make<Entry>(scratch));
+  keys.addCopy(scratch);
 }
 
 }  // namespace
@@ -37,18 +38,22 @@ void SeenWords::read(const CString& lw) {
   Entry line;
   Entry scratch;
   while (line.read(file)) add_key(seen_, line.getkey(), scratch);
+  seen_.mergePending();
   warn_dropped(name.c_str(), file.lone_carriage_returns(), file.cut_at());
 }
 
+// The words held back are set aside as met and merged in whenever they outnumber
+// the distinct ones found before, so that counting them takes n log n.
 bool SeenWords::refuses(const Entry& word) {
   if (isError(seen_.findMember(word))) return false;
-  if (isError(refused_.findMember(word))) refused_.add(make<Entry>(word));
+  refused_.addCopy(word);
+  if (refused_.pendingCount() > refused_.count()) refused_.mergePending();
   return true;
 }
 
-void SeenWords::report_refused() const {
-  if (refused_.count() == 0) return;
-  say("Not added again: ", std::to_string(refused_.count()).c_str(), " words deleted from the list before.\n");
+void SeenWords::report_refused() {
+  refused_.mergePending();
+  note_refused_words(refused_.count());
 }
 
 void SeenWords::prepare(const CString& lw) {
@@ -58,10 +63,17 @@ void SeenWords::prepare(const CString& lw) {
   if (!file_.begin(name_.c_str())) fail_open_write(name_.c_str());
 }
 
-void SeenWords::write(const ListOfWords& list) {
+// The keys of the list, in order, join the seen ones in one merge.
+void SeenWords::write(const ListOfWords& list, Replacement& list_file, const CString& list_name) {
   Entry scratch;
   for (std::size_t i = 0; i < list.count(); ++i) add_key(seen_, list.entry(i).getkey(), scratch);
+  seen_.mergePending();
   say("Writing words seen to file ", name_.c_str(), "\n");
   seen_.printContentsOn(file_.out());
-  if (!file_.commit()) fail_close(name_.c_str());
+  if (!file_.finish()) fail_close(name_.c_str());
+  const std::string backup = name_ + "~";
+  if (!file_.keep_old_as(backup.c_str())) fail_backup(backup.c_str());
+  Replacement* failed = commit_together({&list_file, &file_});
+  if (failed == &list_file) fail_close_lw(list_name.str());
+  if (failed) fail_close(name_.c_str());
 }

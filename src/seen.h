@@ -3,10 +3,11 @@
 //
 // It lies beside the LW file, named like it (after its default extension) with
 // ".seen" added, in the LW file's layout with keys only (in UTF-8 under -u), and
-// is replaced whole like the list. `b -k` writes the list's keys into it; `a -k`
-// reads it after the list, adds a word of the TeX files only when neither the list
-// nor the seen file holds an equal key (by the active comparison), and writes it
-// back with every key of the new list added. Without -k nothing of it applies.
+// is replaced whole like the list, together with it, the one it replaces kept as
+// NAME.seen~. `b -k` writes the list's keys into it; `a -k` reads it after the list,
+// adds a word of the TeX files only when neither the list nor the seen file holds
+// an equal key (by the active comparison), and writes it back with every key of the
+// new list added. Without -k nothing of it applies.
 #ifndef ZORVEN_SEEN_H_
 #define ZORVEN_SEEN_H_
 
@@ -35,16 +36,20 @@ class SeenWords : public AddFilter {
   void read(const CString& lw);
   /// True for a word seen before; each such word is counted once.
   bool refuses(const Entry& word) override;
-  /// "Not added again: N words deleted from the list before.", when N is not 0.
-  void report_refused() const;
+  /// "Not added again: N words deleted from the list before." ("1 word" for one),
+  /// when N is not 0.
+  void report_refused();
   /// Opens the replacement of the seen file of the LW file `lw` (named as typed),
   /// before the list is written, so that a seen file that cannot be written stops
   /// the run while the list is still as it was: "Can't open file NAME for writing."
   void prepare(const CString& lw);
   /// Adds every key of `list` and writes the prepared seen file, with the message
-  /// "Writing words seen to file NAME". Ends the run with "Can't close file NAME"
-  /// when it cannot be written.
-  void write(const ListOfWords& list);
+  /// "Writing words seen to file NAME", keeping the old one as NAME~; then puts it
+  /// and `list_file`, the list written whole into its replacement (writeto), in
+  /// their places together: an interrupted run leaves both old or both new. Ends the
+  /// run with "Can't close file NAME" (or "Can't close LW file NAME" for the list,
+  /// named `list_name`) or "Can't write backup file NAME~" when it cannot.
+  void write(const ListOfWords& list, Replacement& list_file, const CString& list_name);
 
  private:
   ListOfWords& seen_;     // keys only, in order

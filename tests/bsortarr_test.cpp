@@ -461,7 +461,8 @@ struct MergeCase {
 
 }  // namespace
 
-// Setting entries aside and merging them, and adding words given as bytes, must
+// Setting entries aside and merging them, adding words given as bytes, and adding
+// copies in turn (appended while in order, set aside after), must
 // keep exactly the entries that one findMember and, when missing, one add per entry
 // keeps: the held one of equal keys, else the first set aside.
 TEST_F(WordList, MergingKeepsWhatOneAddPerEntryKeeps) {
@@ -486,11 +487,12 @@ TEST_F(WordList, MergingKeepsWhatOneAddPerEntryKeeps) {
   };
   for (const MergeCase& c : cases) {
     SCOPED_TRACE(c.name);
-    ListOfWords plain(5000, 0, 1000), merged(5000, 0, 1000), added(5000, 0, 1000);
+    ListOfWords plain(5000, 0, 1000), merged(5000, 0, 1000), added(5000, 0, 1000), copied(5000, 0, 1000);
     for (const std::string& key : c.held) {
       plain.add(new_entry(key));
       merged.add(new_entry(key));
       added.add(new_entry(key));
+      copied.add(new_entry(key));
     }
     for (const std::string& key : c.pending) {
       Entry& entry = new_entry(key);
@@ -501,12 +503,20 @@ TEST_F(WordList, MergingKeepsWhatOneAddPerEntryKeeps) {
       }
     }
     for (const std::string& key : c.pending) merged.addPending(new_entry(key));
+    for (const std::string& key : c.pending) {
+      Entry& entry = new_entry(key);
+      copied.addCopy(entry);
+      delete &entry;
+    }
     std::vector<const char*> words;
     for (const std::string& key : c.pending) words.push_back(key.c_str());
     if (c.memory_cap) fail_allocations_over(c.memory_cap);
-    merged.mergePending();
+    const std::size_t dropped = merged.mergePending();
     added.addWords(words.data(), words.size());
+    copied.mergePending();
     fail_allocations_over(0);
+    EXPECT_EQ(dropped, c.pending.size() - (plain.count() - c.held.size())) << "the repeats counted";
+    EXPECT_EQ(printed(copied), printed(plain)) << "copies taken in turn: the same";
     EXPECT_EQ(merged.count(), plain.count());
     EXPECT_EQ(printed(merged), printed(plain)) << "same keys, the first met of equal ones";
     EXPECT_EQ(added.count(), plain.count());

@@ -3,7 +3,9 @@
 // the files written before stay as they should.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "run_zorven.h"
 #include "tool_texts.h"
@@ -125,6 +127,71 @@ TEST(InjectedFailures, WriteErrorKeepsTheOldList) {
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.files, (Files{{"book.LW", files.at("book.LW")}, {"t.TEX", files.at("t.TEX")}}))
         << "the old list is intact and no temporary file is left";
+  }
+}
+
+// The standard error stream goes into a pipe whose reader quits after the first
+// line, as with `zorven ... 2>&1 | head -1`. So many TeX files give more messages
+// than a pipe holds, so later ones are surely written after the reader has gone.
+// The run must go on as without the pipe: same files, same status.
+TEST(BrokenPipe, TheRunGoesOnAsWithoutThePipe) {
+  const std::string script =
+      "{ $ZORVEN_INNER_WRAPPER \"$@\" 2>&1; echo $? >status; } |"
+      " { IFS= read -r line; printf '%s\\n' \"$line\" >&2; }\n";
+  Files files = {{"book.LW", "% the author's list\nalpha   Alpha\n"}, {"book.LW.seen", "alpha\nbeta\n"}};
+  std::vector<std::string> tex_files;
+  for (int i = 0; i < 650; ++i) {
+    std::string name = "chapter-" + std::to_string(i + 1000) + std::string(62, 'n');  // 74 bytes
+    files[name + ".TEX"] = many_words(i % 7 + 1) + " beta\n";
+    tex_files.push_back(name);
+  }
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+  } cases[] = {
+      {"a -k", {"-k", "a", "book"}}, {"b", {"b", "book"}}, {"m", {"m", "book"}},
+      {"a failing run", {"a", "missing"}},
+  };
+  const char* outer = std::getenv("ZORVEN_TEST_WRAPPER");  // e.g. valgrind, run inside the script
+  const std::string inner = outer ? outer : "";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), tex_files.begin(), tex_files.end());
+    RunResult plain = run_zorven(args, files);
+    RunOptions piped;
+    piped.environment = {"ZORVEN_INNER_WRAPPER=" + inner};
+    Files with_script = files;
+    with_script["pipe.sh"] = script;
+    ::setenv("ZORVEN_TEST_WRAPPER", "sh pipe.sh", 1);
+    RunResult run = run_zorven(args, with_script, piped);
+    if (outer)
+      ::setenv("ZORVEN_TEST_WRAPPER", outer, 1);
+    else
+      ::unsetenv("ZORVEN_TEST_WRAPPER");
+    if (plain.status == 0) {
+      EXPECT_GT(plain.err.size(), 70000u) << "more than a pipe holds";
+    }
+    EXPECT_EQ(run.err, kBanner);
+    EXPECT_EQ(run.files["status"], std::to_string(plain.status) + "\n");
+    run.files.erase("status");
+    run.files.erase("pipe.sh");
+    EXPECT_EQ(run.files, plain.files) << "the same files, and no temporary one";
+  }
+}
+
+// A SIGPIPE that comes while the files are written is ignored too.
+TEST(BrokenPipe, TheSignalIsIgnored) {
+  const Files files = {{"book.LW", "alpha\n"}, {"book.LW.seen", "alpha\nbeta\n"}, {"t.TEX", many_words(300)}};
+  RunResult plain = run_zorven({"-k", "a", "book", "t"}, files);
+  for (int bytes : {0, 30, 1000}) {
+    SCOPED_TRACE(bytes);
+    RunResult run = run_zorven({"-k", "a", "book", "t"}, files,
+                               RunOptions{{"ZORVEN_RAISE_AFTER_WRITE=" + std::to_string(bytes), "ZORVEN_RAISE_SIGNAL=13"},
+                                          {}, "", ""});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, plain.err);
+    EXPECT_EQ(run.files, plain.files);
   }
 }
 

@@ -41,21 +41,25 @@ TEST(LwFile, HandWrittenLinesGiveTheseEntries) {
     std::string lw;       // book.LW as the author left it
     std::string entries;  // the entry lines written back, plain line feeds
     bool duplicates;      // the one notice is expected
+    std::string warnings = "";  // of what the reader passed over, after the notice
   } cases[] = {
       {"the tool's own file", {}, written_list("alpha   A\nbeta   \n"), "alpha   A\nbeta   \n", false},
       {"comment lines, also after blanks", {}, "% note\n   % indented note\nword\n", "word   \n", false},
       {"leading blanks are skipped", {}, "    word   form\n", "word   form\n", false},
-      {"a tab at the start gives no entry", {}, "\tword\nother\n", "other   \n", false},
+      {"a tab at the start gives no entry", {}, "\tword\nother\n", "other   \n", false,
+       "Warning: book.LW: 1 line holds letters but gives no entry (the first is line 1).\n"},
       {"a percent after the key is the form", {}, "word % note\n", "word   %\n", false},
       {"an apostrophe ends the key, the token's rest is skipped", {}, "don't care\n", "don   care\n",
        false},
       {"a digit ends the key too", {}, "abc123 form\n", "abc   form\n", false},
-      {"a tab ends the key's token and is no blank", {}, "word\tform\n", "word   \n", false},
+      {"a tab ends the key's token and is no blank", {}, "word\tform\n", "word   \n", false,
+       "Warning: book.LW: 1 index form follows a tab and was not read (the first is line 1).\n"},
       {"only the first token after the key counts", {}, "words word other\n", "words   word\n", false},
       {"many blanks before the form", {}, "word        form\n", "word   form\n", false},
       {"the form may hold TeX", {}, "word \\emph{Word}\n", "word   \\emph{Word}\n", false},
       {"empty, blank, digit and backslash lines give nothing", {}, "\n   \n2024 year\n\\relax\nword\n",
-       "word   \n", false},
+       "word   \n", false,
+       "Warning: book.LW: 2 lines hold letters but give no entry (the first is line 3).\n"},
       {"the first of duplicated keys stays, one notice", {},
        "word first\nword second\nother\nword third\nother x\n", "other   \nword   first\n", true},
       {"keys equal by the Czech comparison are duplicates", {}, "Chrom a\nCHrom b\n", "Chrom   a\n", true},
@@ -72,7 +76,8 @@ TEST(LwFile, HandWrittenLinesGiveTheseEntries) {
        false},
       {"English rules: a key stops at the first non-ASCII byte", {"-e"}, "tiska\xA9   printer\n",
        "tiska   printer\n", false},
-      {"English rules: a key cannot begin with one", {"-e"}, "\xA9" "eka\nword\n", "word   \n", false},
+      {"English rules: a key cannot begin with one", {"-e"}, "\xA9" "eka\nword\n", "word   \n", false,
+       "Warning: book.LW: 1 line holds letters but gives no entry (the first is line 1).\n"},
       {"English rules: shortened keys become duplicates", {"-e"}, "p\xA0n   lord\np\xA0ni   lords\n",
        "p   lord\n", true},
   };
@@ -81,12 +86,62 @@ TEST(LwFile, HandWrittenLinesGiveTheseEntries) {
     std::vector<std::string> args = c.switches;
     args.insert(args.end(), {"a", "book", "e"});
     RunResult run = run_zorven(args, {{"book.LW", c.lw}, {"e.TEX", ""}});
-    EXPECT_EQ(run.err, kBanner + kReading + (c.duplicates ? kDuplicates : "") +
+    EXPECT_EQ(run.err, kBanner + kReading + (c.duplicates ? kDuplicates : "") + c.warnings +
                            "Adding words from file e.TEX to the list.\n" + kWriting + kFinished);
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.files, (Files{{"book.LW", written_list(c.entries)}, {"book.LW~", c.lw}, {"e.TEX", ""}}))
         << "the list, the old list kept, and nothing else";
+  }
+}
+
+// After reading the list, a and m tell of the lines the author typed whose words the
+// reader passes over; the run goes on as before.
+TEST(LwFile, WarnsOfWhatTheReaderPassesOver) {
+  const std::string typed = "word\n\tindented\nkey\tform\n\tmore\nother  \t form\n";
+  const std::string both =
+      "Warning: book.LW: 2 lines hold letters but give no entry (the first is line 2).\n"
+      "Warning: book.LW: 2 index forms follow a tab and were not read (the first is line 3).\n";
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;  // before "book e"
+    Files files;                    // with book.LW
+    std::string warnings;           // after the reading line
+  } cases[] = {
+      {"a: tab-indented entries and forms behind a tab, with their first lines", {"a"},
+       {{"book.LW", typed}}, both},
+      {"m: the same", {"m"}, {{"book.LW", typed}}, both},
+      {"one of each", {"a"}, {{"book.LW", "x\n-- dash\nkey \tform\n"}},
+       "Warning: book.LW: 1 line holds letters but gives no entry (the first is line 2).\n"
+       "Warning: book.LW: 1 index form follows a tab and was not read (the first is line 3).\n"},
+      {"no letters, a comment behind a tab, a tab ending the line: nothing to tell", {"a"},
+       {{"book.LW", "\t% note\n \t  % note\n\t\n 123 ()\nword\t\nkey form\tmore\n"}}, ""},
+      {"-u: a UTF-8 letter after a tab", {"-u", "a"}, {{"book.LW", "\t\xC5\x99" "eka\n"}},
+       "Warning: book.LW: 1 line holds letters but gives no entry (the first is line 1).\n"},
+      {"after the notice of duplicates and the text-mode warning", {"a"},
+       {{"book.LW", "b\na\rc\n\tx\nb\n"}},
+       kDuplicates + "Warning: book.LW: 1 carriage returns without a line feed were dropped.\n"
+                     "Warning: book.LW: 1 line holds letters but gives no entry (the first is line 3).\n"},
+      {"the seen file is not told of", {"-k", "a"},
+       {{"book.LW", "word\n"}, {"book.LW.seen", "\tzeta\nkey\tform\n"}},
+       "Reading words seen before from file book.LW.seen\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"book", "e"});
+    Files files = c.files;
+    files["e.TEX"] = "a word\n";
+    RunResult run = run_zorven(args, files);
+    const bool marking = c.args.back() == "m";
+    EXPECT_EQ(run.err.substr(0, kBanner.size() + kReading.size() + c.warnings.size()),
+              kBanner + kReading + c.warnings);
+    EXPECT_TRUE(ends_with(run.err, (marking ? processing("e.TEX", "e.new") : adding("e.TEX")) +
+                                       (marking ? "" : kWriting) +
+                                       (c.args[0] == "-k" ? "Writing words seen to file book.LW.seen\n" : "") +
+                                       kFinished))
+        << run.err;
+    EXPECT_EQ(run.status, 0);
   }
 }
 

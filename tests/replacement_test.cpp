@@ -138,6 +138,46 @@ TEST_F(Replacing, ALargeFileIsReplacedWholeOrAbandonedWithoutTrace) {
   EXPECT_EQ(names(), std::vector<std::string>{"t"});
 }
 
+// Two files and their backups change in one step, or, when one of them cannot be
+// written, none does.
+TEST_F(Replacing, FilesCommittedTogetherChangeTogether) {
+  for (bool second_fails : {false, true}) {
+    SCOPED_TRACE(second_fails ? "the second cannot be written" : "both are written");
+    file_with("old list\n", "list");
+    file_with("old seen\n", "seen");
+    file_with("earlier backup\n", "seen~");
+    Replacement list;
+    Replacement seen;
+    ASSERT_TRUE(list.begin(path("list").c_str()));
+    ASSERT_TRUE(seen.begin(path("seen").c_str()));
+    list.out().write("new list\n");
+    ASSERT_TRUE(list.finish());
+    ASSERT_TRUE(list.keep_old_as(path("list~").c_str()));
+    ASSERT_TRUE(seen.keep_old_as(path("seen~").c_str()));
+    EXPECT_EQ(contents(path("seen~")), "earlier backup\n") << "a backup waits for its file's commit";
+    EXPECT_EQ(names().size(), 3u + 4u) << "four temporary files";
+    if (second_fails) fail_writes_after(2);
+    seen.out().write("new seen\n");
+    Replacement* failed = commit_together({&list, &seen});
+    fail_writes_after(-1);
+    if (second_fails) {
+      EXPECT_EQ(failed, &seen);
+      EXPECT_EQ(contents(path("list")), "old list\n");
+      EXPECT_EQ(contents(path("seen")), "old seen\n");
+      EXPECT_EQ(contents(path("seen~")), "earlier backup\n");
+      EXPECT_EQ(names(), (std::vector<std::string>{"list", "seen", "seen~"}));
+    } else {
+      EXPECT_EQ(failed, nullptr);
+      EXPECT_EQ(contents(path("list")), "new list\r\n");
+      EXPECT_EQ(contents(path("seen")), "new seen\r\n");
+      EXPECT_EQ(contents(path("list~")), "old list\n");
+      EXPECT_EQ(contents(path("seen~")), "old seen\n");
+      EXPECT_EQ(names(), (std::vector<std::string>{"list", "list~", "seen", "seen~"}));
+    }
+    for (const char* name : {"list", "list~", "seen", "seen~"}) fs::remove(path(name));
+  }
+}
+
 TEST_F(Replacing, NoBackupWithoutAnOldFile) {
   Replacement file;
   ASSERT_TRUE(file.begin(path("t").c_str()));

@@ -3,6 +3,7 @@
 // of it happens.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -17,7 +18,8 @@ const std::string kReadingSeen = "Reading words seen before from file book.LW.se
 const std::string kWritingSeen = "Writing words seen to file book.LW.seen\n";
 
 std::string not_added(int count) {
-  return "Not added again: " + std::to_string(count) + " words deleted from the list before.\n";
+  return "Not added again: " + std::to_string(count) + (count == 1 ? " word" : " words") +
+         " deleted from the list before.\n";
 }
 
 TEST(SeenFile, WhatTheRunsReadAndWrite) {
@@ -38,7 +40,8 @@ TEST(SeenFile, WhatTheRunsReadAndWrite) {
       {"b -k replaces an older seen file", {"-K", "b", "book", "t"},
        {{"t.TEX", text}, {"book.LW.seen", written_list("zeta   \n")}}, {},
        adding("t.TEX") + kWriting + kWritingSeen + kFinished, 0,
-       {{"t.TEX", text}, {"book.LW", seen_abc}, {"book.LW.seen", seen_abc}}},
+       {{"t.TEX", text}, {"book.LW", seen_abc}, {"book.LW.seen", seen_abc},
+        {"book.LW.seen~", written_list("zeta   \n")}}},
       {"a -k adds neither listed nor seen words and counts the held-back ones",
        {"/keep", "a", "book", "t", "u"},
        {{"book.LW", "alpha   Alpha\n"}, {"book.LW.seen", seen_abc}, {"t.TEX", text + "delta beta\n"},
@@ -49,6 +52,7 @@ TEST(SeenFile, WhatTheRunsReadAndWrite) {
        {{"book.LW", written_list("alpha   Alpha\ndelta   \nepsilon   \n")},
         {"book.LW~", "alpha   Alpha\n"},
         {"book.LW.seen", written_list("alpha   \nbeta   \ndelta   \nepsilon   \ngamma   \n")},
+        {"book.LW.seen~", seen_abc},
         {"t.TEX", text + "delta beta\n"},
         {"u.TEX", "gamma epsilon\n"}}},
       {"a -k without a seen file yet", {"-k", "a", "book", "t"}, {{"book.LW", "zeta\n"}, {"t.TEX", text}}, {},
@@ -64,6 +68,7 @@ TEST(SeenFile, WhatTheRunsReadAndWrite) {
        {{"book.LW", written_list("beta   \nomega   \n")},
         {"book.LW~", "beta\nomega\n"},
         {"book.LW.seen", written_list("alpha   \nbeta   \ngamma   \nomega   \n")},
+        {"book.LW.seen~", seen_abc},
         {"t.TEX", text}}},
       {"Czech rules: CH and Ch are one word in list, seen file and text", {"-k", "a", "book", "t"},
        {{"book.LW", "CHata\n"}, {"book.LW.seen", written_list("CHrom   \n")}, {"t.TEX", "Chrom Chata chrom\n"}},
@@ -71,6 +76,7 @@ TEST(SeenFile, WhatTheRunsReadAndWrite) {
        {{"book.LW", written_list("chrom   \nCHata   \n")},
         {"book.LW~", "CHata\n"},
         {"book.LW.seen", written_list("chrom   \nCHata   \nCHrom   \n")},
+        {"book.LW.seen~", written_list("CHrom   \n")},
         {"t.TEX", "Chrom Chata chrom\n"}}},
       {"English rules: CH and Ch are two words", {"-e", "-k", "a", "book", "t"},
        {{"book.LW", "zeta\n"}, {"book.LW.seen", written_list("CHrom   \n")}, {"t.TEX", "Chrom CHrom\n"}}, {},
@@ -78,6 +84,7 @@ TEST(SeenFile, WhatTheRunsReadAndWrite) {
        {{"book.LW", written_list("Chrom   \nzeta   \n")},
         {"book.LW~", "zeta\n"},
         {"book.LW.seen", written_list("CHrom   \nChrom   \nzeta   \n")},
+        {"book.LW.seen~", written_list("CHrom   \n")},
         {"t.TEX", "Chrom CHrom\n"}}},
       {"-k -u: the seen file in UTF-8", {"-k", "-u", "a", "book", "t"},
        {{"book.LW", "\xC5\x99" "eka\n"}, {"book.LW.seen", written_list("\xC5\xBE" "luv   \n")},
@@ -86,6 +93,7 @@ TEST(SeenFile, WhatTheRunsReadAndWrite) {
        {{"book.LW", written_list("\xC4\x8D" "aj   \n\xC5\x99" "eka   \n")},
         {"book.LW~", "\xC5\x99" "eka\n"},
         {"book.LW.seen", written_list("\xC4\x8D" "aj   \n\xC5\x99" "eka   \n\xC5\xBE" "luv   \n")},
+        {"book.LW.seen~", written_list("\xC5\xBE" "luv   \n")},
         {"t.TEX", "\xC5\xBE" "luv \xC4\x8D" "aj\n"}}},
       {"a without -k next to a seen file: as ever", {"a", "book", "t"},
        {{"book.LW", "zeta\n"}, {"book.LW.seen", seen_abc}, {"t.TEX", text}}, {},
@@ -124,6 +132,82 @@ TEST(SeenFile, WhatTheRunsReadAndWrite) {
     EXPECT_EQ(run.err, kBanner + c.err);
     EXPECT_EQ(run.status, c.status);
     EXPECT_EQ(run.files, c.after);
+  }
+}
+
+// The test binary raises the signal `signal_number` at the moment `hook` names.
+RunOptions hooked(const std::string& hook, const char* signal_number) {
+  RunOptions options;
+  options.hooks = {hook, std::string("ZORVEN_RAISE_SIGNAL=") + signal_number};
+  return options;
+}
+
+// A kill of b -k or a -k at any moment leaves the list and the seen file both as
+// they were or both as a whole run writes them, with the replaced ones kept as
+// NAME~ and NAME.seen~: the signal comes once so many bytes have gone to the files
+// (the list, the seen file and the copies of the old ones), or just before one of
+// the renames that put them in place.
+TEST(SeenFile, KilledRunsLeaveListAndSeenFileInStep) {
+  std::string text;  // some 300 words out of order, each digit spelled as a letter
+  for (int i = 0; i < 300; ++i) {
+    std::string word = "w" + std::to_string(i * 7919 % 1000);
+    for (std::size_t at = 1; at < word.size(); ++at) word[at] = static_cast<char>('a' + (word[at] - '0'));
+    text += word + " ";
+  }
+  const std::string old_list = written_list("alpha   Alpha\nomega   \n");
+  const std::string old_seen = written_list("alpha   \nbeta   \nomega   \n");
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    Files before;
+  } cases[] = {
+      {"b -k over a list and a seen file", {"-k", "b", "book", "t"},
+       {{"t.TEX", text}, {"book.LW", old_list}, {"book.LW.seen", old_seen}}},
+      {"a -k with earlier backups", {"-k", "a", "book", "t"},
+       {{"t.TEX", text}, {"book.LW", old_list}, {"book.LW.seen", old_seen},
+        {"book.LW~", "an earlier backup\n"}, {"book.LW.seen~", "an earlier seen backup\n"}}},
+      {"b -k with no files yet", {"-k", "b", "book", "t"}, {{"t.TEX", text}}},
+  };
+  const char* signals[] = {"2", "15", "1"};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunResult whole = run_zorven(c.args, c.before);
+    ASSERT_EQ(whole.status, 0) << whole.err;
+    if (c.before.count("book.LW")) {
+      EXPECT_EQ(whole.files.at("book.LW~"), c.before.at("book.LW"));
+      EXPECT_EQ(whole.files.at("book.LW.seen~"), c.before.at("book.LW.seen"));
+    }
+    std::size_t written = 0;
+    for (const auto& [name, bytes] : whole.files)
+      if (!c.before.count(name) || c.before.at(name) != bytes) written += bytes.size();
+    std::vector<RunOptions> kills;
+    for (std::size_t bytes = 0; bytes <= written + 100; bytes += written / 23 + 1)
+      kills.push_back(hooked("ZORVEN_RAISE_AFTER_WRITE=" + std::to_string(bytes), signals[kills.size() % 3]));
+    for (int rename = 1; rename <= 4; ++rename)
+      kills.push_back(hooked("ZORVEN_RAISE_BEFORE_RENAME=" + std::to_string(rename), signals[rename % 3]));
+    int left_old = 0;
+    int left_new = 0;
+    for (const RunOptions& kill : kills) {
+      SCOPED_TRACE(kill.hooks[0] + " " + kill.hooks[1]);
+      RunResult run = run_zorven(c.args, c.before, kill);
+      const std::string interrupted = "!!! ERROR: Interrupted; no file was left half-written.\n";
+      if (run.status == 0) {
+        EXPECT_EQ(run.err, whole.err) << "the signal came after the last write";
+      } else {
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err.substr(run.err.size() - std::min(run.err.size(), interrupted.size())), interrupted);
+      }
+      // Either every file as it was, or every file as the whole run left it, and no
+      // temporary file beside them.
+      if (run.files == c.before)
+        ++left_old;
+      else if (run.files == whole.files)
+        ++left_new;
+      else
+        ADD_FAILURE() << "the files are neither all old nor all new";
+    }
+    EXPECT_GT(left_old, 10);
+    EXPECT_GE(left_new, 2) << "a signal held during the renames comes once both are in place";
   }
 }
 
