@@ -92,7 +92,8 @@ bool InFile::open(const char* name) {
   file_ = std::fopen(name, "rb");
   pos_ = end_ = 0;
   buffer_[end_] = '\0';
-  source_done_ = eof_ = failed_ = bad_ = false;
+  source_done_ = false;
+  state_ = 0;
   carriage_return_last_ = false;
   file_offset_ = 0;
   lone_carriage_returns_ = 0;
@@ -108,7 +109,7 @@ bool InFile::open_bytes(const char* bytes, std::size_t count) {
   end_ = count;
   buffer_[end_] = '\0';
   source_done_ = true;
-  eof_ = failed_ = bad_ = false;
+  state_ = 0;
   carriage_return_last_ = false;
   file_offset_ = 0;
   lone_carriage_returns_ = 0;
@@ -146,7 +147,7 @@ bool InFile::read_more() {
     char* block = buffer_ + end_;
     std::size_t got = wanted ? std::fread(block, 1, wanted, file_) : 0;
     if (wanted == 0 || std::ferror(file_)) {
-      bad_ = true;
+      state_ |= kBad;
       source_done_ = true;
       return false;
     }
@@ -198,7 +199,7 @@ std::size_t InFile::read_line(char* dest, std::size_t room) {
 
 bool InFile::refill() {
   if (fill()) return true;
-  if (!bad_) eof_ = failed_ = true;
+  if (!bad()) state_ |= kEof | kFailed;
   return false;
 }
 

@@ -42,10 +42,10 @@ class InFile {
   /// put later (bytes of this buffer that a scanner passed on); none when null.
   void put_deferred_before_moving(OutFile* out) { deferred_out_ = out; }
 
-  bool good() const { return !eof_ && !failed_ && !bad_; }
-  bool eof() const { return eof_; }
-  bool failed() const { return failed_; }
-  bool bad() const { return bad_; }
+  bool good() const { return state_ == 0; }
+  bool eof() const { return state_ & kEof; }
+  bool failed() const { return state_ & kFailed; }
+  bool bad() const { return state_ & kBad; }
 
   /// Reads one byte: 0..255, or -1 when none could be read (state set as above).
   int get() {
@@ -124,9 +124,9 @@ class InFile {
   std::size_t lone_carriage_returns_ = 0;
   long long cut_at_ = -1;
   std::uint64_t fill_mark_ = 0;
-  bool eof_ = false;
-  bool failed_ = false;
-  bool bad_ = false;
+  // The states, as bits: tested at every byte read, so in one load.
+  enum : unsigned char { kEof = 1, kFailed = 2, kBad = 4 };
+  unsigned char state_ = 0;
   // Bytes of the input, carriage returns already dropped, and a zero byte behind them.
   char buffer_[kBufferSize + 1];
 };
