@@ -535,9 +535,11 @@ void TexScanner::hold_word_of_run(std::size_t readable) {
 // Passes over the plain bytes from bytes[at] on, up to `available`: returns where
 // they end, and sets what they tell of the phrase, the keywords and the line.
 std::size_t TexScanner::take_plain(const char* bytes, std::size_t at, std::size_t available) {
-  if (at + 1 < available && bytes[at] == ' ' && (flags_of(' ') & kPlainByte) &&
-      !(flags_of(bytes[at + 1]) & kPlainByte)) {
-    joined_ = false;  // the gap of most words, which changes nothing else
+  // The gap of most words, which changes nothing else. The zero byte behind the
+  // buffer may be read here: it is a plain byte, which sends the gap the long way.
+  if (bytes[at] == ' ' && !(flags_of(bytes[at + 1]) & kPlainByte) &&
+      (flags_of(' ') & kPlainByte)) {
+    joined_ = false;
     return at + 1;
   }
   std::size_t i = at;
@@ -578,11 +580,10 @@ bool TexScanner::take_word() {
 }
 
 // What is_text_word() finds for most words of text (where mode() is kText), judged
-// at once: one with no keyword, accent or key about it. False when it takes
-// is_text_word() to tell.
+// at once: one with no keyword, accent or key about it; `next`, the byte after it,
+// is no '\\'. False when it takes is_text_word() to tell.
 inline bool TexScanner::is_plainly_text(bool after_digit, int next) {
-  if (after_digit || keywords_ || value_then_ || joined_ || next == '=' || next == '\\')
-    return false;
+  if (after_digit || keywords_ || value_then_ || joined_ || next == '=') return false;
   line_blank_ = false;
   word_in_title_ = false;
   return true;
