@@ -478,7 +478,10 @@ TexScanner::RunEnd TexScanner::take_runs_in(const char* bytes, std::size_t avail
       return RunEnd::kOther;
     }
     const std::size_t word = i;
-    while (is_letter_byte(bytes[i])) ++i;  // the zero byte behind the buffer is none
+    // Two letters a step; the zero byte behind the buffer is no letter, so a byte is
+    // read only after a letter before it.
+    while (is_letter_byte(bytes[i]) && is_letter_byte(bytes[i + 1])) i += 2;
+    if (is_letter_byte(bytes[i])) ++i;
     if (i == available || (flags_of(bytes[i]) & kWordBreakByte)) {
       take_span(bytes, word);
       return RunEnd::kWordToTake;
