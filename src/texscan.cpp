@@ -496,14 +496,14 @@ TexScanner::RunEnd TexScanner::take_runs_in(const char* bytes, std::size_t avail
       continue;
     word_found();
     if (wanted_ && !wanted_(wanted_context_, letters.data(), letters.size())) continue;
+    const std::uint64_t fill = in_.fill_mark();
     const RunEnd end = word_in_run(bytes, word, i, available);
     if (end != RunEnd::kWordTaken) return end;
-    // The run goes on behind the word, unless the taker made the buffer's bytes move.
-    const char* rest = nullptr;
-    const std::size_t left = in_.buffered(rest);
-    if (rest != bytes + i) return end;
-    bytes = rest;
-    available = left;
+    // The run goes on behind the word, unless the taker read more of the input (a
+    // taker consumes nothing, but place_mark() peeks).
+    if (in_.fill_mark() != fill) return end;
+    bytes += i;
+    available -= i;
     i = 0;
   }
 }
@@ -518,15 +518,16 @@ TexScanner::RunEnd TexScanner::word_in_run(const char* bytes, std::size_t start,
   if (!take_) return RunEnd::kWord;
   hold_word_of_run(available - start);
   take_(take_context_, str(), wordLength());
-  if (in_.bad() || (out_ && out_->bad())) return RunEnd::kOther;  // next_word() fails
+  if (out_ && out_->bad()) return RunEnd::kOther;  // next_word() fails
   return RunEnd::kWordTaken;
 }
 
 // hold_word() for the word found in the input's buffer, with `readable` bytes there
-// from its first letter on: a short word is copied as one block of a fixed size.
+// from its first letter on: a short word is copied as one block of a fixed size
+// (word_ holds more than that from the start).
 void TexScanner::hold_word_of_run(std::size_t readable) {
   constexpr std::size_t kBlock = 16;
-  if (found_length_ >= kBlock || readable < kBlock || word_.size() <= kBlock) {
+  if (found_length_ >= kBlock || readable < kBlock) {
     hold_word();
     return;
   }
