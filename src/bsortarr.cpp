@@ -312,6 +312,57 @@ std::size_t BSortedArray::mergeFromBack(std::size_t held, const NewOnes& fresh_o
 // The slots grow first for every word, so that a list that cannot grow ends the run
 // before any entry is made. Without room for sorting, each word is looked up and
 // added in turn, which gives the same list.
+void AddFilter::refuse_ascending(const char* const* words, std::size_t count, bool* refused) {
+  Entry scratch;
+  for (std::size_t i = 0; i < count; ++i) {
+    scratch.setkey(words[i]);
+    refused[i] = refuses(scratch);
+  }
+}
+
+namespace {
+
+// keepAllowed() for sorted keyed words.
+std::size_t keep_allowed(ListOfWords& list, Keyed<const char*>* keyed, std::size_t count) {
+  const char** words = static_cast<const char**>(allocate(count * sizeof(const char*)));
+  if (!words) fail_memory();
+  for (std::size_t i = 0; i < count; ++i) words[i] = keyed[i].item;
+  const std::size_t kept = list.keepAllowed(words, count);
+  for (std::size_t i = 0, k = 0; k < kept; ++i)
+    if (keyed[i].item == words[k]) keyed[k++] = keyed[i];
+  release(words);
+  return kept;
+}
+
+}  // namespace
+
+// The filter is asked only of the words the list lacks, found by one walk along the
+// list beside the sorted words.
+std::size_t ListOfWords::keepAllowed(const char** words, std::size_t count) {
+  if (!filter || count == 0) return count;
+  const char** lacking = static_cast<const char**>(allocate(count * sizeof(const char*)));
+  bool* refused = static_cast<bool*>(allocate(count * sizeof(bool)));
+  if (!lacking || !refused) fail_memory();
+  std::size_t lacking_count = 0;
+  std::size_t listed = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    while (listed < this->count() && compare(entry(listed).getkey().str(), words[i]) < 0) ++listed;
+    if (listed == this->count() || compare(entry(listed).getkey().str(), words[i]) != 0)
+      lacking[lacking_count++] = words[i];
+  }
+  filter->refuse_ascending(lacking, lacking_count, refused);
+  std::size_t kept = 0;
+  std::size_t next_lacking = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    const bool is_lacking = next_lacking < lacking_count && lacking[next_lacking] == words[i];
+    if (is_lacking && refused[next_lacking++]) continue;
+    words[kept++] = words[i];
+  }
+  release(refused);
+  release(lacking);
+  return kept;
+}
+
 void ListOfWords::addWords(const char* const* words, std::size_t count) {
   if (count == 0) return;
   mergePending();
@@ -321,7 +372,7 @@ void ListOfWords::addWords(const char* const* words, std::size_t count) {
   if (!keyed) {
     for (std::size_t i = 0; i < count; ++i) {
       scratch.setkey(words[i]);
-      addCopyIfLacking(scratch);
+      addCopyIfNew(scratch);
     }
     return;
   }
@@ -329,6 +380,7 @@ void ListOfWords::addWords(const char* const* words, std::size_t count) {
     keyed[i] = Keyed<const char*>{collation_prefix(words[i]), words[i]};
   auto before = [](const char* a, const char* b) { return compare(a, b) < 0; };
   std::size_t distinct = sort_distinct(keyed, count, before, [](const char*) {});
+  if (filter) distinct = keep_allowed(*this, keyed, distinct);
   std::size_t held = this->count();
   if (lastElementIndex + static_cast<Index>(distinct) > upperbound) reallocate(held + distinct);
   NewWords sorted(keyed, distinct, scratch);

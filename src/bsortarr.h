@@ -90,6 +90,10 @@ class AddFilter {
   virtual ~AddFilter() = default;
   /// True when `word` must not be added to the list.
   virtual bool refuses(const Entry& word) = 0;
+  /// refuses() for each of `count` distinct words in ascending order, none of them
+  /// listed: sets refused[i] for each that must not be added. A filter may answer
+  /// many at once faster than one by one.
+  virtual void refuse_ascending(const char* const* words, std::size_t count, bool* refused);
 };
 
 class ListOfWords : public BSortedArray {
@@ -112,6 +116,14 @@ class ListOfWords : public BSortedArray {
   /// Adds a copy of `entry` at once unless an equal one is held: true when added.
   bool addCopyIfLacking(const Entry& entry) {
     return addIfLacking(entry, [&]() -> Sortable& { return make<Entry>(entry); });
+  }
+  /// The same, but for a word that the filter refuses (asked only of a word the list
+  /// lacks).
+  bool addCopyIfNew(const Entry& word) {
+    if (pendingCount()) mergePending();
+    if (!isError(findMember(word)) || (filter && filter->refuses(word))) return false;
+    add(make<Entry>(word));
+    return true;
   }
 
   /// Asked by makelist for every word the list lacks, when set (switch -k); not owned.
@@ -136,11 +148,15 @@ class ListOfWords : public BSortedArray {
   /// commits it: the new file complete and on disk, a copy of the old one made to
   /// take the place of NAME~. Ends the run as writeto() does when it cannot.
   void writeto(CString& name, Replacement& file);
-  /// Adds each of the `count` words, given in the order met, that the list lacks:
-  /// of equal ones the first, as new entries, with one sort and one merge. Ends the
+  /// Adds each of the `count` words, given in the order met, that the list lacks and
+  /// its filter allows: of equal ones the first, as new entries, with one sort, one
+  /// question to the filter and one merge. Ends the
   /// run with "Error:  Out of Memory" when the slots cannot grow for all of them, or
   /// "Not enough memory." when an entry cannot be made.
   void addWords(const char* const* words, std::size_t count);
+  /// Of the `count` distinct words in ascending order, keeps (in order, at the front)
+  /// those that the list holds or its filter allows; how many are kept.
+  std::size_t keepAllowed(const char** words, std::size_t count);
   /// Adds every word of the TeX file `name` that the list lacks.
   void makelist(CString& name);
   /// Copies the TeX file `name` to its marked file, an index command behind every

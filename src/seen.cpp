@@ -51,6 +51,19 @@ bool SeenWords::refuses(const Entry& word) {
   return true;
 }
 
+void SeenWords::refuse_ascending(const char* const* words, std::size_t count, bool* refused) {
+  Entry scratch;
+  std::size_t seen = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    while (seen < seen_.count() && compare(seen_.entry(seen).getkey().str(), words[i]) < 0) ++seen;
+    refused[i] = seen < seen_.count() && compare(seen_.entry(seen).getkey().str(), words[i]) == 0;
+    if (!refused[i]) continue;
+    scratch.setkey(words[i]);
+    refused_.addCopy(scratch);
+  }
+  if (refused_.pendingCount() > refused_.count()) refused_.mergePending();
+}
+
 void SeenWords::report_refused() {
   refused_.mergePending();
   note_refused_words(refused_.count());

@@ -36,6 +36,8 @@ class SeenWords : public AddFilter {
   void read(const CString& lw);
   /// True for a word seen before; each such word is counted once.
   bool refuses(const Entry& word) override;
+  /// The same for many words in ascending order, by one walk along the seen words.
+  void refuse_ascending(const char* const* words, std::size_t count, bool* refused) override;
   /// "Not added again: N words deleted from the list before." ("1 word" for one),
   /// when N is not 0.
   void report_refused();

@@ -7,9 +7,8 @@
 
 // A miss of the memo is set aside as bytes: the merge, not a look-up per word,
 // recognises one equal to a listed word or to another set aside, and only a word
-// that the list lacks becomes an entry. Under -k the list's filter must only be asked
-// of words the list lacks, so there a miss is looked up in the list as it stood
-// before this batch. When the memo is full, the words set aside are merged in and the
+// that the list lacks, and under -k its filter allows (asked of the whole batch at
+// once), becomes an entry. When the memo is full, the words set aside are merged in and the
 // memo starts again; when it or the store cannot get memory, words are looked up and
 // added one by one.
 void WordCollector::collect(const char* word, std::size_t length) {
@@ -20,15 +19,6 @@ void WordCollector::collect(const char* word, std::size_t length) {
     scratch_.setkey(word);
     add_if_missing();
     return;
-  }
-  bool listed = false;
-  if (list_.filter) {
-    scratch_.setkey(word);
-    listed = list_.count() && !isError(list_.findMember(scratch_));
-    if (listed || refused()) {
-      memo.remember(word, length, nullptr);
-      return;
-    }
   }
   if (!memo.remember(word, length, nullptr)) {
     add_set_aside();
@@ -46,9 +36,7 @@ void WordCollector::collect(const char* word, std::size_t length) {
   }
 }
 
-void WordCollector::add_if_missing() {
-  if (isError(list_.findMember(scratch_)) && !refused()) list_.add(make<Entry>(scratch_));
-}
+void WordCollector::add_if_missing() { list_.addCopyIfNew(scratch_); }
 
 void WordCollector::add_set_aside() {
   list_.addWords(set_aside_.words(), set_aside_.count());
@@ -95,9 +83,6 @@ void WordCollector::WordStore::clear() {
   block_used_ = sizeof block_;
   count_ = 0;
 }
-
-// Under -k the list's filter refuses the words the list has held before.
-bool WordCollector::refused() { return list_.filter && list_.filter->refuses(scratch_); }
 
 // The memo is filled once for each size of the list, which only ever grows: with
 // every listed key in its equality form, so that a word whose form it lacks is not

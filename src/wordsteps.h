@@ -65,7 +65,6 @@ class WordCollector {
     std::size_t room_ = 0;
   };
 
-  bool refused();
   // Looks the word in `scratch_` up and adds it at once when the list lacks it.
   void add_if_missing();
   void add_set_aside();
