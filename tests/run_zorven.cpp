@@ -1,5 +1,6 @@
 #include "run_zorven.h"
 
+#include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -104,6 +105,39 @@ RunResult run_zorven(const std::vector<std::string>& args, const Files& files,
   std::system(("chmod -R u+rwx '" + dir.string() + "' 2>/dev/null").c_str());
   fs::remove_all(dir);
   return run;
+}
+
+void expect_program_cases(const std::vector<ProgramCase>& cases) {
+  for (const ProgramCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunResult run = run_zorven(c.args, c.files, c.options);
+    if (c.err) {
+      EXPECT_EQ(run.err, *c.err);
+    }
+    EXPECT_EQ(run.status, c.status) << run.err;
+    EXPECT_EQ(run.out, "");
+    if (c.after) {
+      EXPECT_EQ(run.files, *c.after);
+    }
+    EXPECT_EQ(run.inspected, c.inspected);
+    for (const auto& [name, bytes] : c.expected) {
+      auto file = run.files.find(name);
+      if (file == run.files.end()) {
+        ADD_FAILURE() << name << " is missing";
+      } else {
+        EXPECT_EQ(file->second, bytes) << name;
+      }
+    }
+    for (const std::string& name : c.absent) EXPECT_EQ(run.files.count(name), 0u) << name << " is there";
+    if (c.check) c.check(run);
+  }
+}
+
+std::function<void(const RunResult&)> err_ends_with(const std::string& tail) {
+  return [tail](const RunResult& run) {
+    EXPECT_TRUE(run.err.size() >= tail.size() && run.err.compare(run.err.size() - tail.size(), tail.size(), tail) == 0)
+        << run.err << "does not end with\n" << tail;
+  };
 }
 
 std::string dos(const std::string& text) {

@@ -3,7 +3,9 @@
 #ifndef ZORVEN_TESTS_RUN_ZORVEN_H_
 #define ZORVEN_TESTS_RUN_ZORVEN_H_
 
+#include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,6 +45,29 @@ inline RunOptions with_hook(const std::string& hook) {
 /// removed afterwards.
 RunResult run_zorven(const std::vector<std::string>& args, const Files& files = {},
                const RunOptions& options = {});
+
+/// One whole run of the tool as a table row: what is there before, and what the
+/// run must write and leave. Standard output must always stay empty.
+struct ProgramCase {
+  std::string name;               // says which case broke
+  std::vector<std::string> args;
+  Files files;                    // the directory before the run
+  RunOptions options = {};
+  std::optional<std::string> err = {};  // every byte of standard error; unchecked when unset
+  int status = 0;
+  std::optional<Files> after = {};      // every regular file afterwards; unchecked when unset
+  std::string inspected = {};           // what options.inspect shows
+  Files expected = {};                  // files that must be there holding these bytes
+  std::vector<std::string> absent = {};  // files that must not be there
+  std::function<void(const RunResult&)> check = {};  // what no field above can say
+};
+
+/// Runs each case in its own directory and checks every expectation it sets, each
+/// failure named by the case.
+void expect_program_cases(const std::vector<ProgramCase>& cases);
+
+/// A check of ProgramCase: standard error ends with `tail`.
+std::function<void(const RunResult&)> err_ends_with(const std::string& tail);
 
 /// Text in MS-DOS text mode, as the tool writes it: every line feed as CR LF.
 std::string dos(const std::string& text);

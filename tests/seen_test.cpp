@@ -25,63 +25,55 @@ std::string not_added(int count) {
 TEST(SeenFile, WhatTheRunsReadAndWrite) {
   const std::string text = "alpha beta gamma\n";
   const std::string seen_abc = written_list("alpha   \nbeta   \ngamma   \n");
-  struct Case {
-    const char* name;
-    std::vector<std::string> args;
-    Files files;
-    RunOptions options;
-    std::string err;  // after the banner
-    int status;
-    Files after;  // every regular file afterwards
-  } cases[] = {
+  expect_program_cases({
       {"b -k records the list's keys, no index forms", {"-k", "b", "book", "t"}, {{"t.TEX", text}}, {},
-       adding("t.TEX") + kWriting + kWritingSeen + kFinished, 0,
-       {{"t.TEX", text}, {"book.LW", seen_abc}, {"book.LW.seen", seen_abc}}},
+       kBanner + adding("t.TEX") + kWriting + kWritingSeen + kFinished, 0,
+       Files{{"t.TEX", text}, {"book.LW", seen_abc}, {"book.LW.seen", seen_abc}}},
       {"b -k replaces an older seen file", {"-K", "b", "book", "t"},
        {{"t.TEX", text}, {"book.LW.seen", written_list("zeta   \n")}}, {},
-       adding("t.TEX") + kWriting + kWritingSeen + kFinished, 0,
-       {{"t.TEX", text}, {"book.LW", seen_abc}, {"book.LW.seen", seen_abc},
+       kBanner + adding("t.TEX") + kWriting + kWritingSeen + kFinished, 0,
+       Files{{"t.TEX", text}, {"book.LW", seen_abc}, {"book.LW.seen", seen_abc},
         {"book.LW.seen~", written_list("zeta   \n")}}},
       {"a -k adds neither listed nor seen words and counts the held-back ones",
        {"/keep", "a", "book", "t", "u"},
        {{"book.LW", "alpha   Alpha\n"}, {"book.LW.seen", seen_abc}, {"t.TEX", text + "delta beta\n"},
         {"u.TEX", "gamma epsilon\n"}},
-       {}, kReading + kReadingSeen + adding("t.TEX") + adding("u.TEX") + not_added(2) + kWriting +
+       {}, kBanner + kReading + kReadingSeen + adding("t.TEX") + adding("u.TEX") + not_added(2) + kWriting +
                kWritingSeen + kFinished,
        0,
-       {{"book.LW", written_list("alpha   Alpha\ndelta   \nepsilon   \n")},
+       Files{{"book.LW", written_list("alpha   Alpha\ndelta   \nepsilon   \n")},
         {"book.LW~", "alpha   Alpha\n"},
         {"book.LW.seen", written_list("alpha   \nbeta   \ndelta   \nepsilon   \ngamma   \n")},
         {"book.LW.seen~", seen_abc},
         {"t.TEX", text + "delta beta\n"},
         {"u.TEX", "gamma epsilon\n"}}},
       {"a -k without a seen file yet", {"-k", "a", "book", "t"}, {{"book.LW", "zeta\n"}, {"t.TEX", text}}, {},
-       kReading + adding("t.TEX") + kWriting + kWritingSeen + kFinished, 0,
-       {{"book.LW", written_list("alpha   \nbeta   \ngamma   \nzeta   \n")},
+       kBanner + kReading + adding("t.TEX") + kWriting + kWritingSeen + kFinished, 0,
+       Files{{"book.LW", written_list("alpha   \nbeta   \ngamma   \nzeta   \n")},
         {"book.LW~", "zeta\n"},
         {"book.LW.seen", written_list("alpha   \nbeta   \ngamma   \nzeta   \n")},
         {"t.TEX", text}}},
       {"a word written back into the list by hand stays, and joins the seen file",
        {"-k", "a", "book", "t"},
        {{"book.LW", "beta\nomega\n"}, {"book.LW.seen", seen_abc}, {"t.TEX", text}}, {},
-       kReading + kReadingSeen + adding("t.TEX") + not_added(2) + kWriting + kWritingSeen + kFinished, 0,
-       {{"book.LW", written_list("beta   \nomega   \n")},
+       kBanner + kReading + kReadingSeen + adding("t.TEX") + not_added(2) + kWriting + kWritingSeen + kFinished, 0,
+       Files{{"book.LW", written_list("beta   \nomega   \n")},
         {"book.LW~", "beta\nomega\n"},
         {"book.LW.seen", written_list("alpha   \nbeta   \ngamma   \nomega   \n")},
         {"book.LW.seen~", seen_abc},
         {"t.TEX", text}}},
       {"Czech rules: CH and Ch are one word in list, seen file and text", {"-k", "a", "book", "t"},
        {{"book.LW", "CHata\n"}, {"book.LW.seen", written_list("CHrom   \n")}, {"t.TEX", "Chrom Chata chrom\n"}},
-       {}, kReading + kReadingSeen + adding("t.TEX") + not_added(1) + kWriting + kWritingSeen + kFinished, 0,
-       {{"book.LW", written_list("chrom   \nCHata   \n")},
+       {}, kBanner + kReading + kReadingSeen + adding("t.TEX") + not_added(1) + kWriting + kWritingSeen + kFinished, 0,
+       Files{{"book.LW", written_list("chrom   \nCHata   \n")},
         {"book.LW~", "CHata\n"},
         {"book.LW.seen", written_list("chrom   \nCHata   \nCHrom   \n")},
         {"book.LW.seen~", written_list("CHrom   \n")},
         {"t.TEX", "Chrom Chata chrom\n"}}},
       {"English rules: CH and Ch are two words", {"-e", "-k", "a", "book", "t"},
        {{"book.LW", "zeta\n"}, {"book.LW.seen", written_list("CHrom   \n")}, {"t.TEX", "Chrom CHrom\n"}}, {},
-       kReading + kReadingSeen + adding("t.TEX") + not_added(1) + kWriting + kWritingSeen + kFinished, 0,
-       {{"book.LW", written_list("Chrom   \nzeta   \n")},
+       kBanner + kReading + kReadingSeen + adding("t.TEX") + not_added(1) + kWriting + kWritingSeen + kFinished, 0,
+       Files{{"book.LW", written_list("Chrom   \nzeta   \n")},
         {"book.LW~", "zeta\n"},
         {"book.LW.seen", written_list("CHrom   \nChrom   \nzeta   \n")},
         {"book.LW.seen~", written_list("CHrom   \n")},
@@ -89,50 +81,43 @@ TEST(SeenFile, WhatTheRunsReadAndWrite) {
       {"-k -u: the seen file in UTF-8", {"-k", "-u", "a", "book", "t"},
        {{"book.LW", "\xC5\x99" "eka\n"}, {"book.LW.seen", written_list("\xC5\xBE" "luv   \n")},
         {"t.TEX", "\xC5\xBE" "luv \xC4\x8D" "aj\n"}},
-       {}, kReading + kReadingSeen + adding("t.TEX") + not_added(1) + kWriting + kWritingSeen + kFinished, 0,
-       {{"book.LW", written_list("\xC4\x8D" "aj   \n\xC5\x99" "eka   \n")},
+       {}, kBanner + kReading + kReadingSeen + adding("t.TEX") + not_added(1) + kWriting + kWritingSeen + kFinished, 0,
+       Files{{"book.LW", written_list("\xC4\x8D" "aj   \n\xC5\x99" "eka   \n")},
         {"book.LW~", "\xC5\x99" "eka\n"},
         {"book.LW.seen", written_list("\xC4\x8D" "aj   \n\xC5\x99" "eka   \n\xC5\xBE" "luv   \n")},
         {"book.LW.seen~", written_list("\xC5\xBE" "luv   \n")},
         {"t.TEX", "\xC5\xBE" "luv \xC4\x8D" "aj\n"}}},
       {"a without -k next to a seen file: as ever", {"a", "book", "t"},
        {{"book.LW", "zeta\n"}, {"book.LW.seen", seen_abc}, {"t.TEX", text}}, {},
-       kReading + adding("t.TEX") + kWriting + kFinished, 0,
-       {{"book.LW", written_list("alpha   \nbeta   \ngamma   \nzeta   \n")},
+       kBanner + kReading + adding("t.TEX") + kWriting + kFinished, 0,
+       Files{{"book.LW", written_list("alpha   \nbeta   \ngamma   \nzeta   \n")},
         {"book.LW~", "zeta\n"},
         {"book.LW.seen", seen_abc},
         {"t.TEX", text}}},
       {"m ignores -k", {"-k", "m", "book", "t"},
        {{"book.LW", "beta\n"}, {"book.LW.seen", seen_abc}, {"t.TEX", text}}, {},
-       kReading + "Processing file t.TEX\n    and writing results into t.new\n" + kFinished, 0,
-       {{"book.LW", "beta\n"},
+       kBanner + kReading + "Processing file t.TEX\n    and writing results into t.new\n" + kFinished, 0,
+       Files{{"book.LW", "beta\n"},
         {"book.LW.seen", seen_abc},
         {"t.TEX", text},
         {"t.new", dos("alpha beta\\index{beta} gamma\n")}}},
       {"a seen file that cannot be opened: nothing is written", {"-k", "a", "book", "t"},
        {{"book.LW", "zeta\n"}, {"t.TEX", text}}, preparing("ln -s missing book.LW.seen"),
-       kReading + "!!! ERROR: Can't open file book.LW.seen for reading.\n", 1,
-       {{"book.LW", "zeta\n"}, {"t.TEX", text}}},
+       kBanner + kReading + "!!! ERROR: Can't open file book.LW.seen for reading.\n", 1,
+       Files{{"book.LW", "zeta\n"}, {"t.TEX", text}}},
       {"a seen file that may not be written: the list stays as it was", {"-k", "a", "book", "t"},
        {{"book.LW", "zeta\n"}, {"book.LW.seen", seen_abc}, {"t.TEX", "omega\n"}},
        preparing("chmod a-w book.LW.seen"),
-       kReading + kReadingSeen + adding("t.TEX") + "!!! ERROR: Can't open file book.LW.seen for writing.\n", 1,
-       {{"book.LW", "zeta\n"}, {"book.LW.seen", seen_abc}, {"t.TEX", "omega\n"}}},
+       kBanner + kReading + kReadingSeen + adding("t.TEX") + "!!! ERROR: Can't open file book.LW.seen for writing.\n", 1,
+       Files{{"book.LW", "zeta\n"}, {"book.LW.seen", seen_abc}, {"t.TEX", "omega\n"}}},
       {"the guard: the seen file is linked to a TeX file of the run", {"-k", "b", "book", "t"},
        {{"t.TEX", text}}, preparing("ln -s t.TEX book.LW.seen"),
-       "!!! ERROR: File book.LW.seen is both read and written by this run.\n", 1, {{"t.TEX", text}}},
+       kBanner + "!!! ERROR: File book.LW.seen is both read and written by this run.\n", 1, Files{{"t.TEX", text}}},
       {"the guard: the seen file is linked to the list", {"-k", "a", "book", "t"},
        {{"book.LW", "zeta\n"}, {"t.TEX", text}}, preparing("ln -s book.LW book.LW.seen"),
-       "!!! ERROR: File book.LW.seen would be written twice by this run.\n", 1,
-       {{"book.LW", "zeta\n"}, {"t.TEX", text}}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    RunResult run = run_zorven(c.args, c.files, c.options);
-    EXPECT_EQ(run.err, kBanner + c.err);
-    EXPECT_EQ(run.status, c.status);
-    EXPECT_EQ(run.files, c.after);
-  }
+       kBanner + "!!! ERROR: File book.LW.seen would be written twice by this run.\n", 1,
+       Files{{"book.LW", "zeta\n"}, {"t.TEX", text}}},
+  });
 }
 
 // The test binary raises the signal `signal_number` at the moment `hook` names.
