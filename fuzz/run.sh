@@ -11,13 +11,15 @@
 #
 # Environment: FUZZ_SECONDS, FUZZ_BUILD_DIR (default build-fuzz), FUZZ_ARTIFACTS
 # (default $FUZZ_BUILD_DIR/artifacts; emptied per target before its run; the
-# fuzzer's log goes beside it as <target>.log), FUZZ_REQUIRED=1 to fail instead
-# of skipping when no clang with libFuzzer is available.
+# fuzzer's log goes beside it as <target>.log), FUZZ_CXX (default clang++; it
+# counts only when the build directory is first configured), FUZZ_REQUIRED=1 to
+# fail instead of skipping when no clang with libFuzzer is available.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 seconds="${FUZZ_SECONDS:-60}"
 build="${FUZZ_BUILD_DIR:-build-fuzz}"
+cxx="${FUZZ_CXX:-clang++}"
 artifacts="${FUZZ_ARTIFACTS:-$build/artifacts}"
 all_targets=(fuzz_scanner fuzz_lwreader fuzz_compare fuzz_roundtrip)
 if [ "$#" -gt 0 ]; then targets=("$@"); else targets=("${all_targets[@]}"); fi
@@ -29,10 +31,10 @@ skip() {
   exit 0
 }
 
-command -v clang++ >/dev/null 2>&1 || skip "no clang++ found; the fuzz targets need clang with libFuzzer"
+command -v "$cxx" >/dev/null 2>&1 || skip "no $cxx found; the fuzz targets need clang with libFuzzer"
 
 mkdir -p "$build"
-CXX=clang++ cmake -S . -B "$build" -DZORVEN_FUZZ=ON -DZORVEN_TESTS=OFF \
+CXX="$cxx" cmake -S . -B "$build" -DZORVEN_FUZZ=ON -DZORVEN_TESTS=OFF \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo >"$build/fuzz-configure.log" 2>&1 || {
   cat "$build/fuzz-configure.log" >&2
   exit 1
@@ -43,7 +45,7 @@ if ! grep -q '^ZORVEN_LIBFUZZER_LINKS:INTERNAL=1$' "$build/CMakeCache.txt" 2>/de
     echo "fuzz: $build was configured with another compiler; remove it or set FUZZ_BUILD_DIR" >&2
     exit 1
   fi
-  skip "clang++ cannot link -fsanitize=fuzzer (see $build/fuzz-configure.log)"
+  skip "$cxx cannot link -fsanitize=fuzzer (see $build/fuzz-configure.log)"
 fi
 cmake --build "$build" --target zorven_fuzz -j "$(nproc 2>/dev/null || echo 2)"
 

@@ -97,10 +97,16 @@ std::vector<std::string> command_line(std::vector<std::string> switches, const c
 }
 
 TEST(LatexBuild, MarkedBookCompilesAndReadsAsTheUnmarkedOne) {
-  if (!have("pdflatex") || !have("makeindex") || !have("pdftotext"))
-    GTEST_SKIP() << "pdflatex, makeindex or pdftotext is not installed, so the marked book "
-                    "was not built (Debian: texlive-latex-base texlive-latex-recommended "
-                    "poppler-utils)";
+  // CI sets ZORVEN_TEX_REQUIRED=1: there a missing TeX is a failure, not a skip.
+  if (!have("pdflatex") || !have("makeindex") || !have("pdftotext")) {
+    const char* required = std::getenv("ZORVEN_TEX_REQUIRED");
+    const char* missing = "pdflatex, makeindex or pdftotext is not installed, so the marked book "
+                          "was not built (Debian: texlive-latex-base texlive-latex-recommended "
+                          "poppler-utils)";
+    if (required && std::string(required) == "1")
+      FAIL() << missing << "; ZORVEN_TEX_REQUIRED=1 makes that a failure";
+    GTEST_SKIP() << missing;
+  }
   const Files book = example_book();
   std::string failure;
   BookBuild plain("plain");
