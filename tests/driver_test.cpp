@@ -33,51 +33,51 @@ const std::string kHelp =
 
 std::string error(const std::string& message) { return kBanner + "!!! ERROR: " + message + kHint; }
 
-TEST(CommandLine, HelpTextIsTwentyPrintableLines) {
+// What `h` prints after the banner is twenty lines of printable ASCII, none ending
+// in a blank.
+TEST(CommandLine, HelpIsTwentyPrintableLines) {
+  RunResult run = run_zorven({"h"});
+  EXPECT_EQ(run.status, 0);
+  ASSERT_EQ(run.err.compare(0, kBanner.size(), kBanner), 0) << run.err;
+  const std::string help = run.err.substr(kBanner.size());
   int lines = 0;
-  for (char c : kHelp) {
+  for (char c : help) {
     if (c == '\n') ++lines;
     else EXPECT_TRUE(c >= 0x20 && c < 0x7F) << int(c);
   }
   EXPECT_EQ(lines, 20);
-  EXPECT_EQ(kHelp.find(" \n"), std::string::npos);
+  EXPECT_EQ(help.back(), '\n');
+  EXPECT_EQ(help.find(" \n"), std::string::npos);
+}
+
+// A run beside a list that only ends: `err` and `status`, and no file written.
+ProgramCase ending(const char* name, std::vector<std::string> args, const std::string& err, int status) {
+  const Files files = {{"book.LW", "% List of words for ZORVEN\n"}};
+  return {name, std::move(args), files, {}, err, status, files};
 }
 
 TEST(CommandLine, ErrorsAndHelp) {
-  struct Case {
-    const char* name;
-    std::vector<std::string> args;
-    std::string err;
-    int status;
-  } cases[] = {
-      {"no arguments", {}, error("Missing command."), 1},
-      {"switches only", {"-e", "-cemph"}, error("Missing command."), 1},
-      {"bad switch before a valid command", {"-x", "h"}, error("Invalid switch."), 1},
-      {"lone dash", {"-", "h"}, error("Invalid switch."), 1},
-      {"lone slash", {"/", "h"}, error("Invalid switch."), 1},
-      {"bad switch stops reading", {"-q", "-"}, error("Invalid switch."), 1},
-      {"help", {"h"}, kBanner + kHelp, 0},
-      {"help folded", {"H"}, kBanner + kHelp, 0},
-      {"help word", {"help", "x", "y"}, kBanner + kHelp, 0},
-      {"help after switches", {"-E", "/e", "-english", "-cx", "-o", "hx"}, kBanner + kHelp, 0},
-      {"switch value is not the next argument", {"-c", "emph", "b", "book", "chap"},
-       error("Invalid command."), 1},
-      {"empty command", {""}, error("Invalid command."), 1},
-      {"blank command", {" b", "book", "chap"}, error("Invalid command."), 1},
-      {"unknown command before file names", {"q", "book", "chap"}, error("Invalid command."), 1},
-      {"build without names", {"b"}, error("LW file name missing."), 1},
-      {"build without TeX names", {"b", "book"}, error("TeX source file names missing."), 1},
-      {"add without TeX names", {"Add", "book"}, error("TeX source file names missing."), 1},
-      {"mark without names", {"m"}, error("LW file name missing."), 1},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    RunResult run = run_zorven(c.args, {{"book.LW", "% List of words for ZORVEN\n"}});
-    EXPECT_EQ(run.err, c.err);
-    EXPECT_EQ(run.status, c.status);
-    EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.files.size(), 1u) << "no file may be written";
-  }
+  expect_program_cases({
+      ending("no arguments", {}, error("Missing command."), 1),
+      ending("switches only", {"-e", "-cemph"}, error("Missing command."), 1),
+      ending("bad switch before a valid command", {"-x", "h"}, error("Invalid switch."), 1),
+      ending("lone dash", {"-", "h"}, error("Invalid switch."), 1),
+      ending("lone slash", {"/", "h"}, error("Invalid switch."), 1),
+      ending("bad switch stops reading", {"-q", "-"}, error("Invalid switch."), 1),
+      ending("help", {"h"}, kBanner + kHelp, 0),
+      ending("help folded", {"H"}, kBanner + kHelp, 0),
+      ending("help word", {"help", "x", "y"}, kBanner + kHelp, 0),
+      ending("help after switches", {"-E", "/e", "-english", "-cx", "-o", "hx"}, kBanner + kHelp, 0),
+      ending("switch value is not the next argument", {"-c", "emph", "b", "book", "chap"},
+       error("Invalid command."), 1),
+      ending("empty command", {""}, error("Invalid command."), 1),
+      ending("blank command", {" b", "book", "chap"}, error("Invalid command."), 1),
+      ending("unknown command before file names", {"q", "book", "chap"}, error("Invalid command."), 1),
+      ending("build without names", {"b"}, error("LW file name missing."), 1),
+      ending("build without TeX names", {"b", "book"}, error("TeX source file names missing."), 1),
+      ending("add without TeX names", {"Add", "book"}, error("TeX source file names missing."), 1),
+      ending("mark without names", {"m"}, error("LW file name missing."), 1),
+  });
 }
 
 TEST(CommandLine, CommandLetterIsFoldedFirstCharacter) {
@@ -109,27 +109,22 @@ TEST(CommandLine, EnglishSwitchAnywhereAmongSwitches) {
   }
 }
 
+// `m` of the list "word" over t.tex "word": `output_name` holds `marked`.
+ProgramCase marking(const char* name, std::vector<std::string> args, const std::string& output_name,
+                    const std::string& marked) {
+  return {name, std::move(args), {{"book.LW", "word\n"}, {"t.tex", "word\n"}}, {}, {}, 0, {}, "",
+          {{output_name, dos(marked)}}};
+}
+
 TEST(CommandLine, MarkingSwitchesTakeTheRestOfTheArgument) {
-  Files files = {{"book.LW", "word\n"}, {"t.tex", "word\n"}};
-  struct Case {
-    const char* name;
-    std::vector<std::string> args;
-    std::string output_name;
-    std::string marked;
-  } cases[] = {
-      {"defaults", {"m", "book", "t.tex"}, "t.new", "word\\index{word}\n"},
-      {"command", {"-cemph", "m", "book", "t.tex"}, "t.new", "word\\emph{word}\n"},
-      {"empty command", {"-c", "m", "book", "t.tex"}, "t.new", "word\\{word}\n"},
-      {"last one counts", {"-ca", "/Cb", "m", "book", "t.tex"}, "t.new", "word\\b{word}\n"},
-      {"extension kept as typed", {"-oBAK", "m", "book", "t.tex"}, "t.BAK", "word\\index{word}\n"},
-      {"empty extension", {"-o", "m", "book", "t.tex"}, "t.", "word\\index{word}\n"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    RunResult run = run_zorven(c.args, files);
-    EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.files[c.output_name], dos(c.marked));
-  }
+  expect_program_cases({
+      marking("defaults", {"m", "book", "t.tex"}, "t.new", "word\\index{word}\n"),
+      marking("command", {"-cemph", "m", "book", "t.tex"}, "t.new", "word\\emph{word}\n"),
+      marking("empty command", {"-c", "m", "book", "t.tex"}, "t.new", "word\\{word}\n"),
+      marking("last one counts", {"-ca", "/Cb", "m", "book", "t.tex"}, "t.new", "word\\b{word}\n"),
+      marking("extension kept as typed", {"-oBAK", "m", "book", "t.tex"}, "t.BAK", "word\\index{word}\n"),
+      marking("empty extension", {"-o", "m", "book", "t.tex"}, "t.", "word\\index{word}\n"),
+  });
 }
 
 TEST(CommandLine, CompletedRunsReportTheirSteps) {

@@ -117,17 +117,14 @@ TEST(InjectedFailures, WriteErrorsWhileMarking) {
 
 TEST(InjectedFailures, WriteErrorKeepsTheOldList) {
   const Files files = {{"book.LW", "% my edited list\nalpha   Alpha\n"}, {"t.TEX", many_words(300)}};
-  for (int budget : {0, 40, 1000}) {
-    SCOPED_TRACE(budget);
-    RunResult run = run_zorven({"a", "book", "t"}, files,
-                               with_hook("ZORVEN_FAIL_WRITE_AFTER=" + std::to_string(budget)));
-    EXPECT_TRUE(ends_with(run.err, "Writing list of words to file book.LW\n"
-                                   "!!! ERROR: Can't close LW file book.LW\n"))
-        << run.err;
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.files, (Files{{"book.LW", files.at("book.LW")}, {"t.TEX", files.at("t.TEX")}}))
-        << "the old list is intact and no temporary file is left";
-  }
+  std::vector<ProgramCase> cases;
+  for (int budget : {0, 40, 1000})
+    cases.push_back({"a write budget of " + std::to_string(budget) + " bytes", {"a", "book", "t"}, files,
+                     with_hook("ZORVEN_FAIL_WRITE_AFTER=" + std::to_string(budget)), {}, 1,
+                     Files{{"book.LW", files.at("book.LW")}, {"t.TEX", files.at("t.TEX")}}, "", {}, {},
+                     err_ends_with("Writing list of words to file book.LW\n"
+                                   "!!! ERROR: Can't close LW file book.LW\n")});
+  expect_program_cases(cases);
 }
 
 // The standard error stream goes into a pipe whose reader quits after the first
@@ -184,15 +181,13 @@ TEST(BrokenPipe, TheRunGoesOnAsWithoutThePipe) {
 TEST(BrokenPipe, TheSignalIsIgnored) {
   const Files files = {{"book.LW", "alpha\n"}, {"book.LW.seen", "alpha\nbeta\n"}, {"t.TEX", many_words(300)}};
   RunResult plain = run_zorven({"-k", "a", "book", "t"}, files);
-  for (int bytes : {0, 30, 1000}) {
-    SCOPED_TRACE(bytes);
-    RunResult run = run_zorven({"-k", "a", "book", "t"}, files,
-                               RunOptions{{"ZORVEN_RAISE_AFTER_WRITE=" + std::to_string(bytes), "ZORVEN_RAISE_SIGNAL=13"},
-                                          {}, "", ""});
-    EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.err, plain.err);
-    EXPECT_EQ(run.files, plain.files);
-  }
+  std::vector<ProgramCase> cases;
+  for (int bytes : {0, 30, 1000})
+    cases.push_back({"the signal after " + std::to_string(bytes) + " bytes written", {"-k", "a", "book", "t"}, files,
+                     RunOptions{{"ZORVEN_RAISE_AFTER_WRITE=" + std::to_string(bytes), "ZORVEN_RAISE_SIGNAL=13"},
+                                {}, "", ""},
+                     plain.err, 0, plain.files});
+  expect_program_cases(cases);
 }
 
 }  // namespace

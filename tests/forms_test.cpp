@@ -94,45 +94,40 @@ std::string reading_dictionary(const std::string& base) {
   return "Reading dictionary " + base + ".dic\n";
 }
 
+// A run of `b` that reads `dictionary` (as the message names it) and writes the
+// list of `list`.
+ProgramCase formed(const char* name, std::vector<std::string> args, Files files, const RunOptions& options,
+                   const std::string& dictionary, const std::string& list) {
+  return {name, std::move(args), std::move(files), options,
+          kBanner + reading_dictionary(dictionary) + adding("t.TEX") + kWriting + kFinished, 0, {}, "",
+          {{"book.LW", written_list(list)}}};
+}
+
 TEST(DictionaryForms, BuildFillsInTheFormsOfNewEntries) {
   const Files kamenicky_text = {{"t.TEX", to_kamenicky(kText)}};
   const Files utf8_text = {{"t.TEX", kText}};
-  struct Case {
-    const char* name;
-    std::vector<std::string> args;
-    Files files;
-    RunOptions options;
-    std::string dictionary;  // as the message names it
-    std::string list;        // the entry lines written
-  } cases[] = {
-      {"Kamenický texts, UTF-8 dictionary by path", {"-fdicts/tiny", "b", "book", "t"},
-       with(dictionary("dicts/tiny"), kamenicky_text), {}, "dicts/tiny", kFormsKamenicky},
-      {"Kamenický texts, ISO-8859-2 dictionary", {"-Fdicts/tiny-l2", "b", "book", "t"},
-       with(dictionary("dicts/tiny"), kamenicky_text), {}, "dicts/tiny-l2", kFormsKamenicky},
-      {"UTF-8 texts (-u), UTF-8 dictionary", {"-u", "/fdicts/tiny", "b", "book", "t"},
-       with(dictionary("dicts/tiny"), utf8_text), {}, "dicts/tiny", kFormsUtf8},
-      {"UTF-8 texts (-u), ISO-8859-2 dictionary", {"-u", "-fdicts/tiny-l2", "b", "book", "t"},
-       with(dictionary("dicts/tiny"), utf8_text), {}, "dicts/tiny-l2", kFormsUtf8},
-      {"a name in the current directory", {"-ftiny", "b", "book", "t"},
-       with(dictionary("tiny"), kamenicky_text), environment("DICPATH=dicts"), "tiny", kFormsKamenicky},
-      {"a name through DICPATH, its directories in turn", {"-ftiny", "b", "book", "t"},
+  expect_program_cases({
+      formed("Kamenický texts, UTF-8 dictionary by path", {"-fdicts/tiny", "b", "book", "t"},
+       with(dictionary("dicts/tiny"), kamenicky_text), {}, "dicts/tiny", kFormsKamenicky),
+      formed("Kamenický texts, ISO-8859-2 dictionary", {"-Fdicts/tiny-l2", "b", "book", "t"},
+       with(dictionary("dicts/tiny"), kamenicky_text), {}, "dicts/tiny-l2", kFormsKamenicky),
+      formed("UTF-8 texts (-u), UTF-8 dictionary", {"-u", "/fdicts/tiny", "b", "book", "t"},
+       with(dictionary("dicts/tiny"), utf8_text), {}, "dicts/tiny", kFormsUtf8),
+      formed("UTF-8 texts (-u), ISO-8859-2 dictionary", {"-u", "-fdicts/tiny-l2", "b", "book", "t"},
+       with(dictionary("dicts/tiny"), utf8_text), {}, "dicts/tiny-l2", kFormsUtf8),
+      formed("a name in the current directory", {"-ftiny", "b", "book", "t"},
+       with(dictionary("tiny"), kamenicky_text), environment("DICPATH=dicts"), "tiny", kFormsKamenicky),
+      formed("a name through DICPATH, its directories in turn", {"-ftiny", "b", "book", "t"},
        with(dictionary("two/tiny"), kamenicky_text), environment("DICPATH=one::two:three"), "two/tiny",
-       kFormsKamenicky},
-      {"the Czech default, cs_CZ", {"-f", "b", "book", "t"},
+       kFormsKamenicky),
+      formed("the Czech default, cs_CZ", {"-f", "b", "book", "t"},
        with(dictionary("dicts/cs_CZ"), kamenicky_text), environment("DICPATH=dicts"), "dicts/cs_CZ",
-       kFormsKamenicky},
-      {"the English default under -e, en_US", {"-e", "-f", "b", "book", "t"},
+       kFormsKamenicky),
+      formed("the English default under -e, en_US", {"-e", "-f", "b", "book", "t"},
        with(dictionary("dicts/en_US"), {{"t.TEX", "The proofs of spaces, proof.\n"}}),
        environment("DICPATH=dicts"), "dicts/en_US",
-       "The   \nof   \nproof   \nproofs   proof\nspaces   space\n"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    RunResult run = run_zorven(c.args, c.files, c.options);
-    EXPECT_EQ(run.err, kBanner + reading_dictionary(c.dictionary) + adding("t.TEX") + kWriting + kFinished);
-    EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.files["book.LW"], written_list(c.list));
-  }
+       "The   \nof   \nproof   \nproofs   proof\nspaces   space\n"),
+  });
 }
 
 // Entries read from the list keep their forms, and those without one stay so; only
@@ -165,36 +160,31 @@ TEST(DictionaryForms, MarkReadsTheFirstStemAndIgnoresTheDictionary) {
 
 // A dictionary that cannot be found or read ends the run before any file is written:
 // no list, and for a no backup and the old list as it was.
+// A run whose dictionary `message` names cannot be opened: status 1, and every
+// file as it was.
+ProgramCase unopened(const char* name, std::vector<std::string> args, const Files& files, const RunOptions& options,
+                     const std::string& message) {
+  return {name, std::move(args), files, options, kBanner + "!!! ERROR: Can't open dictionary " + message + ".\n", 1,
+          files};
+}
+
 TEST(DictionaryForms, DictionaryThatCannotBeOpened) {
   const Files text = {{"t.TEX", "stromu\n"}};
   const Files old_list = {{"book.LW", "les\n"}};
-  struct Case {
-    const char* name;
-    std::vector<std::string> args;
-    Files files;
-    RunOptions options;
-    std::string message;
-  } cases[] = {
-      {"no such name anywhere", {"-fnone", "b", "book", "t"}, with(dictionary("dicts/tiny"), text),
-       environment("DICPATH=dicts"), "none"},
-      {"a path is not looked for elsewhere", {"-fdicts/tiny", "b", "book", "t"},
-       with(dictionary("other/tiny"), text), environment("DICPATH=other"), "dicts/tiny"},
-      {"only the .aff file", {"-fdicts/half", "b", "book", "t"},
-       with(text, {{"dicts/half.aff", "SET UTF-8\n"}}), {}, "dicts/half"},
-      {"a directory in place of the .dic file", {"-fdicts/half", "b", "book", "t"},
-       with(text, {{"dicts/half.aff", "SET UTF-8\n"}, {"dicts/half.dic/x", ""}}), {}, "dicts/half"},
-      {"an encoding that cannot be converted", {"-fdicts/odd", "b", "book", "t"},
+  expect_program_cases({
+      unopened("no such name anywhere", {"-fnone", "b", "book", "t"}, with(dictionary("dicts/tiny"), text),
+       environment("DICPATH=dicts"), "none"),
+      unopened("a path is not looked for elsewhere", {"-fdicts/tiny", "b", "book", "t"},
+       with(dictionary("other/tiny"), text), environment("DICPATH=other"), "dicts/tiny"),
+      unopened("only the .aff file", {"-fdicts/half", "b", "book", "t"},
+       with(text, {{"dicts/half.aff", "SET UTF-8\n"}}), {}, "dicts/half"),
+      unopened("a directory in place of the .dic file", {"-fdicts/half", "b", "book", "t"},
+       with(text, {{"dicts/half.aff", "SET UTF-8\n"}, {"dicts/half.dic/x", ""}}), {}, "dicts/half"),
+      unopened("an encoding that cannot be converted", {"-fdicts/odd", "b", "book", "t"},
        with(text, {{"dicts/odd.aff", "SET NO-SUCH-CODE\n"}, {"dicts/odd.dic", "1\nles\n"}}), {},
-       "dicts/odd"},
-      {"a, which keeps the old list", {"-fnone", "a", "book", "t"}, with(old_list, text), {}, "none"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    RunResult run = run_zorven(c.args, c.files, c.options);
-    EXPECT_EQ(run.err, kBanner + "!!! ERROR: Can't open dictionary " + c.message + ".\n");
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.files, c.files);
-  }
+       "dicts/odd"),
+      unopened("a, which keeps the old list", {"-fnone", "a", "book", "t"}, with(old_list, text), {}, "none"),
+  });
 }
 
 // The installed Czech and English dictionaries on a short text, where they are.

@@ -16,41 +16,35 @@ const std::string kList =
     "binary~search~tree\n"
     "tree\n";
 
+// `-e -l m book t.tex` of kList over `text`: t.new holds `marked`.
+ProgramCase phrase_marked(const char* name, const std::string& text, const std::string& marked) {
+  return {name, {"-e", "-l", "m", "book", "t.tex"}, {{"t.tex", text}, {"book.LW", kList}}, {}, {}, 0, {}, "",
+          {{"t.new", dos(marked)}}};
+}
+
 TEST(PhraseMark, FindsPhrasesInTypesetTextOnly) {
-  struct Case {
-    const char* name;
-    std::string text;
-    std::string marked;
-  };
   const std::string b = "\\index{search!binary}";
-  const std::vector<Case> cases = {
-      {"blanks and a tab", "a binary  \tsearch.", "a binary  \tsearch" + b + "."},
-      {"one line end", "binary\nsearch", "binary\nsearch" + b},
-      {"a comment to the line end", "binary% why\n  search", "binary% why\n  search" + b},
-      {"a tie", "binary~search", "binary~search" + b},
-      {"a control space", "binary\\ search", "binary\\ search" + b},
-      {"a blank line", "binary\n\nsearch", "binary\n\nsearch"},
-      {"a brace", "{binary} search binary {search}", "{binary} search binary {search}"},
-      {"a control word", "binary \\relax search", "binary \\relax search"},
-      {"punctuation", "binary, search", "binary, search"},
-      {"whole words only", "binarys search binary searching", "binarys search binary searching"},
-      {"math and keys", "$binary search$ \\ref{binary search}", "$binary search$ \\ref{binary search}"},
-      {"letter case counts", "Binary search", "Binary search"},
-      {"behind a title's closing brace", "\\section{A binary search} x",
-       "\\section{A binary search}" + b + " x"},
-      {"overlapping phrases, the word's own mark first, shorter phrases first",
+  expect_program_cases({
+      phrase_marked("blanks and a tab", "a binary  \tsearch.", "a binary  \tsearch" + b + "."),
+      phrase_marked("one line end", "binary\nsearch", "binary\nsearch" + b),
+      phrase_marked("a comment to the line end", "binary% why\n  search", "binary% why\n  search" + b),
+      phrase_marked("a tie", "binary~search", "binary~search" + b),
+      phrase_marked("a control space", "binary\\ search", "binary\\ search" + b),
+      phrase_marked("a blank line", "binary\n\nsearch", "binary\n\nsearch"),
+      phrase_marked("a brace", "{binary} search binary {search}", "{binary} search binary {search}"),
+      phrase_marked("a control word", "binary \\relax search", "binary \\relax search"),
+      phrase_marked("punctuation", "binary, search", "binary, search"),
+      phrase_marked("whole words only", "binarys search binary searching", "binarys search binary searching"),
+      phrase_marked("math and keys", "$binary search$ \\ref{binary search}", "$binary search$ \\ref{binary search}"),
+      phrase_marked("letter case counts", "Binary search", "Binary search"),
+      phrase_marked("behind a title's closing brace", "\\section{A binary search} x",
+       "\\section{A binary search}" + b + " x"),
+      phrase_marked("overlapping phrases, the word's own mark first, shorter phrases first",
        "binary search tree",
-       "binary search" + b + " tree\\index{tree}\\index{search~tree}\\index{binary~search~tree}"},
-      {"the author's own index entry follows", "binary search\\index{bs} x",
-       "binary search\\index{bs} x"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    RunResult run = run_zorven({"-e", "-l", "m", "book", "t.tex"},
-                               {{"t.tex", c.text}, {"book.LW", kList}});
-    EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.files["t.new"], dos(c.marked));
-  }
+       "binary search" + b + " tree\\index{tree}\\index{search~tree}\\index{binary~search~tree}"),
+      phrase_marked("the author's own index entry follows", "binary search\\index{bs} x",
+       "binary search\\index{bs} x"),
+  });
 }
 
 TEST(PhraseMark, WithoutTexAwareScanningATieEndsTheKey) {

@@ -46,28 +46,23 @@ TEST(Utf8Texts, ListAndMarksMatchTheKamenickyTwin) {
   EXPECT_NE(marked.find("Chrudim\\index{Chrudim}"), std::string::npos);
 }
 
+// `-u m book t.tex` of the list "slovo čas" over `text`: t.new holds `marked`.
+ProgramCase passing(const char* name, const std::string& text, const std::string& marked) {
+  return {name, {"-u", "m", "book", "t.tex"}, {{"t.tex", text}, {"book.LW", "slovo\nčas\n"}}, {}, {}, 0, {}, "",
+          {{"t.new", dos(marked)}}};
+}
+
 TEST(Utf8Texts, BytesThatAreNoLettersPassThrough) {
-  struct Case {
-    const char* name;
-    std::string text;
-    std::string marked;
-  } cases[] = {
-      {"byte-order mark", "\xEF\xBB\xBFslovo x\n", "\xEF\xBB\xBFslovo\\index{slovo} x\n"},
-      {"invalid byte inside a word", "slo\xA8vo\n", "slo\xA8vo\n"},
-      {"truncated sequence ends a word", "slovo\xC3", "slovo\\index{slovo}\xC3"},
-      {"overlong form", "slovo\xC0\xAF" "slovo\n", "slovo\\index{slovo}\xC0\xAF" "slovo\\index{slovo}\n"},
-      {"lone continuation bytes", "\x80\x81slovo\xBF\n", "\x80\x81slovo\\index{slovo}\xBF\n"},
-      {"letter after an invalid lead byte", "\xC3čas\n", "\xC3čas\\index{čas}\n"},
-      {"em dash and umlaut", "čas—Müller\n", "čas\\index{čas}—Müller\n"},
-      {"Kamenický bytes are no letters", "\x87" "as\n", "\x87" "as\n"},
-  };
-  const std::string list = "slovo\nčas\n";
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    RunResult run = run_zorven({"-u", "m", "book", "t.tex"}, {{"t.tex", c.text}, {"book.LW", list}});
-    EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.files["t.new"], dos(c.marked));
-  }
+  expect_program_cases({
+      passing("byte-order mark", "\xEF\xBB\xBFslovo x\n", "\xEF\xBB\xBFslovo\\index{slovo} x\n"),
+      passing("invalid byte inside a word", "slo\xA8vo\n", "slo\xA8vo\n"),
+      passing("truncated sequence ends a word", "slovo\xC3", "slovo\\index{slovo}\xC3"),
+      passing("overlong form", "slovo\xC0\xAF" "slovo\n", "slovo\\index{slovo}\xC0\xAF" "slovo\\index{slovo}\n"),
+      passing("lone continuation bytes", "\x80\x81slovo\xBF\n", "\x80\x81slovo\\index{slovo}\xBF\n"),
+      passing("letter after an invalid lead byte", "\xC3čas\n", "\xC3čas\\index{čas}\n"),
+      passing("em dash and umlaut", "čas—Müller\n", "čas\\index{čas}—Müller\n"),
+      passing("Kamenický bytes are no letters", "\x87" "as\n", "\x87" "as\n"),
+  });
 }
 
 TEST(Utf8Texts, EnglishRulesTakeOnlyAsciiLetters) {
