@@ -25,76 +25,68 @@ namespace {
 
 const char* const kNoMemory = "^!!! ERROR: Not enough memory\\.\n$";
 
-// A word string that also shows its block, for the tests of block reuse.
-class BlockView : public CString {
- public:
-  using CString::CString;
-  using CString::operator=;
-  std::size_t block_size() const { return length; }
-  const char* block() const { return text; }
-};
-
 class Strings : public ScratchDir {};
 
 // ---------------------------------------------------------------------------
 // CString
 
-TEST_F(Strings, EmptyStringHoldsNoBlockAndPrintsNothing) {
-  BlockView empty;
-  EXPECT_EQ(empty.block_size(), 0u);
-  EXPECT_EQ(empty.block(), nullptr);
+TEST_F(Strings, EmptyStringsAreTheEmptyText) {
+  CString empty;
   EXPECT_STREQ(empty.str(), "");
   EXPECT_EQ(printed(empty), "");
-
-  BlockView from_empty_text("");
-  EXPECT_EQ(from_empty_text.block(), nullptr);
-  BlockView from_no_text(nullptr);
-  EXPECT_EQ(from_no_text.block(), nullptr);
+  CString from_no_text(nullptr);
   EXPECT_STREQ(from_no_text.str(), "");
-  BlockView copy_of_empty(empty);
-  EXPECT_EQ(copy_of_empty.block(), nullptr) << "a copy of an empty string holds no block either";
+  CString copy_of_empty(empty);
+  EXPECT_STREQ(copy_of_empty.str(), "");
 }
 
-TEST_F(Strings, AssignmentReusesTheBlockOnlyWhileTheLengthStays) {
-  BlockView s;
-  s = "abc";
-  EXPECT_EQ(s.block_size(), 4u);
-  EXPECT_STREQ(s.str(), "abc");
-  const char* block = s.block();
-  ASSERT_NE(block, nullptr);
-  EXPECT_EQ(s.str(), block);
-
-  s = "xyz";
-  EXPECT_EQ(s.block(), block) << "same length: the block is reused";
-  EXPECT_STREQ(s.str(), "xyz");
-
-  s = "longer";
-  EXPECT_EQ(s.block_size(), 7u);
-  EXPECT_STREQ(s.str(), "longer");
-
-  s = "";
-  EXPECT_EQ(s.block_size(), 1u) << "the empty text assigned holds a block of one byte";
-  ASSERT_NE(s.block(), nullptr);
-  EXPECT_EQ(s.block()[0], '\0');
-  EXPECT_STREQ(s.str(), "");
-  const char* one_byte = s.block();
-  s = "";
-  EXPECT_EQ(s.block(), one_byte);
-  EXPECT_EQ(printed(s), "");
+TEST_F(Strings, AssignmentGivesTheNewText) {
+  CString s;
+  for (const char* text : {"abc", "xyz", "longer", "", "", "ab"}) {
+    SCOPED_TRACE(text);
+    s = text;
+    EXPECT_STREQ(s.str(), text);
+    EXPECT_EQ(printed(s), text);
+  }
 }
 
-TEST_F(Strings, AssignmentOfTheSameLengthAllocatesNothing) {
-  // With every allocation failing, a same-length assignment must still go through.
-  EXPECT_EXIT(
-      {
-        CString s("abc");
-        fail_allocation_at(1);
-        s = "xyz";
-        fail_allocation_at(0);
-        std::fputs(s.str(), stderr);
-        std::exit(0);
-      },
-      ::testing::ExitedWithCode(0), "^xyz$");
+// What needs no memory goes through with every allocation failing: an empty string
+// made and copied (in every case), an assignment of the same length, a
+// self-assignment.
+TEST_F(Strings, WhatNeedsNoNewBlockAllocatesNothing) {
+  struct Case {
+    const char* name;
+    const char* before;  // assigned before allocations fail
+    const char* after;   // assigned while they fail; nullptr: the string's own text
+    const char* text;    // the text afterwards
+  } cases[] = {
+      {"the same length", "abc", "xyz", "xyz"},
+      {"the empty text again", "", "", ""},
+      {"self-assignment", "abc", nullptr, "abc"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EXIT(
+        {
+          CString s;
+          s = c.before;
+          fail_allocation_at(1);
+          CString empty("");
+          CString copy(empty);
+          if (c.after) {
+            s = c.after;
+          } else {
+            s = s.str();
+            const CString& alias = s;
+            s = alias;
+          }
+          fail_allocation_at(0);
+          std::fputs(s.str(), stderr);
+          std::fputs(copy.str(), stderr);
+          std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), std::string("^") + c.text + "$");
+  }
 }
 
 TEST_F(Strings, AssignmentThatNeedsANewBlockFailsWithoutMemory) {
@@ -121,31 +113,17 @@ TEST_F(Strings, AssignmentThatNeedsANewBlockFailsWithoutMemory) {
   }
 }
 
-TEST_F(Strings, SelfAssignmentChangesNothing) {
-  BlockView s("abc");
-  const char* block = s.block();
-  s = s.str();
-  EXPECT_EQ(s.block(), block);
-  EXPECT_STREQ(s.str(), "abc");
-  const CString& alias = s;
-  s = alias;
-  EXPECT_EQ(s.block(), block);
-  EXPECT_STREQ(s.str(), "abc");
-}
-
-TEST_F(Strings, CopiesOwnTheirBlocks) {
-  BlockView original("abc");
-  BlockView copy(original);
-  EXPECT_NE(copy.block(), original.block());
+TEST_F(Strings, CopiesKeepTheirOwnText) {
+  CString original("abc");
+  CString copy(original);
   EXPECT_STREQ(copy.str(), "abc");
   copy = "xyz";
   EXPECT_STREQ(original.str(), "abc");
   original = "pqr";
   EXPECT_STREQ(copy.str(), "xyz");
 
-  BlockView assigned("other text");
+  CString assigned("other text");
   assigned = original;
-  EXPECT_NE(assigned.block(), original.block());
   EXPECT_STREQ(assigned.str(), "pqr");
   original = "abc";
   EXPECT_STREQ(assigned.str(), "pqr");

@@ -107,16 +107,32 @@ int model_english(const std::string& a, const std::string& b) {
 // ---------------------------------------------------------------------------
 // Choosing the rules
 
-TEST_F(Collation, InitcsPointsAtTheRulesOfUseCzech) {
-  use_rules(true);
-  EXPECT_EQ(isletter, &iscsletter);
-  EXPECT_EQ(compare, &cscompare);
-  use_rules(false);
-  EXPECT_EQ(isletter, &isenletter);
-  EXPECT_EQ(compare, &encompare);
-  use_rules(true);
-  EXPECT_EQ(isletter, &iscsletter) << "the choice can be made again";
-  EXPECT_EQ(compare, &cscompare);
+// What isletter and compare do after initcs, set by use_czech again and again: the
+// Czech rules make a Kamenický letter a letter, Ch and CH one letter and ch a letter
+// after h; the English rules compare bytes.
+TEST_F(Collation, InitcsSetsTheRulesOfUseCzechEachTime) {
+  struct Case {
+    const char* name;
+    bool czech;
+    bool r_caron_is_letter;  // \xA9, r caron in Kamenický
+    int chrom_against_capital_h;
+    int hrad_against_chata;
+  } cases[] = {
+      {"Czech rules", true, true, 0, -1},
+      {"then English rules", false, false, 1, 1},
+      {"Czech rules again", true, true, 0, -1},
+      {"English rules again", false, false, 1, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    use_rules(c.czech);
+    EXPECT_EQ(isletter(0xA9) != 0, c.r_caron_is_letter);
+    EXPECT_NE(isletter('a'), 0);
+    EXPECT_EQ(isletter('-'), 0);
+    EXPECT_EQ(sign(compare("Chrom", "CHrom")), c.chrom_against_capital_h);
+    EXPECT_EQ(sign(compare("hrad", "chata")), c.hrad_against_chata);
+    EXPECT_EQ(compare("same", "same"), 0);
+  }
 }
 
 // ---------------------------------------------------------------------------
