@@ -252,7 +252,8 @@ void BM_findMember(benchmark::State& state, bool hits) {
 }
 
 // Building a list of state.range(0) entries from the same random-order words; the
-// destruction of the list is left out of the time.
+// destruction of the list is left out of the time. slots_per_entry tells what the
+// growth in steps leaves unused.
 void BM_build_list(benchmark::State& state) {
   ListData& data = get_list_data();
   use_rules(true);
@@ -261,6 +262,7 @@ void BM_build_list(benchmark::State& state) {
     ListOfWords& list = build_list(data.present, count);
     state.PauseTiming();
     if (list.count() != count) state.SkipWithError("the list lost entries");
+    state.counters["slots_per_entry"] = static_cast<double>(list.capacity()) / static_cast<double>(count);
     delete &list;
     state.ResumeTiming();
   }

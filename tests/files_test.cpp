@@ -3,6 +3,7 @@
 // group, the old list is kept, a failed or killed run leaves every file as it was,
 // and what the text-mode rules drop is reported.
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -203,6 +204,40 @@ TEST(Replacement, ModesOwnersAndGroupsAreKept) {
   mode_t mask = umask(022);
   expect_program_cases(cases);
   umask(mask);
+}
+
+// A user who may write a file whose group the user cannot give it (a group the user
+// is no member of): the replaced file, and the backup of a list, get the user's own
+// group instead, without the group's permission bits, which were the old group's.
+// A group the user can give is kept with its bits.
+TEST(Replacement, AGroupTheUserCannotGiveFallsBackToTheUsersOwn) {
+  if (!can_run_as("nobody"))
+    GTEST_SKIP() << "the tool is run as the user nobody only where the tests run as root and nobody exists";
+  const passwd* nobody = getpwnam("nobody");
+  const std::string own = std::to_string(nobody->pw_uid) + " " + std::to_string(nobody->pw_gid) + " ";
+  const std::string text = "a word\n";
+  const std::string list = "word\n";
+  auto as_nobody = [](const std::string& prepare, const std::string& inspect) {
+    RunOptions result = options(prepare, inspect);
+    result.user = "nobody";
+    return result;
+  };
+  expect_program_cases({
+      {"a: the list and its backup", {"a", "book", "t"}, {{"book.LW", list}, {"t.TEX", text}},
+       as_nobody("chown nobody:0 book.LW && chmod 0664 book.LW", "stat -c '%u %g %a' book.LW book.LW~"),
+       kBanner + kReading + adding("t.TEX") + kWriting + kFinished, 0,
+       Files{{"book.LW", written_list("a   \nword   \n")}, {"book.LW~", list}, {"t.TEX", text}},
+       own + "604\n" + own + "604\n"},
+      {"m: a marked file replaced", {"m", "book", "t"}, {{"book.LW", list}, {"t.TEX", text}, {"t.new", "old\n"}},
+       as_nobody("chown nobody:0 t.new && chmod 0664 t.TEX t.new", "stat -c '%u %g %a' t.new"),
+       kBanner + kReading + processing("t.TEX", "t.new") + kFinished, 0,
+       Files{{"book.LW", list}, {"t.TEX", text}, {"t.new", dos("a word\\index{word}\n")}}, own + "604\n"},
+      {"a group the user can give is kept", {"a", "book", "t"}, {{"book.LW", list}, {"t.TEX", text}},
+       as_nobody("chown nobody:" + std::to_string(nobody->pw_gid) + " book.LW && chmod 0664 book.LW",
+                 "stat -c '%u %g %a' book.LW"),
+       kBanner + kReading + adding("t.TEX") + kWriting + kFinished, 0,
+       Files{{"book.LW", written_list("a   \nword   \n")}, {"book.LW~", list}, {"t.TEX", text}}, own + "664\n"},
+  });
 }
 
 TEST(Replacement, StaleAndReadOnlyFiles) {

@@ -244,19 +244,26 @@ TEST(LwFile, WriteFailuresKeepTheOldList) {
   });
 }
 
-// `COMMAND sub/book t` in a directory sub that may not be written: the list cannot
-// be opened, and every file is as it was.
-ProgramCase in_unwritable(const char* name, const char* command, const Files& files) {
-  return {name, {command, "sub/book", "t"}, files, preparing("mkdir -p sub && chmod a-w sub"), {}, 1, files, "",
+// `COMMAND sub/book t` in a directory sub that may not be written, run as `user`
+// (empty: the tests' own): the list cannot be opened, and every file is as it was.
+ProgramCase in_unwritable(const char* name, const char* command, const Files& files, const std::string& user) {
+  RunOptions options = preparing("mkdir -p sub && chmod a-w sub");
+  options.user = user;
+  return {name, {command, "sub/book", "t"}, files, options, {}, 1, files, "",
           {}, {}, err_ends_with("!!! ERROR: Can't open LW file sub/book.LW for writing.\n")};
 }
 
 TEST(LwFile, UnwritableDirectoryKeepsTheOldList) {
-  if (geteuid() == 0) GTEST_SKIP() << "the superuser writes into any directory";
+  // The superuser writes into any directory: as root the tool runs as nobody.
+  std::string user;
+  if (geteuid() == 0) {
+    if (!can_run_as("nobody")) GTEST_SKIP() << "the superuser writes into any directory, and there is no user nobody";
+    user = "nobody";
+  }
   const std::string old_list = "alpha\n";
   expect_program_cases({
-      in_unwritable("a new list", "b", {{"t.TEX", "word\n"}}),
-      in_unwritable("an existing list", "a", {{"sub/book.LW", old_list}, {"t.TEX", "word\n"}}),
+      in_unwritable("a new list", "b", {{"t.TEX", "word\n"}}, user),
+      in_unwritable("an existing list", "a", {{"sub/book.LW", old_list}, {"t.TEX", "word\n"}}, user),
   });
 }
 

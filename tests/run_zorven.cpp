@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -51,6 +54,14 @@ RunResult run_child(const fs::path& dir, const std::vector<std::string>& args,
   command.push_back(options.hooks.empty() ? ZORVEN_BINARY : ZORVEN_HOOKED_BINARY);
   command.insert(command.end(), args.begin(), args.end());
 
+  uid_t user_id = 0;
+  gid_t group_id = 0;
+  if (!options.user.empty()) {
+    const passwd* user = getpwnam(options.user.c_str());
+    if (!user) throw std::runtime_error("no user " + options.user);
+    user_id = user->pw_uid;
+    group_id = user->pw_gid;
+  }
   const std::string err_path = dir.string() + ".err";
   const std::string out_path = dir.string() + ".out";
   pid_t child = fork();
@@ -61,6 +72,9 @@ RunResult run_child(const fs::path& dir, const std::vector<std::string>& args,
     if (err_fd < 0 || out_fd < 0 || chdir(dir.c_str()) != 0) _exit(127);
     dup2(err_fd, 2);
     dup2(out_fd, 1);
+    if (!options.user.empty() &&
+        (setgroups(0, nullptr) != 0 || setgid(group_id) != 0 || setuid(user_id) != 0))
+      _exit(126);
     for (const std::string& hook : options.hooks) putenv(const_cast<char*>(hook.c_str()));
     for (const std::string& variable : options.environment)
       putenv(const_cast<char*>(variable.c_str()));
@@ -93,6 +107,7 @@ RunResult run_zorven(const std::vector<std::string>& args, const Files& files,
     std::string command = "cd '" + dir.string() + "' && " + options.prepare;
     if (std::system(command.c_str()) != 0) throw std::runtime_error("prepare: " + command);
   }
+  if (!options.user.empty()) fs::permissions(dir, fs::perms::all);
   RunResult run = run_child(dir, args, options);
   if (!options.inspect.empty()) {
     const std::string output = dir.string() + ".inspected";
@@ -106,6 +121,8 @@ RunResult run_zorven(const std::vector<std::string>& args, const Files& files,
   fs::remove_all(dir);
   return run;
 }
+
+bool can_run_as(const std::string& user) { return geteuid() == 0 && getpwnam(user.c_str()) != nullptr; }
 
 void expect_program_cases(const std::vector<ProgramCase>& cases) {
   for (const ProgramCase& c : cases) {

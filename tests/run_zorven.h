@@ -32,7 +32,13 @@ struct RunOptions {
   // Commands run with sh in the directory after the tool, before its files are
   // collected (to show modes, groups, links); their standard output is kept.
   std::string inspect;
+  // The user the tool runs as, with that user's group and no other (the tests must
+  // run as root, see can_run_as); the directory is then open to every user.
+  std::string user = {};
 };
+
+/// True when the tests may run the tool as `user`: they run as root and the user exists.
+bool can_run_as(const std::string& user);
 
 /// Options that run the test binary with one failure injection.
 inline RunOptions with_hook(const std::string& hook) {
