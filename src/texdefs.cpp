@@ -10,6 +10,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "charclass.h"
 #include "texbuiltins.h"
 #include "texscan.h"
 #include "textstream.h"
@@ -19,9 +20,6 @@ namespace {
 constexpr int kMaxLoadDepth = 16;       // \input inside \input ...
 constexpr std::size_t kMaxFiles = 4096;  // files read for one run
 constexpr int kMaxPasses = 12;          // rounds of inference through macros that call macros
-
-bool is_ascii_letter(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool is_white(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f'; }
 
 bool file_id(const char* name, std::pair<dev_t, ino_t>& id) {
   struct stat info;

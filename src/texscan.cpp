@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "charclass.h"
+
 // Keywords that TeX reads at some point of its syntax: each of them is followed by
 // a value (a dimension, a number, a register), and after that value the keywords of
 // `then` may come.
@@ -57,10 +59,6 @@ const TexPrimitive* primitive_named(std::string_view name) {
 }
 
 
-inline bool is_ascii_letter(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-inline bool is_digit(int c) { return c >= '0' && c <= '9'; }
-inline bool is_blank(int c) { return c == ' ' || c == '\t'; }
-inline bool is_white(int c) { return is_blank(c) || c == '\n' || c == '\v' || c == '\f'; }
 // White space and the bytes of a number or a dimension before its unit ("-2",
 // ".5", "1,5") and the '=' of an assignment: a value expected next may still come.
 inline bool is_value_byte(int c) {
@@ -85,8 +83,6 @@ bool is_letter_word(std::string_view name) {
   return std::find(std::begin(kLetters), std::end(kLetters), name) != std::end(kLetters);
 }
 
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
 // True when `word` is one of the blank-separated `keywords`, in either case, as
 // TeX reads its keywords.
 bool is_keyword(std::string_view word, const char* keywords) {
@@ -97,7 +93,7 @@ bool is_keyword(std::string_view word, const char* keywords) {
     std::string_view keyword = all.substr(0, end);
     if (keyword.size() == word.size() &&
         std::equal(keyword.begin(), keyword.end(), word.begin(),
-                   [](char a, char b) { return a == lower(b); }))
+                   [](char a, char b) { return a == ascii_lower(b); }))
       return true;
     all.remove_prefix(std::min(end + 1, all.size()));
   }
@@ -263,12 +259,6 @@ void TexScanner::close_at_this_depth(FrameKind kind) {
   if (!frames_.empty() && frames_.back().kind == kind && frames_.back().depth == depth_) pop();
 }
 
-int TexScanner::find_frame(FrameKind kind) const {
-  for (std::size_t i = frames_.size(); i-- > 0;)
-    if (frames_[i].kind == kind) return static_cast<int>(i);
-  return -1;
-}
-
 void TexScanner::open_group(FrameKind kind, Mode mode) {
   if (!push(Frame{kind, mode})) ++uncounted_braces_;
   ++depth_;
@@ -281,14 +271,13 @@ void TexScanner::close_group() {
     --depth_;
     return;
   }
-  for (std::size_t i = frames_.size(); i-- > 0;) {
-    FrameKind kind = frames_[i].kind;
-    if (kind == FrameKind::kGroup || kind == FrameKind::kArgument) {
-      pop_down_to(i);
-      return;
-    }
-  }
-  if (depth_ > 0) --depth_;
+  const int group = innermost_frame([](const Frame& frame) {
+    return frame.kind == FrameKind::kGroup || frame.kind == FrameKind::kArgument;
+  });
+  if (group >= 0)
+    pop_down_to(static_cast<std::size_t>(group));
+  else if (depth_ > 0)
+    --depth_;
 }
 
 // Math, arguments and options end at a blank line, as TeX stops there: the
@@ -1131,12 +1120,10 @@ void TexScanner::take_end() {
     pop_down_to(0);
     return;
   }
-  for (std::size_t i = frames_.size(); i-- > 0;) {
-    if (frames_[i].kind == FrameKind::kEnvironment && frames_[i].environment == name) {
-      pop_down_to(i);
-      return;
-    }
-  }
+  const int open = innermost_frame([&name](const Frame& frame) {
+    return frame.kind == FrameKind::kEnvironment && frame.environment == name;
+  });
+  if (open >= 0) pop_down_to(static_cast<std::size_t>(open));
 }
 
 // '$' opens inline math, "$$" display math; at the brace depth of the math it
@@ -1160,12 +1147,10 @@ void TexScanner::take_dollar() {
 }
 
 void TexScanner::close_math(MathEnd end) {
-  for (std::size_t i = frames_.size(); i-- > 0;) {
-    if (frames_[i].kind == FrameKind::kMath && frames_[i].math_end == end) {
-      pop_down_to(i);
-      return;
-    }
-  }
+  const int open = innermost_frame([end](const Frame& frame) {
+    return frame.kind == FrameKind::kMath && frame.math_end == end;
+  });
+  if (open >= 0) pop_down_to(static_cast<std::size_t>(open));
 }
 
 // ---------------------------------------------------------------------------
@@ -1319,25 +1304,21 @@ void TexScanner::take_parameter(ParameterUse use) {
 // The mode that text inside math has (\intertext): that of the innermost math's
 // surroundings.
 TexScanner::Mode TexScanner::mode_outside_math() const {
-  for (std::size_t i = frames_.size(); i-- > 0;) {
-    const Frame& frame = frames_[i];
-    const bool math = frame.kind == FrameKind::kMath ||
-                      (frame.kind == FrameKind::kEnvironment && frame.ends_at_paragraph);
-    if (!math) continue;
-    if (preamble_ || finished_) return Mode::kNoText;
-    return i == 0 ? Mode::kText : frames_[i - 1].mode;
-  }
-  return mode();
+  const int math = innermost_frame([](const Frame& frame) {
+    return frame.kind == FrameKind::kMath ||
+           (frame.kind == FrameKind::kEnvironment && frame.ends_at_paragraph);
+  });
+  if (math < 0) return mode();
+  if (preamble_ || finished_) return Mode::kNoText;
+  return math == 0 ? Mode::kText : frames_[static_cast<std::size_t>(math) - 1].mode;
 }
 
 // The word just found stands in a title; when the command it belongs to has no rule,
 // its name goes into the note for the author.
 void TexScanner::note_guessed_command() {
-  for (std::size_t i = frames_.size(); i-- > 0;) {
-    if (frames_[i].kind != FrameKind::kCommand) continue;
-    if (frames_[i].guessed) options_.guessed->insert(frames_[i].environment);
-    return;
-  }
+  const int command = find_frame(FrameKind::kCommand);
+  if (command >= 0 && frames_[static_cast<std::size_t>(command)].guessed)
+    options_.guessed->insert(frames_[static_cast<std::size_t>(command)].environment);
 }
 
 // One token, uninterpreted: a control sequence's name is not looked up.

@@ -209,7 +209,16 @@ class TexScanner {
   bool push(Frame&& frame);
   void pop();
   void pop_down_to(std::size_t index);  // removes the frame at `index` and all above
-  int find_frame(FrameKind kind) const;
+  // The index of the innermost frame for which `holds(frame)` is true, or -1.
+  template <class Test>
+  int innermost_frame(Test holds) const {
+    for (std::size_t i = frames_.size(); i-- > 0;)
+      if (holds(frames_[i])) return static_cast<int>(i);
+    return -1;
+  }
+  int find_frame(FrameKind kind) const {
+    return innermost_frame([kind](const Frame& frame) { return frame.kind == kind; });
+  }
   void close_at_this_depth(FrameKind kind);
 
   // Advances to the next word, leaving it at found_: true, or false at the end.
