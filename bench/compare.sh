@@ -218,7 +218,7 @@ if [ "$parts" = all ]; then
 fi
 
 # TeX-aware scanning: -l b and -l m against b and m on the same books (x rival = the
-# time with -l / the time without).
+# time with -l / the time without), and -l m with phrases against -l m without.
 for lang in cs en; do
   if [ "$lang" = cs ]; then opt=(); else opt=(-e); fi
   echo "timing $lang with -l..." >&2
@@ -228,6 +228,16 @@ for lang in cs en; do
   alternate -- "$zorven" "${opt[@]}" -l m "$lang-$size-$words.lw" "$lang-$size.tex" \
         --- -- "$zorven" "${opt[@]}" m "$lang-$size-$words.lw" "$lang-$size.tex"
   row "$lang" "zorven ${opt[*]:+${opt[*]} }-l m ($words words)" "$ta" "$fw" "${tb%% *}"
+  # The same words and 500 phrases against the words alone.
+  plw=$lang-$size-$words-phrases.lw
+  if [ ! -s "$out/$plw" ]; then
+    echo "generating $plw ($words words, 500 phrases)..." >&2
+    python3 "$here/gen_lw.py" --lang "$lang" --count "$words" --phrases 500 --tex "$out/$lang-$size.tex" \
+      "$out/$plw"
+  fi
+  alternate -- "$zorven" "${opt[@]}" -l m "$plw" "$lang-$size.tex" \
+        --- -- "$zorven" "${opt[@]}" -l m "$lang-$size-$words.lw" "$lang-$size.tex"
+  row "$lang" "zorven ${opt[*]:+${opt[*]} }-l m (+500 phrases)" "$ta" "$fw" "${tb%% *}"
 done
 
 echo
