@@ -16,6 +16,7 @@
 
 CString* output_extension = nullptr;
 CString* index_command = nullptr;
+bool group_after_marks = false;
 std::set<std::string> guessed_commands;
 
 // ---------------------------------------------------------------------------
@@ -253,6 +254,7 @@ void write_mark(OutFile& out, const Entry& found) {
     std::memcpy(mark + 2 + command_length, inside, inside_length);
     mark[2 + command_length + inside_length] = '}';
     out.put_bytes(mark, command_length + inside_length + 3);
+    if (group_after_marks) out.put_bytes("{}", 2);
     return;
   }
   out.write("\\");
@@ -262,7 +264,7 @@ void write_mark(OutFile& out, const Entry& found) {
     out.write(form);
   else
     found.printKeyOn(out);
-  out.write("}");
+  out.write(group_after_marks ? "}{}" : "}");
 }
 
 // Places a mark for every word that `scanner` finds and the list holds, then for

@@ -900,6 +900,18 @@ bool TexDefinitions::loaded_from_preamble(const char* name) const {
   return file_id(name, id) && preamble_files_.count(id) != 0;
 }
 
+bool TexDefinitions::ignores_spaces_after(std::string_view name) const {
+  constexpr std::string_view kIgnore = "\\ignorespaces";
+  for (const Definition& definition : definitions_) {
+    if (definition.kind != Definition::Kind::kCommand || definition.name != name) continue;
+    std::string_view body = definition.body;
+    while (!body.empty() && is_white(static_cast<unsigned char>(body.back()))) body.remove_suffix(1);
+    if (body.size() >= kIgnore.size() && body.substr(body.size() - kIgnore.size()) == kIgnore)
+      return true;
+  }
+  return false;
+}
+
 // ---------------------------------------------------------------------------
 // Inferring the rules
 

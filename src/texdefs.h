@@ -56,6 +56,10 @@ class TexDefinitions {
   /// package or class: all of it is preamble.
   bool loaded_from_preamble(const char* name) const;
 
+  /// True when a definition read makes the command `name` (without its backslash)
+  /// end in \ignorespaces: what follows a call of it loses its leading spaces.
+  bool ignores_spaces_after(std::string_view name) const;
+
   // One parameter as a definition declares it: a mandatory or optional argument, a
   // star, bytes that must follow literally, or an argument delimited by bytes.
   struct Parameter {

@@ -144,6 +144,29 @@ TEST(Definitions, CommandsWithoutAKnownMeaningAreNamedInANote) {
       << ruled.err;
 }
 
+// A marking command that the book makes end in \ignorespaces would eat the space
+// behind each marked word: its marks are followed by an empty group.
+TEST(Definitions, MarksOfACommandThatIgnoresSpacesKeepThem) {
+  const struct {
+    const char* name;
+    const char* definition;
+    const char* marked;
+  } cases[] = {
+      {"ignoring spaces", "\\def\\see#1{\\write-1{#1}\\ignorespaces }\n",
+       "A tree\\see{tree}{} grows.\n"},
+      {"keeping them", "\\def\\see#1{\\write-1{#1}}\n", "A tree\\see{tree} grows.\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunResult run = run_zorven({"-e", "-l", "-csee", "m", "words", "defs.tex", "t.tex"},
+                               {{"defs.tex", c.definition},
+                                {"t.tex", "A tree grows.\n"},
+                                {"words.LW", "tree\n"}});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.files["t.new"], dos(c.marked));
+  }
+}
+
 // The example of the README: a macro file read from the preamble of the book.
 TEST(Definitions, TheReadmeExample) {
   const Files book = {
