@@ -1346,6 +1346,10 @@ class RuleInference {
 
 void TexDefinitions::add_rules(TexRules& rules) const {
   for (unsigned char byte : short_verbatim_) rules.add_verbatim_character(byte);
+  // The tie is active in every format already, and means a blank.
+  for (unsigned char byte : active_)
+    if (byte != '~' && !is_white(byte) && byte != '\\' && byte != '{' && byte != '}' && byte != '%')
+      rules.add_active_character(byte);
   for (std::size_t i = 0; opmac_ && i < kOpmacCommandCount; ++i) {
     const BuiltInCommand& rule = kOpmacCommands[i];
     rules.define_command(rule.name, rule.action, rule.arguments, true);

@@ -101,6 +101,11 @@ void TexRules::add_verbatim_character(unsigned char c) {
     verbatim_characters_ += static_cast<char>(c);
 }
 
+void TexRules::add_active_character(unsigned char c) {
+  if (active_characters_.find(static_cast<char>(c)) == std::string::npos)
+    active_characters_ += static_cast<char>(c);
+}
+
 std::string_view TexRules::keep(std::string_view text) {
   kept_.emplace_back(text);
   return kept_.back();

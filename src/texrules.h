@@ -126,6 +126,11 @@ class TexRules {
   void add_verbatim_character(unsigned char c);
   /// The bytes made verbatim delimiters by definitions.
   const std::string& verbatim_characters() const { return verbatim_characters_; }
+  /// Makes `c` an active character of the book's, whose meaning is not followed: like
+  /// a command without a rule it takes the words of the brace arguments after it as
+  /// text, marked behind them. A verbatim character stays one.
+  void add_active_character(unsigned char c);
+  const std::string& active_characters() const { return active_characters_; }
   /// True when `name` has a rule of its own (built-in, defined or from a file).
   bool knows_command(std::string_view name) const { return find_command(name) != nullptr; }
   /// The rule of its own that `name` has, or null.
@@ -151,6 +156,7 @@ class TexRules {
   std::unordered_map<std::string_view, EnvironmentRule> environments_;
   std::deque<std::string> kept_;  // the names and argument strings read from files
   std::string verbatim_characters_;
+  std::string active_characters_;
 };
 
 /// The rules of this run under -l; absent without it.

@@ -120,6 +120,11 @@ TexScanner::TexScanner(InFile& in, OutFile* out, const TexRules& rules, MarkWrit
     short_verb_[c] = true;
     if (!is_letter_byte(c)) set_class(c, ByteClass::kSpecial);
   }
+  for (unsigned char c : rules.active_characters()) {
+    if (short_verb_[c] || is_letter_byte(c)) continue;
+    active_[c] = true;
+    set_class(c, ByteClass::kSpecial);
+  }
   if (options.parameters) set_class('#', ByteClass::kSpecial);
   finished_ = options.all_preamble;  // as after \end{document}: nothing is text
   at_letter_ = options.at_letter;
@@ -386,6 +391,10 @@ bool TexScanner::step() {
   if (short_verb_[static_cast<unsigned char>(c)]) {
     take();
     take_delimited(c);
+    return false;
+  }
+  if (active_[static_cast<unsigned char>(c)]) {
+    take_active_character();
     return false;
   }
   switch (c) {
@@ -1319,6 +1328,17 @@ void TexScanner::note_guessed_command() {
   const int command = find_frame(FrameKind::kCommand);
   if (command >= 0 && frames_[static_cast<std::size_t>(command)].guessed)
     options_.guessed->insert(frames_[static_cast<std::size_t>(command)].environment);
+}
+
+// An active character of the book's, and any more of them that follow ("^^{x}"),
+// read as a command without a rule: the words of its brace arguments are text,
+// marked behind them, never inside; it is named in no note, having no name.
+void TexScanner::take_active_character() {
+  while (peek() >= 0 && active_[static_cast<unsigned char>(peek())]) take();
+  Frame frame{FrameKind::kCommand, mode()};
+  frame.arguments = "g";
+  frame.flushes_marks = !in_title();
+  push(std::move(frame));
 }
 
 // One token, uninterpreted: a control sequence's name is not looked up.

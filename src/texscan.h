@@ -278,6 +278,7 @@ class TexScanner {
   void take_control_sequence_token();
   void take_parameter_text();
   void take_let();
+  void take_active_character();
   void take_number();
   void take_file_name();
   void take_short_verb_setting(bool make);
@@ -323,6 +324,7 @@ class TexScanner {
   bool joined_ = false;            // an accent or a letter made by a control sequence
                                    // was just read: letters right after it join it
   std::bitset<256> short_verb_;    // bytes made short verbatim delimiters
+  std::bitset<256> active_;        // the book's active characters, read as commands
   unsigned char byte_flags_[256];  // ByteFlag bits
   char name_[64];                  // the name of the last control word
   std::size_t name_length_ = 0;

@@ -167,6 +167,26 @@ TEST(Definitions, MarksOfACommandThatIgnoresSpacesKeepThem) {
   }
 }
 
+// An active character that the book defines, of a meaning the scan does not follow
+// (here the book's index character, ^{word} and a silent ^^{word}), takes the words
+// of its braces as text marked behind them, never inside.
+TEST(Definitions, ActiveCharactersOfTheBookAreCommandsWithoutAKnownMeaning) {
+  const Files book = {
+      {"macros.tex", "\\catcode`\\^=\\active \\def^{\\indexentry}\n"},
+      {"t.tex", "A ^{tree} and ^^{leaf//green} grow, $x^{ab}$.\n"},
+  };
+  RunResult built;
+  RunResult marked = build_and_mark({"macros.tex", "t.tex"}, book, built);
+  ASSERT_EQ(built.status, 0) << built.err;
+  EXPECT_EQ(built.files["words.LW"],
+            written_list("A   \nand   \ngreen   \ngrow   \nleaf   \ntree   \n"));
+  ASSERT_EQ(marked.status, 0) << marked.err;
+  EXPECT_EQ(marked.files["t.new"],
+            dos("A\\index{A} ^{tree}\\index{tree} and\\index{and} "
+                "^^{leaf//green}\\index{leaf}\\index{green} grow\\index{grow}, $x^{ab}$.\n"));
+  EXPECT_EQ(marked.err.find("Note:"), std::string::npos) << marked.err;
+}
+
 // The example of the README: a macro file read from the preamble of the book.
 TEST(Definitions, TheReadmeExample) {
   const Files book = {
