@@ -20,6 +20,7 @@ namespace {
 constexpr int kMaxLoadDepth = 16;       // \input inside \input ...
 constexpr std::size_t kMaxFiles = 4096;  // files read for one run
 constexpr int kMaxPasses = 12;          // rounds of inference through macros that call macros
+constexpr int kMaxVerbatimHops = 2;     // macros between a call and the verbatim reading
 
 bool file_id(const char* name, std::pair<dev_t, ino_t>& id) {
   struct stat info;
@@ -1056,20 +1057,27 @@ class RuleInference {
     }
   }
 
-  // A body that makes the special characters ordinary, or calls a macro that does.
+  // A body that makes the special characters ordinary, or calls a macro that does,
+  // at most kMaxVerbatimHops macros deep. Deeper, the verbatim reading is one branch
+  // of a macro's work, not what the macro does (an index character whose |...| form
+  // reads its argument verbatim).
   void find_verbatim_making() {
+    std::map<std::string, int> hops;
     for (bool changed = true; changed;) {
       changed = false;
       for (const Definition& definition : definitions_) {
         if (definition.kind != Kind::kCommand && definition.kind != Kind::kActiveCharacter &&
             definition.kind != Kind::kEnvironment)
           continue;
-        const std::string key = key_of(definition);
-        if (verbatim_making_.count(key) || !makes_verbatim(definition)) continue;
-        verbatim_making_.insert(key);
+        const int found = verbatim_hops(definition, hops);
+        if (found > kMaxVerbatimHops) continue;
+        const auto [at, added] = hops.emplace(key_of(definition), found);
+        if (!added && at->second <= found) continue;
+        at->second = found;
         changed = true;
       }
     }
+    for (const auto& [key, count] : hops) verbatim_making_.insert(key);
   }
 
   static std::string key_of(const Definition& definition) {
@@ -1077,10 +1085,24 @@ class RuleInference {
                                              : "\x01" + std::string(1, definition.kind == Kind::kEnvironment ? 'e' : 'a') + definition.name;
   }
 
+  // How many macros deep the body makes the special characters ordinary: 0 when it
+  // does so itself, 1 + that of the nearest verbatim-making macro it calls, or more
+  // than kMaxVerbatimHops when it does not.
+  int verbatim_hops(const Definition& definition, const std::map<std::string, int>& hops) const {
+    if (makes_verbatim(definition)) return 0;
+    int nearest = kMaxVerbatimHops + 1;
+    for (const std::string& word : tokens_of(definition.body, true).words) {
+      const auto found = hops.find(word);
+      if (found != hops.end()) nearest = std::min(nearest, found->second + 1);
+    }
+    return nearest;
+  }
+
+  // True when the body itself makes the special characters ordinary.
   bool makes_verbatim(const Definition& definition) const {
     const std::string& body = definition.body;
     for (const std::string& word : tokens_of(body, true).words)
-      if (word == "dospecials" || word == "@sanitize" || verbatim_making_.count(word)) return true;
+      if (word == "dospecials" || word == "@sanitize") return true;
     // \catcode`\\=12, `\{ or `\% set to other
     for (std::size_t at = body.find("catcode"); at != std::string::npos;
          at = body.find("catcode", at + 1)) {

@@ -160,6 +160,21 @@ TEST_F(TexDefs, VerbatimMakingMacros) {
   // Without \endsanitized anywhere, nothing says where its verbatim text would end.
   EXPECT_EQ(rules_.command("sanitized").action, CommandAction::kArguments);
 
+  // Two macros deep a character still reads verbatim text (! through \litidx); three
+  // deep the verbatim reading is one branch of what a macro does, as of an index
+  // character whose ^|...| form reads verbatim: ^ stays an active character.
+  TexDefinitions deep;
+  TexRules deep_rules;
+  deep.read_file(file_with(
+      "\\def\\deactivate{\\catcode`\\\\=12 }\\def\\litidx{\\deactivate}\n"
+      "\\def\\checkbar{\\ifx|\\next\\litidx\\fi}\\def\\firsthat{\\futurelet\\next\\checkbar}\n"
+      "{\\catcode`\\^=\\active \\gdef^{\\firsthat}}\\catcode`\\^=\\active\n"
+      "{\\catcode`\\!=\\active \\gdef!{\\litidx}}\\catcode`\\!=\\active\n",
+      "deep.tex"));
+  deep.add_rules(deep_rules);
+  EXPECT_EQ(deep_rules.verbatim_characters(), "!");
+  EXPECT_EQ(deep_rules.active_characters(), "!^");
+
   TexDefinitions guide;
   TexRules guide_rules;
   guide.read_file(file_with("\\documentclass{ltxguide}\n", "guide.tex"));
