@@ -601,17 +601,24 @@ class DefinitionReader {
     return true;
   }
 
+  // The name of the control sequence whose backslash is next: a control word's
+  // letters or a control symbol's byte; false at the end of the text.
+  bool take_control_sequence_name(std::string& name) {
+    ++i_;
+    if (has(i_) && is_name_byte(text_[i_]))
+      name = take_name();
+    else if (has(i_))
+      name = text_.substr(i_++, 1);
+    else
+      return false;
+    return true;
+  }
+
   // \def\name<parameter text>{body}, and \def" for an active character.
   void tex_definition() {
     Definition definition{Kind::kCommand, {}, {}, false, {}};
     if (peek() == '\\') {
-      ++i_;
-      if (has(i_) && is_name_byte(text_[i_]))
-        definition.name = take_name();
-      else if (has(i_))
-        definition.name = text_.substr(i_++, 1);
-      else
-        return;
+      if (!take_control_sequence_name(definition.name)) return;
     } else if (peek() >= 0 && (owner_.active_.count(static_cast<unsigned char>(peek())) ||
                                peek() == '~')) {
       definition.kind = Kind::kActiveCharacter;
@@ -634,11 +641,7 @@ class DefinitionReader {
     skip_space();
     Definition definition{Kind::kAlias, {}, {}, true, {}};
     if (peek() == '\\') {
-      ++i_;
-      if (has(i_) && is_name_byte(text_[i_]))
-        definition.name = take_name();
-      else if (has(i_))
-        definition.name = text_.substr(i_++, 1);
+      take_control_sequence_name(definition.name);
     } else if (peek() >= 0 && !is_white(peek())) {
       definition.name = "\x01";  // marks an active character: its byte follows
       definition.name += text_.substr(i_++, 1);
