@@ -218,6 +218,7 @@ void with_scanner(InFile& input, OutFile* output, const CString& name, Work work
   options.all_preamble = tex_definitions && tex_definitions->loaded_from_preamble(name.str());
   options.guessed = &guessed_commands;
   options.mark_command = index_command->str();
+  options.group_after_marks = group_after_marks;
   TexScanner scanner(input, output, *tex_rules, write_mark, options);
   work(scanner);
 }
@@ -254,7 +255,6 @@ void write_mark(OutFile& out, const Entry& found) {
     std::memcpy(mark + 2 + command_length, inside, inside_length);
     mark[2 + command_length + inside_length] = '}';
     out.put_bytes(mark, command_length + inside_length + 3);
-    if (group_after_marks) out.put_bytes("{}", 2);
     return;
   }
   out.write("\\");
@@ -264,7 +264,7 @@ void write_mark(OutFile& out, const Entry& found) {
     out.write(form);
   else
     found.printKeyOn(out);
-  out.write(group_after_marks ? "}{}" : "}");
+  out.write("}");
 }
 
 // Places a mark for every word that `scanner` finds and the list holds, then for

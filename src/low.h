@@ -21,8 +21,9 @@ constexpr std::size_t kNameLimit = 80;
 extern CString* output_extension;
 /// The marking command ("index" unless -c is given).
 extern CString* index_command;
-/// Each mark is followed by an empty group, "{}": the book defines the marking
-/// command to end in \ignorespaces, which would eat the space after the word.
+/// Each mark in running text is followed by an empty group, "{}", under -l: the book
+/// defines the marking command to end in \ignorespaces, which would eat the space
+/// after the word.
 extern bool group_after_marks;
 
 /// Adds "." + `extension` to a name that has no extension.

@@ -299,11 +299,30 @@ void TexScanner::paragraph_ends() {
   keywords_ = value_then_ = nullptr;  // TeX reads no keyword across a paragraph's end
 }
 
+// The deferred marks go behind the command that defers them, outside its frame.
 void TexScanner::flush_marks() {
-  if (out_ && write_mark_)
-    for (const Entry* entry : deferred_) write_mark_(*out_, *entry);
+  const int title = innermost_frame(
+      [](const Frame& frame) { return frame.kind == FrameKind::kCommand && frame.flushes_marks; });
+  const std::size_t enclosing = title < 0 ? frames_.size() : static_cast<std::size_t>(title);
+  for (const Entry* entry : deferred_) write_mark(*entry, enclosing);
   deferred_.clear();
   deferred_set_.clear();
+}
+
+// Writes the mark where the innermost `enclosing` frames hold it. A marking command
+// that ends in \ignorespaces would eat the space after the mark: in running text an
+// empty group keeps it; inside the arguments of commands, where the book's macros
+// may read a group in their own way, the mark stands alone.
+void TexScanner::write_mark(const Entry& entry, std::size_t enclosing) {
+  if (!out_ || !write_mark_) return;
+  write_mark_(*out_, entry);
+  if (!options_.group_after_marks) return;
+  for (std::size_t i = 0; i < enclosing; ++i) {
+    const FrameKind kind = frames_[i].kind;
+    if (kind == FrameKind::kArgument || kind == FrameKind::kOption || kind == FrameKind::kCommand)
+      return;
+  }
+  out_->put_bytes("{}", 2);
 }
 
 // ---------------------------------------------------------------------------
@@ -341,7 +360,7 @@ bool TexScanner::next_word() {
 void TexScanner::place_mark(const Entry& entry) {
   if (index_command_follows()) return;
   if (!word_in_title_) {
-    if (out_ && write_mark_) write_mark_(*out_, entry);
+    write_mark(entry, frames_.size());
     return;
   }
   if (deferred_set_.insert(&entry).second) deferred_.push_back(&entry);
