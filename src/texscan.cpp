@@ -311,15 +311,17 @@ void TexScanner::flush_marks() {
 
 // Writes the mark where the innermost `enclosing` frames hold it. A marking command
 // that ends in \ignorespaces would eat the space after the mark: in running text an
-// empty group keeps it; inside the arguments of commands, where the book's macros
-// may read a group in their own way, the mark stands alone.
+// empty group keeps it; inside braces, which the book's macros may read in their own
+// way (an argument, or a group that a macro taking its line raw reads), the mark
+// stands alone.
 void TexScanner::write_mark(const Entry& entry, std::size_t enclosing) {
   if (!out_ || !write_mark_) return;
   write_mark_(*out_, entry);
-  if (!options_.group_after_marks) return;
+  if (!options_.group_after_marks || uncounted_braces_ > 0) return;
   for (std::size_t i = 0; i < enclosing; ++i) {
     const FrameKind kind = frames_[i].kind;
-    if (kind == FrameKind::kArgument || kind == FrameKind::kOption || kind == FrameKind::kCommand)
+    if (kind == FrameKind::kArgument || kind == FrameKind::kOption ||
+        kind == FrameKind::kCommand || kind == FrameKind::kGroup)
       return;
   }
   out_->put_bytes("{}", 2);
