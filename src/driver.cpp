@@ -127,7 +127,7 @@ void prepare_tex_rules(char** tex_files, char** end) {
     tex_definitions->read_file(name.str());
   }
   tex_definitions->add_rules(*tex_rules);
-  group_after_marks = tex_definitions->ignores_spaces_after(index_command->str());
+  group_marks = tex_definitions->ignores_spaces_after(index_command->str());
   if (is_command_name(index_command->str()))
     tex_rules->define_command(index_command->str(), CommandAction::kArguments, "or", true);
   if (rules_file) tex_rules->load(rules_file);

@@ -16,7 +16,7 @@
 
 CString* output_extension = nullptr;
 CString* index_command = nullptr;
-bool group_after_marks = false;
+bool group_marks = false;
 std::set<std::string> guessed_commands;
 
 // ---------------------------------------------------------------------------
@@ -218,7 +218,7 @@ void with_scanner(InFile& input, OutFile* output, const CString& name, Work work
   options.all_preamble = tex_definitions && tex_definitions->loaded_from_preamble(name.str());
   options.guessed = &guessed_commands;
   options.mark_command = index_command->str();
-  options.group_after_marks = group_after_marks;
+  options.group_marks = group_marks;
   TexScanner scanner(input, output, *tex_rules, write_mark, options);
   work(scanner);
 }

@@ -299,32 +299,20 @@ void TexScanner::paragraph_ends() {
   keywords_ = value_then_ = nullptr;  // TeX reads no keyword across a paragraph's end
 }
 
-// The deferred marks go behind the command that defers them, outside its frame.
 void TexScanner::flush_marks() {
-  const int title = innermost_frame(
-      [](const Frame& frame) { return frame.kind == FrameKind::kCommand && frame.flushes_marks; });
-  const std::size_t enclosing = title < 0 ? frames_.size() : static_cast<std::size_t>(title);
-  for (const Entry* entry : deferred_) write_mark(*entry, enclosing);
+  for (const Entry* entry : deferred_) write_mark(*entry);
   deferred_.clear();
   deferred_set_.clear();
 }
 
-// Writes the mark where the innermost `enclosing` frames hold it. A marking command
-// that ends in \ignorespaces would eat the space after the mark: in running text an
-// empty group keeps it; inside braces, which the book's macros may read in their own
-// way (an argument, or a group that a macro taking its line raw reads), the mark
-// stands alone.
-void TexScanner::write_mark(const Entry& entry, std::size_t enclosing) {
+// A marking command that ends in \ignorespaces would eat the space after the mark:
+// the mark then stands in a group of its own, which the \ignorespaces cannot leave.
+// A group adds no argument where a macro reads the text around it.
+void TexScanner::write_mark(const Entry& entry) {
   if (!out_ || !write_mark_) return;
+  if (options_.group_marks) out_->put_bytes("{", 1);
   write_mark_(*out_, entry);
-  if (!options_.group_after_marks || uncounted_braces_ > 0) return;
-  for (std::size_t i = 0; i < enclosing; ++i) {
-    const FrameKind kind = frames_[i].kind;
-    if (kind == FrameKind::kArgument || kind == FrameKind::kOption ||
-        kind == FrameKind::kCommand || kind == FrameKind::kGroup)
-      return;
-  }
-  out_->put_bytes("{}", 2);
+  if (options_.group_marks) out_->put_bytes("}", 1);
 }
 
 // ---------------------------------------------------------------------------
@@ -362,7 +350,7 @@ bool TexScanner::next_word() {
 void TexScanner::place_mark(const Entry& entry) {
   if (index_command_follows()) return;
   if (!word_in_title_) {
-    write_mark(entry, frames_.size());
+    write_mark(entry);
     return;
   }
   if (deferred_set_.insert(&entry).second) deferred_.push_back(&entry);

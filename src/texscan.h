@@ -54,7 +54,7 @@ struct TexPrimitive;
 
 struct TexScanOptions {
   bool all_preamble = false;   // a file loaded from a preamble: nothing in it is text
-  bool group_after_marks = false;  // a mark in running text is followed by "{}"
+  bool group_marks = false;    // each mark stands in a group of its own: "{\\index{x}}"
   std::string_view mark_command = "index";  // the command of the marks (without its
                                             // backslash), an index command like \index
   bool at_letter = false;      // '@' is a letter of control words from the start
@@ -296,7 +296,7 @@ class TexScanner {
   void note_guessed_command();
 
   void flush_marks();
-  void write_mark(const Entry& entry, std::size_t enclosing);
+  void write_mark(const Entry& entry);
 
   static constexpr std::size_t kMaxFrames = 4096;
   static constexpr std::size_t kMaxName = 255;  // longer environment names are cut

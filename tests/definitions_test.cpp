@@ -145,22 +145,19 @@ TEST(Definitions, CommandsWithoutAKnownMeaningAreNamedInANote) {
 }
 
 // A marking command that the book makes end in \ignorespaces would eat the space
-// behind each marked word: its marks in running text are followed by an empty group,
-// also those behind a command's arguments; inside braces, which the book's macros
-// may read in their own way, a mark stands alone.
+// behind each marked word: each of its marks stands in a group of its own.
 TEST(Definitions, MarksOfACommandThatIgnoresSpacesKeepThem) {
-  const std::string text = "A tree grows, \\emph{tree} and \\foo{tree}, {\\it tree} too.\n";
+  const std::string text = "A tree grows, \\emph{tree} and \\section{tree} too.\n";
   const struct {
     const char* name;
     const char* definition;
     const char* marked;
   } cases[] = {
       {"ignoring spaces", "\\def\\see#1{\\write-1{#1}\\ignorespaces }\n",
-       "A tree\\see{tree}{} grows, \\emph{tree\\see{tree}} and \\foo{tree}\\see{tree}{}, "
-       "{\\it tree\\see{tree}} too.\n"},
+       "A tree{\\see{tree}} grows, \\emph{tree{\\see{tree}}} and \\section{tree}{\\see{tree}} "
+       "too.\n"},
       {"keeping them", "\\def\\see#1{\\write-1{#1}}\n",
-       "A tree\\see{tree} grows, \\emph{tree\\see{tree}} and \\foo{tree}\\see{tree}, "
-       "{\\it tree\\see{tree}} too.\n"},
+       "A tree\\see{tree} grows, \\emph{tree\\see{tree}} and \\section{tree}\\see{tree} too.\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
