@@ -309,60 +309,42 @@ std::size_t BSortedArray::mergeFromBack(std::size_t held, const NewOnes& fresh_o
   return dropped;
 }
 
-// The slots grow first for every word, so that a list that cannot grow ends the run
-// before any entry is made. Without room for sorting, each word is looked up and
-// added in turn, which gives the same list.
-void AddFilter::refuse_ascending(const char* const* words, std::size_t count, bool* refused) {
-  Entry scratch;
-  for (std::size_t i = 0; i < count; ++i) {
-    scratch.setkey(words[i]);
-    refused[i] = refuses(scratch);
-  }
-}
-
 namespace {
 
-// keepAllowed() for sorted keyed words.
-std::size_t keep_allowed(ListOfWords& list, Keyed<const char*>* keyed, std::size_t count) {
-  const char** words = static_cast<const char**>(allocate(count * sizeof(const char*)));
-  if (!words) fail_memory();
-  for (std::size_t i = 0; i < count; ++i) words[i] = keyed[i].item;
-  const std::size_t kept = list.keepAllowed(words, count);
-  for (std::size_t i = 0, k = 0; k < kept; ++i)
-    if (keyed[i].item == words[k]) keyed[k++] = keyed[i];
-  release(words);
-  return kept;
-}
-
-}  // namespace
-
-// The filter is asked only of the words the list lacks, found by one walk along the
-// list beside the sorted words.
-std::size_t ListOfWords::keepAllowed(const char** words, std::size_t count) {
-  if (!filter || count == 0) return count;
+// Of the `count` sorted distinct words, keeps at the front, in order, those that the
+// list holds or its filter allows; how many are kept. The filter is asked once, of
+// all the words the list lacks, found by one walk along the list beside them.
+std::size_t keep_allowed(const ListOfWords& list, Keyed<const char*>* keyed, std::size_t count) {
+  if (count == 0) return 0;
   const char** lacking = static_cast<const char**>(allocate(count * sizeof(const char*)));
   bool* refused = static_cast<bool*>(allocate(count * sizeof(bool)));
   if (!lacking || !refused) fail_memory();
   std::size_t lacking_count = 0;
   std::size_t listed = 0;
   for (std::size_t i = 0; i < count; ++i) {
-    while (listed < this->count() && compare(entry(listed).getkey().str(), words[i]) < 0) ++listed;
-    if (listed == this->count() || compare(entry(listed).getkey().str(), words[i]) != 0)
-      lacking[lacking_count++] = words[i];
+    const char* word = keyed[i].item;
+    while (listed < list.count() && compare(list.entry(listed).getkey().str(), word) < 0) ++listed;
+    if (listed == list.count() || compare(list.entry(listed).getkey().str(), word) != 0)
+      lacking[lacking_count++] = word;
   }
-  filter->refuse_ascending(lacking, lacking_count, refused);
+  list.filter->refuse_ascending(lacking, lacking_count, refused);
   std::size_t kept = 0;
   std::size_t next_lacking = 0;
   for (std::size_t i = 0; i < count; ++i) {
-    const bool is_lacking = next_lacking < lacking_count && lacking[next_lacking] == words[i];
+    const bool is_lacking = next_lacking < lacking_count && lacking[next_lacking] == keyed[i].item;
     if (is_lacking && refused[next_lacking++]) continue;
-    words[kept++] = words[i];
+    keyed[kept++] = keyed[i];
   }
   release(refused);
   release(lacking);
   return kept;
 }
 
+}  // namespace
+
+// The slots grow first for every word, so that a list that cannot grow ends the run
+// before any entry is made. Without room for sorting, each word is looked up and
+// added in turn, which gives the same list.
 void ListOfWords::addWords(const char* const* words, std::size_t count) {
   if (count == 0) return;
   mergePending();

@@ -91,9 +91,8 @@ class AddFilter {
   /// True when `word` must not be added to the list.
   virtual bool refuses(const Entry& word) = 0;
   /// refuses() for each of `count` distinct words in ascending order, none of them
-  /// listed: sets refused[i] for each that must not be added. A filter may answer
-  /// many at once faster than one by one.
-  virtual void refuse_ascending(const char* const* words, std::size_t count, bool* refused);
+  /// listed: sets refused[i] for each that must not be added, asked of many at once.
+  virtual void refuse_ascending(const char* const* words, std::size_t count, bool* refused) = 0;
 };
 
 class ListOfWords : public BSortedArray {
@@ -113,12 +112,8 @@ class ListOfWords : public BSortedArray {
   /// order on) until mergePending(), which then counts the repeats. Entries in any
   /// order so take n log n, in order n. Ends the run as add() and make() do.
   void addCopy(const Entry& entry);
-  /// Adds a copy of `entry` at once unless an equal one is held: true when added.
-  bool addCopyIfLacking(const Entry& entry) {
-    return addIfLacking(entry, [&]() -> Sortable& { return make<Entry>(entry); });
-  }
-  /// The same, but for a word that the filter refuses (asked only of a word the list
-  /// lacks).
+  /// Adds a copy of `word` at once unless an equal one is held or the filter refuses
+  /// it (asked only of a word the list lacks): true when added.
   bool addCopyIfNew(const Entry& word) {
     if (pendingCount()) mergePending();
     if (!isError(findMember(word)) || (filter && filter->refuses(word))) return false;
@@ -154,9 +149,6 @@ class ListOfWords : public BSortedArray {
   /// run with "Error:  Out of Memory" when the slots cannot grow for all of them, or
   /// "Not enough memory." when an entry cannot be made.
   void addWords(const char* const* words, std::size_t count);
-  /// Of the `count` distinct words in ascending order, keeps (in order, at the front)
-  /// those that the list holds or its filter allows; how many are kept.
-  std::size_t keepAllowed(const char** words, std::size_t count);
   /// Adds every word of the TeX file `name` that the list lacks.
   void makelist(CString& name);
   /// Copies the TeX file `name` to its marked file, an index command behind every

@@ -710,18 +710,24 @@ class DefinitionReader {
     add_environment({Kind::kTheorem, trimmed(name), {}, false, {}});
   }
 
-  // \declaretheorem[options]{name,name}
-  void declared_theorem() {
+  // [options]{a,b}: calls `take(name)` for each name of the list, trimmed.
+  template <class Take>
+  void each_listed_name(Take take) {
     std::string options, names;
     take_bracket(options);
     if (!take_group(names)) return;
-    std::size_t start = 0;
-    while (start <= names.size()) {
-      std::size_t end = std::min(names.find(',', start), names.size());
-      add_environment({Kind::kTheorem, trimmed(std::string_view(names).substr(start, end - start)),
-                       {}, false, {}});
+    for (std::size_t start = 0; start <= names.size();) {
+      const std::size_t end = std::min(names.find(',', start), names.size());
+      take(trimmed(std::string_view(names).substr(start, end - start)));
       start = end + 1;
     }
+  }
+
+  // \declaretheorem[options]{name,name}
+  void declared_theorem() {
+    each_listed_name([this](const std::string& name) {
+      add_environment({Kind::kTheorem, name, {}, false, {}});
+    });
   }
 
   void math_operator() {
@@ -814,17 +820,10 @@ class DefinitionReader {
 
   // \usepackage[options]{a,b}: each name that has a file with `extension` beside.
   void load_packages(const char* extension, bool preamble) {
-    std::string options, names;
-    take_bracket(options);
-    if (!take_group(names)) return;
-    std::size_t start = 0;
-    while (start <= names.size()) {
-      std::size_t end = std::min(names.find(',', start), names.size());
-      const std::string name = trimmed(std::string_view(names).substr(start, end - start));
+    each_listed_name([&](const std::string& name) {
       note_short_verbatim_of(name + extension);
       if (is_local_name(name)) owner_.read(directory_ + name + extension, preamble, depth_ + 1);
-      start = end + 1;
-    }
+    });
   }
 
   // Classes of TeX's own tree that make a byte short verbatim as they load, for the

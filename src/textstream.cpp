@@ -86,18 +86,25 @@ void raise_after_writes(long bytes, int signal) {
 }
 #endif
 
-bool InFile::open(const char* name) {
-  close();
-  fill_mark_ = next_fill_mark();  // what was read from another file is gone
-  file_ = std::fopen(name, "rb");
-  pos_ = end_ = 0;
+// A new source: its first `count` bytes in the buffer, nothing read of it yet, and
+// the buffer's bytes of another source gone.
+void InFile::start_source(std::size_t count, bool source_done) {
+  fill_mark_ = next_fill_mark();
+  pos_ = 0;
+  end_ = count;
   buffer_[end_] = '\0';
-  source_done_ = false;
+  source_done_ = source_done;
   state_ = 0;
   carriage_return_last_ = false;
   file_offset_ = 0;
   lone_carriage_returns_ = 0;
   cut_at_ = -1;
+}
+
+bool InFile::open(const char* name) {
+  close();
+  file_ = std::fopen(name, "rb");
+  start_source(0, false);
   return file_ != nullptr;
 }
 
@@ -105,16 +112,7 @@ bool InFile::open_bytes(const char* bytes, std::size_t count) {
   close();
   if (count > kBufferSize) return false;
   std::memcpy(buffer_, bytes, count);
-  pos_ = 0;
-  end_ = count;
-  buffer_[end_] = '\0';
-  source_done_ = true;
-  state_ = 0;
-  carriage_return_last_ = false;
-  file_offset_ = 0;
-  lone_carriage_returns_ = 0;
-  cut_at_ = -1;
-  fill_mark_ = next_fill_mark();
+  start_source(count, true);
   return true;
 }
 

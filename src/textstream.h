@@ -110,6 +110,7 @@ class InFile {
  private:
   static constexpr std::size_t kBufferSize = 64 * 1024;
 
+  void start_source(std::size_t count, bool source_done);
   bool fill();    // keeps the unread bytes and reads more; false when none came
   bool read_more();  // fill() but for the zero byte behind the bytes read
   bool refill();  // fill(), setting the end-of-input state when nothing is left
