@@ -2,14 +2,21 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <new>
+#include <optional>
 #include <string>
+#include <thread>
 
 #include "csort.h"
 #include "messages.h"
 #include "utf8.h"
+#include "worker.h"
 
 #ifdef ZORVEN_HAVE_HUNSPELL
 #include <hunspell.h>
@@ -242,12 +249,38 @@ std::string choose_forms(const char* word, const std::vector<std::string>& stems
   return forms;
 }
 
-std::string Dictionary::index_forms(const char* word) {
+std::string index_forms(const char* word, const std::vector<std::string>& stems) {
   std::vector<std::string> written;
   std::string form;
-  for (const std::string& stem : stems(word))
+  for (const std::string& stem : stems)
     if (utf8_to_form(stem, form)) written.push_back(form);
   return choose_forms(word, written);
+}
+
+// ---------------------------------------------------------------------------
+// Asking many words
+
+std::vector<std::vector<std::string>> Dictionary::stems_of(const std::vector<const char*>& words,
+                                                           std::size_t) {
+  std::vector<std::vector<std::string>> found;
+  found.reserve(words.size());
+  for (const char* word : words) found.push_back(stems(word));
+  return found;
+}
+
+namespace {
+
+// A further copy of a dictionary is worth its load when it has at least this many
+// words to ask: a word the Czech dictionary does not know takes some 20 µs, and
+// loading it some 0.3 s; the English one is smaller in both.
+constexpr std::size_t kWordsPerHandle = 20000;
+constexpr std::size_t kMostHandles = 4;
+
+}  // namespace
+
+std::size_t handles_for(std::size_t words) {
+  const std::size_t processors = std::max(1u, std::thread::hardware_concurrency());
+  return std::max<std::size_t>(1, std::min({words / kWordsPerHandle, processors, kMostHandles}));
 }
 
 // ---------------------------------------------------------------------------
@@ -287,21 +320,60 @@ bool convert(iconv_t conversion, const std::string& text, std::string& converted
   return true;
 }
 
-class HunspellDictionary : public Dictionary {
+// libhunspell's copies share one table, which the library counts them for in a
+// global without a lock and frees with the last one; and freeing a big dictionary
+// takes a tenth of a second. So no copy is ever freed: each one made is held here
+// until the process ends, which gives back its memory at once.
+struct KeptCopy {
+  Hunhandle* handle;
+  KeptCopy* next;
+};
+KeptCopy* kept_copies = nullptr;
+std::mutex kept_copies_mutex;
+
+// A new copy of the dictionary at `base`, held until the process ends; null when the
+// library gives none.
+Hunhandle* create_kept(const std::string& base) {
+  auto copy = std::make_unique<KeptCopy>();
+  copy->handle = Hunspell_create((base + ".aff").c_str(), (base + ".dic").c_str());
+  if (!copy->handle) return nullptr;
+  std::lock_guard<std::mutex> lock(kept_copies_mutex);
+  copy->next = kept_copies;
+  kept_copies = copy.release();
+  return kept_copies->handle;
+}
+
+// One loaded copy of a dictionary with its conversions; it may be used by one thread
+// at a time only.
+class HunspellHandle {
  public:
-  HunspellDictionary(Hunhandle* handle, iconv_t to_dictionary, iconv_t from_dictionary)
-      : handle_(handle), to_dictionary_(to_dictionary), from_dictionary_(from_dictionary) {}
-  ~HunspellDictionary() override {
-    Hunspell_destroy(handle_);
+  // The copy of the dictionary at `base` (its path without extension); null when
+  // it cannot be loaded or its encoding cannot be converted.
+  static std::unique_ptr<HunspellHandle> load(const std::string& base) {
+    std::unique_ptr<HunspellHandle> loaded(new HunspellHandle());
+    loaded->handle_ = create_kept(base);
+    if (!loaded->handle_) return nullptr;
+    const char* encoding = Hunspell_get_dic_encoding(loaded->handle_);
+    if (!encoding || !is_utf8_name(encoding)) {
+      const std::string own = iconv_name(encoding ? encoding : "ISO8859-1");
+      loaded->to_dictionary_ = iconv_open(own.c_str(), "UTF-8");
+      loaded->from_dictionary_ = iconv_open("UTF-8", own.c_str());
+      if (loaded->to_dictionary_ == kNoConversion || loaded->from_dictionary_ == kNoConversion)
+        return nullptr;
+    }
+    return loaded;
+  }
+
+  ~HunspellHandle() {
     if (to_dictionary_ != kNoConversion) iconv_close(to_dictionary_);
     if (from_dictionary_ != kNoConversion) iconv_close(from_dictionary_);
   }
-  HunspellDictionary(const HunspellDictionary&) = delete;
-  HunspellDictionary& operator=(const HunspellDictionary&) = delete;
+  HunspellHandle(const HunspellHandle&) = delete;
+  HunspellHandle& operator=(const HunspellHandle&) = delete;
 
   // A word is asked for its stems only once the dictionary knows it, which is far
   // quicker to tell for the many words it does not know.
-  std::vector<std::string> stems(const char* word) override {
+  std::vector<std::string> stems(const char* word) {
     std::vector<std::string> found;
     std::string asked = internal_to_utf8(word);
     if (to_dictionary_ != kNoConversion) {
@@ -327,9 +399,95 @@ class HunspellDictionary : public Dictionary {
   }
 
  private:
-  Hunhandle* handle_;
-  iconv_t to_dictionary_;    // from UTF-8; kNoConversion for a UTF-8 dictionary
-  iconv_t from_dictionary_;  // to UTF-8
+  HunspellHandle() = default;
+
+  Hunhandle* handle_ = nullptr;
+  iconv_t to_dictionary_ = kNoConversion;    // from UTF-8; none for a UTF-8 dictionary
+  iconv_t from_dictionary_ = kNoConversion;  // to UTF-8
+};
+
+// Words taken from a list by several threads, a few at a time, each taking the next
+// ones left; each thread writes the stems of the words it took into their slots.
+class SharedWords {
+ public:
+  SharedWords(const std::vector<const char*>& words, std::vector<std::vector<std::string>>& found)
+      : words_(words), found_(found) {}
+
+  // Asks `handle` for the words left until none is.
+  void ask_all_left(HunspellHandle& handle) {
+    for (std::size_t start; (start = next_.fetch_add(kTaken)) < words_.size();) {
+      const std::size_t end = std::min(start + kTaken, words_.size());
+      for (std::size_t i = start; i < end; ++i) found_[i] = handle.stems(words_[i]);
+    }
+  }
+  // Leaves the words not yet taken untaken, for a run that is failing.
+  void stop() { next_ = words_.size(); }
+
+ private:
+  static constexpr std::size_t kTaken = 64;
+  const std::vector<const char*>& words_;
+  std::vector<std::vector<std::string>>& found_;
+  std::atomic<std::size_t> next_{0};
+};
+
+// The dictionary asked through its first copy, which loads on a thread of its own
+// from the start; a big book is asked through further copies too, each loaded and
+// asked on a thread of its own while the first is asked on the calling thread. The
+// further copies are made only once the first is loaded: the first makes the table
+// that the library's copies share.
+class HunspellDictionary : public Dictionary {
+ public:
+  HunspellDictionary(std::string name, std::string base)
+      : name_(std::move(name)), base_(std::move(base)) {
+    loading_.emplace([this] { first_ = HunspellHandle::load(base_); });
+  }
+
+  std::vector<std::string> stems(const char* word) override { return first().stems(word); }
+
+  std::vector<std::vector<std::string>> stems_of(const std::vector<const char*>& words,
+                                                 std::size_t handles) override {
+    HunspellHandle& first_handle = first();
+    std::vector<std::vector<std::string>> found(words.size());
+    SharedWords shared(words, found);
+    std::vector<std::unique_ptr<Worker>> further;
+    try {
+      while (further.size() + 1 < handles)
+        further.push_back(std::make_unique<Worker>([&] { ask_further(shared); }));
+      shared.ask_all_left(first_handle);
+      for (auto& worker : further) worker->finish();
+    } catch (...) {
+      shared.stop();
+      throw;
+    }
+    return found;
+  }
+
+ private:
+  // The first copy, once loaded; a copy that could not be loaded ends the run.
+  HunspellHandle& first() {
+    if (loading_) {
+      loading_->finish();
+      loading_.reset();
+    }
+    if (!first_) fail_open_dictionary(name_.c_str());
+    return *first_;
+  }
+
+  // A further copy asks words while any is left. One that cannot be loaded (no
+  // memory for it) leaves them to the others.
+  void ask_further(SharedWords& shared) {
+    std::unique_ptr<HunspellHandle> handle;
+    try {
+      handle = HunspellHandle::load(base_);
+    } catch (const std::bad_alloc&) {
+    }
+    if (handle) shared.ask_all_left(*handle);
+  }
+
+  std::string name_;
+  std::string base_;
+  std::unique_ptr<HunspellHandle> first_;
+  std::optional<Worker> loading_;  // the load of first_, until it is waited for
 };
 
 }  // namespace
@@ -337,19 +495,8 @@ class HunspellDictionary : public Dictionary {
 std::unique_ptr<Dictionary> Dictionary::open(const char* name) {
   const std::string base = find_dictionary(name);
   if (base.empty()) fail_open_dictionary(name);
-  Hunhandle* handle = Hunspell_create((base + ".aff").c_str(), (base + ".dic").c_str());
-  if (!handle) fail_open_dictionary(name);
-  const char* encoding = Hunspell_get_dic_encoding(handle);
-  iconv_t to_dictionary = kNoConversion;
-  iconv_t from_dictionary = kNoConversion;
-  if (!encoding || !is_utf8_name(encoding)) {
-    const std::string own = iconv_name(encoding ? encoding : "ISO8859-1");
-    to_dictionary = iconv_open(own.c_str(), "UTF-8");
-    from_dictionary = iconv_open("UTF-8", own.c_str());
-    if (to_dictionary == kNoConversion || from_dictionary == kNoConversion) fail_open_dictionary(name);
-  }
   say("Reading dictionary ", (base + ".dic").c_str(), "\n");
-  return std::make_unique<HunspellDictionary>(handle, to_dictionary, from_dictionary);
+  return std::make_unique<HunspellDictionary>(name, base);
 }
 
 #else
@@ -375,6 +522,8 @@ std::vector<const Entry*> listed_entries(ListOfWords& list) {
 void fill_forms(ListOfWords& list, const std::vector<const Entry*>& listed_before,
                 Dictionary& dictionary) {
   list.mergePending();
+  std::vector<Entry*> asked;
+  std::vector<const char*> words;
   std::size_t next_old = 0;
   for (std::size_t position = 0; position < list.count(); ++position) {
     Entry& entry = list.entry(position);
@@ -384,7 +533,12 @@ void fill_forms(ListOfWords& list, const std::vector<const Entry*>& listed_befor
     }
     const char* key = entry.getkey().str();
     if (*entry.getindexform().str() || std::strchr(key, kTie)) continue;
-    const std::string forms = dictionary.index_forms(key);
-    if (!forms.empty()) entry.setindexform(forms.c_str());
+    asked.push_back(&entry);
+    words.push_back(key);
+  }
+  const std::vector<std::vector<std::string>> stems = dictionary.stems_of(words, handles_for(words.size()));
+  for (std::size_t i = 0; i < asked.size(); ++i) {
+    const std::string forms = index_forms(words[i], stems[i]);
+    if (!forms.empty()) asked[i]->setindexform(forms.c_str());
   }
 }

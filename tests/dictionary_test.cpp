@@ -244,6 +244,38 @@ TEST_F(DictionaryFiles, AskedInTheDictionarysEncoding) {
   }
 }
 
+// Asked through several copies at once, each word gets the stems it gets when it is
+// asked alone. Known words stand among unknown ones, each of these another, in a
+// cycle that no share of the threads matches, so that stems in a wrong slot show.
+TEST_F(DictionaryFiles, ManyWordsAskedThroughSeveralCopies) {
+  const std::string affixes = "SET UTF-8\nSFX A Y 2\nSFX A 0 u .\nSFX A 0 y .\nSFX B Y 1\nSFX B ek ku ek\n"
+                              "SFX C Y 1\nSFX C a u a\n";
+  std::unique_ptr<Dictionary> dictionary =
+      Dictionary::open(dictionary_in("many", affixes, "4\nstrom/A\nles/A\nřádek/B\nřádka/C\n").c_str());
+  const std::string known[] = {"stromu", "lesy", "\xA9\xA0" "dku", "strom"};
+  std::vector<std::string> texts;
+  for (int i = 0; i < 6000; ++i) {
+    std::string unknown = "x";
+    for (int rest = i; rest; rest /= 10) unknown += static_cast<char>('a' + rest % 10);
+    texts.push_back(i % 7 < 4 ? known[i % 7] : unknown);
+  }
+  std::vector<const char*> words;
+  std::vector<std::vector<std::string>> alone;
+  for (const std::string& text : texts) {
+    words.push_back(text.c_str());
+    alone.push_back(dictionary->stems(text.c_str()));
+  }
+  ASSERT_EQ(alone[2], (std::vector<std::string>{"řádka", "řádek"}));
+  for (std::size_t handles : {1, 2, 4, 7}) {
+    SCOPED_TRACE(handles);
+    const std::vector<std::vector<std::string>> together = dictionary->stems_of(words, handles);
+    ASSERT_EQ(together.size(), alone.size());
+    std::size_t same = 0;
+    while (same < alone.size() && together[same] == alone[same]) ++same;
+    EXPECT_EQ(same, alone.size()) << "the first word with other stems: " << texts[same];
+  }
+}
+
 #endif
 
 }  // namespace

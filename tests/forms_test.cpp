@@ -162,15 +162,19 @@ TEST(DictionaryForms, MarkReadsTheFirstStemAndIgnoresTheDictionary) {
 // no list, and for a no backup and the old list as it was.
 // A run whose dictionary `message` names cannot be opened: status 1, and every
 // file as it was.
+// A dictionary that is found but cannot be loaded (it loads while the TeX files are
+// read) says so once they are read, before any file is written: `before` is what the
+// run says until then.
 ProgramCase unopened(const char* name, std::vector<std::string> args, const Files& files, const RunOptions& options,
-                     const std::string& message) {
-  return {name, std::move(args), files, options, kBanner + "!!! ERROR: Can't open dictionary " + message + ".\n", 1,
-          files};
+                     const std::string& message, const std::string& before = "") {
+  return {name, std::move(args), files, options,
+          kBanner + before + "!!! ERROR: Can't open dictionary " + message + ".\n", 1, files};
 }
 
 TEST(DictionaryForms, DictionaryThatCannotBeOpened) {
   const Files text = {{"t.TEX", "stromu\n"}};
   const Files old_list = {{"book.LW", "les\n"}};
+  const Files odd = {{"dicts/odd.aff", "SET NO-SUCH-CODE\n"}, {"dicts/odd.dic", "1\nles\n"}};
   expect_program_cases({
       unopened("no such name anywhere", {"-fnone", "b", "book", "t"}, with(dictionary("dicts/tiny"), text),
        environment("DICPATH=dicts"), "none"),
@@ -181,9 +185,23 @@ TEST(DictionaryForms, DictionaryThatCannotBeOpened) {
       unopened("a directory in place of the .dic file", {"-fdicts/half", "b", "book", "t"},
        with(text, {{"dicts/half.aff", "SET UTF-8\n"}, {"dicts/half.dic/x", ""}}), {}, "dicts/half"),
       unopened("an encoding that cannot be converted", {"-fdicts/odd", "b", "book", "t"},
-       with(text, {{"dicts/odd.aff", "SET NO-SUCH-CODE\n"}, {"dicts/odd.dic", "1\nles\n"}}), {},
-       "dicts/odd"),
+       with(text, odd), {}, "dicts/odd", reading_dictionary("dicts/odd") + adding("t.TEX")),
       unopened("a, which keeps the old list", {"-fnone", "a", "book", "t"}, with(old_list, text), {}, "none"),
+      unopened("a, whose dictionary cannot be loaded", {"-fdicts/odd", "a", "book", "t"},
+       with(with(old_list, text), odd), {}, "dicts/odd",
+       reading_dictionary("dicts/odd") + kReading + adding("t.TEX")),
+  });
+}
+
+// A run that fails while the dictionary is still loading ends as it would without
+// it: its message, status 1, every file as it was.
+TEST(DictionaryForms, FailureWhileTheDictionaryLoads) {
+  const Files files = with(dictionary("dicts/tiny"), {{"book.LW", "les\n"}});
+  expect_program_cases({
+      {"a TeX file that cannot be read", {"-fdicts/tiny", "b", "book", "missing"}, files, {},
+       kBanner + reading_dictionary("dicts/tiny") +
+           "!!! ERROR: Can't open TeX source file missing.TEX for reading.\n",
+       1, files},
   });
 }
 
