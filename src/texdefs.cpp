@@ -15,6 +15,10 @@
 #include "texscan.h"
 #include "textstream.h"
 
+#if defined(__x86_64__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr int kMaxLoadDepth = 16;       // \input inside \input ...
@@ -61,6 +65,140 @@ std::string trimmed(std::string_view text) {
   return std::string(text);
 }
 
+// The first `byte` in [begin, end), or `end`.
+const char* first_of(char byte, const char* begin, const char* end) {
+  const void* found = std::memchr(begin, byte, static_cast<std::size_t>(end - begin));
+  return found ? static_cast<const char*>(found) : end;
+}
+
+// The first '\\' or '%' in [begin, end), or `end`.
+const char* next_backslash_or_percent(const char* begin, const char* end) {
+  return first_of('%', begin, first_of('\\', begin, end));
+}
+
+// Byte by byte, what brace_balance() does.
+long brace_balance_of_bytes(const char* begin, const char* end) {
+  long balance = 0;
+  for (const char* p = begin; p < end; ++p) balance += (*p == '{') - (*p == '}');
+  return balance;
+}
+
+#if defined(__x86_64__)
+// The sum of the byte lanes of `lanes`, less `bias` for each.
+long lane_sum(__m128i lanes, int bias) {
+  const __m128i halves = _mm_sad_epu8(lanes, _mm_setzero_si128());
+  return _mm_cvtsi128_si32(halves) + _mm_extract_epi16(halves, 4) - 16 * bias;
+}
+
+// brace_balance() 16 bytes at a time (every x86-64 has SSE2): each byte lane adds
+// its braces, which stay within 127 either way for 127 rounds.
+long brace_balance_sse2(const char* begin, const char* end) {
+  long balance = 0;
+  const char* p = begin;
+  const __m128i open = _mm_set1_epi8('{');
+  const __m128i close = _mm_set1_epi8('}');
+  while (end - p >= 16) {
+    const long rounds = std::min<long>((end - p) / 16, 127);
+    __m128i lanes = _mm_set1_epi8(127);  // opening braces add 1, closing ones take 1 away
+    for (long round = 0; round < rounds; ++round, p += 16) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      lanes = _mm_add_epi8(_mm_sub_epi8(lanes, _mm_cmpeq_epi8(bytes, open)),
+                           _mm_cmpeq_epi8(bytes, close));
+    }
+    balance += lane_sum(lanes, 127);
+  }
+  return balance + brace_balance_of_bytes(p, end);
+}
+
+#endif
+
+// The opening braces less the closing ones in [begin, end). Every byte of the text
+// that is no comment passes through here once, so it goes many bytes at a time.
+long brace_balance(const char* begin, const char* end) {
+#if defined(__x86_64__)
+  return brace_balance_sse2(begin, end);
+#else
+  return brace_balance_of_bytes(begin, end);
+#endif
+}
+
+// What a control word of interest does to the reading of definitions; every other
+// is passed over.
+enum class Action {
+  kNone, kLatexCommand, kDocumentCommand, kTexDefinition, kLet, kLatexEnvironment,
+  kDocumentEnvironment, kTheorem, kDeclaredTheorem, kMathOperator, kVerbatimEnvironment,
+  kMintedEnvironment, kCatcode, kMakeAtLetter, kMakeAtOther, kBegin, kDocumentClass,
+  kUsePackage, kLoadClass, kInput, kInclude, kVerb,
+};
+
+constexpr std::pair<std::string_view, Action> kActions[] = {
+    {"newcommand", Action::kLatexCommand},
+    {"renewcommand", Action::kLatexCommand},
+    {"providecommand", Action::kLatexCommand},
+    {"DeclareRobustCommand", Action::kLatexCommand},
+    {"newrobustcmd", Action::kLatexCommand},
+    {"renewrobustcmd", Action::kLatexCommand},
+    {"providerobustcmd", Action::kLatexCommand},
+    {"NewDocumentCommand", Action::kDocumentCommand},
+    {"RenewDocumentCommand", Action::kDocumentCommand},
+    {"ProvideDocumentCommand", Action::kDocumentCommand},
+    {"DeclareDocumentCommand", Action::kDocumentCommand},
+    {"NewExpandableDocumentCommand", Action::kDocumentCommand},
+    {"DeclareExpandableDocumentCommand", Action::kDocumentCommand},
+    {"def", Action::kTexDefinition},
+    {"gdef", Action::kTexDefinition},
+    {"edef", Action::kTexDefinition},
+    {"xdef", Action::kTexDefinition},
+    {"let", Action::kLet},
+    {"newenvironment", Action::kLatexEnvironment},
+    {"renewenvironment", Action::kLatexEnvironment},
+    {"provideenvironment", Action::kLatexEnvironment},
+    {"NewDocumentEnvironment", Action::kDocumentEnvironment},
+    {"RenewDocumentEnvironment", Action::kDocumentEnvironment},
+    {"ProvideDocumentEnvironment", Action::kDocumentEnvironment},
+    {"DeclareDocumentEnvironment", Action::kDocumentEnvironment},
+    {"newtheorem", Action::kTheorem},
+    {"declaretheorem", Action::kDeclaredTheorem},
+    {"DeclareMathOperator", Action::kMathOperator},
+    {"DefineVerbatimEnvironment", Action::kVerbatimEnvironment},
+    {"lstnewenvironment", Action::kVerbatimEnvironment},
+    {"newtcblisting", Action::kVerbatimEnvironment},
+    {"NewTCBListing", Action::kVerbatimEnvironment},
+    {"newminted", Action::kMintedEnvironment},
+    {"catcode", Action::kCatcode},
+    {"makeatletter", Action::kMakeAtLetter},
+    {"makeatother", Action::kMakeAtOther},
+    {"begin", Action::kBegin},
+    {"documentclass", Action::kDocumentClass},
+    {"usepackage", Action::kUsePackage},
+    {"RequirePackage", Action::kUsePackage},
+    {"LoadClass", Action::kLoadClass},
+    {"input", Action::kInput},
+    {"include", Action::kInclude},
+    {"InputIfFileExists", Action::kInclude},
+    {"verb", Action::kVerb},
+};
+
+constexpr unsigned pair_of(char first, char second) {
+  return static_cast<unsigned char>(first) << 8 | static_cast<unsigned char>(second);
+}
+
+// For each first byte of the words of kActions, a bit for each of their lengths.
+constexpr auto kActionLengthsByFirst = [] {
+  std::array<std::uint64_t, 256> lengths{};
+  for (const auto& [word, action] : kActions)
+    lengths[static_cast<unsigned char>(word[0])] |= std::uint64_t{1} << word.size();
+  return lengths;
+}();
+
+// A bit for each pair of bytes that begins a word of kActions.
+constexpr auto kActionStarts = [] {
+  std::array<std::uint64_t, 256 * 256 / 64> starts{};
+  for (const auto& [word, action] : kActions)
+    starts[pair_of(word[0], word[1]) >> 6] |= std::uint64_t{1} << (pair_of(word[0], word[1]) & 63);
+  return starts;
+}();
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -82,13 +220,102 @@ class DefinitionReader {
     preamble_ = package_ || preamble;
   }
 
+  // Most of a file is passed over where it lies in the input's buffer; from a control
+  // word that may define or load, and wherever a control word runs to the end of the
+  // buffer, the bytes are read held in `text_`, a definition's worth at a time.
   void read() {
+    while (pass_over_in_place()) read_held();
+  }
+
+ private:
+  using Definition = TexDefinitions::Definition;
+
+  // Passes over the buffered bytes up to a control word that the held reading must
+  // take, consuming the bytes before its backslash: true then, false at the end of
+  // the input.
+  bool pass_over_in_place() {
     for (;;) {
-      if (i_ == text_.size()) {  // all read: the next block starts the text afresh
-        text_.clear();
-        i_ = 0;
+      const char* bytes;
+      const std::size_t count = file_.buffered(bytes);
+      if (count == 0) return false;
+      const char* stop = pass_over(bytes, bytes + count);
+      file_.consume(static_cast<std::size_t>(stop - bytes));
+      if (stop != bytes + count) return true;
+    }
+  }
+
+  // Passes over [p, end) as the held reading would: comments, control symbols and
+  // control words that neither define nor load, counting the braces of the rest in
+  // bulk. Returns the backslash of the first control word that the held reading must
+  // take (it may define or load, or the bytes may end inside it), or `end`.
+  const char* pass_over(const char* p, const char* end) {
+    if (in_comment_) p = past_line_end(p, end);
+    const char* counted = p;        // the braces before it are counted
+    const char* percent = nullptr;  // the first '%' from the last one passed, or `end`
+    for (;;) {
+      if (!percent || percent < p) percent = first_of('%', p, end);
+      const char* special = first_of('\\', p, percent);
+      if (special == end || *special == '%') {
+        depth_of_braces_ += brace_balance(counted, special);
+        if (special == end) return end;
+        p = counted = past_line_end(special, end);
+        continue;
       }
-      if (!has(i_)) return;
+      if (end - special < 3 || needs_held_reading(special, end)) {
+        depth_of_braces_ += brace_balance(counted, special);
+        return special;
+      }
+      p = special + 2;  // a control symbol, or a control word's first two bytes
+      if (!is_name_byte(special[1]))  // a brace counted in bulk that stands for none
+        depth_of_braces_ -= (special[1] == '{') - (special[1] == '}');
+    }
+  }
+
+  // Past the line feed that ends the comment or line at `p`, or `end`: the comment
+  // then goes on in the next bytes.
+  const char* past_line_end(const char* p, const char* end) {
+    const char* line_feed = first_of('\n', p, end);
+    in_comment_ = line_feed == end;
+    return in_comment_ ? end : line_feed + 1;
+  }
+
+  // True for the control word at `backslash` (two bytes at least follow it) when it
+  // may define or load, or its name runs to `end`. Most are turned away by their
+  // first two bytes before their name is looked for.
+  bool needs_held_reading(const char* backslash, const char* end) const {
+    const char* name = backslash + 1;
+    if (!is_name_byte(*name)) return false;
+    const bool makers = !owner_.theorem_makers_.empty();
+    if (!makers && !may_start_action(name[0], name[1])) return false;
+    const char* name_end = name + 1;
+    while (name_end < end && is_name_byte(*name_end)) ++name_end;
+    if (name_end == end) return true;
+    const std::string_view word(name, static_cast<std::size_t>(name_end - name));
+    const Action action = action_of(word);
+    if (action == Action::kBegin) return !begins_plain_environment(name_end, end);
+    return action != Action::kNone ||
+           (makers && owner_.theorem_makers_.find(word) != owner_.theorem_makers_.end());
+  }
+
+  // True when {name} follows `at` directly, within `end`, and names an environment
+  // that neither ends the preamble nor is verbatim: \begin passes it over as text.
+  bool begins_plain_environment(const char* at, const char* end) const {
+    if (at == end || *at != '{') return false;
+    const char* name = at + 1;
+    const char* close = name;
+    while (close < end && close - name < 64 && !is_white(static_cast<unsigned char>(*close)) &&
+           *close != '}' && *close != '{' && *close != '\\' && *close != '%')
+      ++close;
+    if (close == end || *close != '}') return false;
+    const std::string_view environment(name, static_cast<std::size_t>(close - name));
+    return environment != "document" && !is_verbatim_environment(environment);
+  }
+
+  // Reads from the bytes held, which begin at a backslash, until they are used up.
+  void read_held() {
+    text_.clear();
+    i_ = 0;
+    while (has(i_)) {
       forget_read();
       const char c = text_[i_];
       if (c == '%') {
@@ -105,30 +332,16 @@ class DefinitionReader {
       } else {
         skip_plain();
       }
+      if (i_ >= text_.size()) return;
     }
   }
 
- private:
-  using Definition = TexDefinitions::Definition;
-
-  // Passes over the bytes up to the next '\\' or '%' in the bytes held, counting the
-  // braces: strcspn() stops at a brace, or at a zero byte of the file or the one
-  // that ends the bytes held.
+  // Passes over the held bytes up to the next '\\' or '%', counting the braces.
   void skip_plain() {
-    const char* text = text_.c_str();
-    std::size_t i = i_;
-    for (;;) {
-      i += std::strcspn(text + i, "\\%{}");
-      if (i >= text_.size()) break;
-      if (text[i] == '{')
-        ++depth_of_braces_;
-      else if (text[i] == '}')
-        --depth_of_braces_;
-      else if (text[i] != '\0')
-        break;
-      ++i;
-    }
-    i_ = i;
+    const char* begin = text_.data() + i_;
+    const char* stop = next_backslash_or_percent(begin, text_.data() + text_.size());
+    depth_of_braces_ += brace_balance(begin, stop);
+    i_ += static_cast<std::size_t>(stop - begin);
   }
   using Parameter = TexDefinitions::Parameter;
   using Kind = Definition::Kind;
@@ -143,8 +356,9 @@ class DefinitionReader {
       const char* bytes;
       const std::size_t count = file_.buffered(bytes);
       if (count == 0) return false;
-      text_.append(bytes, count);
-      file_.consume(count);
+      const std::size_t taken = std::min(count, std::max(at + 1 - text_.size(), kHeldStep));
+      text_.append(bytes, taken);
+      file_.consume(taken);
     }
     return true;
   }
@@ -312,74 +526,21 @@ class DefinitionReader {
     ++depth_of_braces_;
   }
 
-  // What a control word of interest does; everything else is passed over.
-  enum class Action {
-    kNone, kLatexCommand, kDocumentCommand, kTexDefinition, kLet, kLatexEnvironment,
-    kDocumentEnvironment, kTheorem, kDeclaredTheorem, kMathOperator, kVerbatimEnvironment,
-    kMintedEnvironment, kCatcode, kMakeAtLetter, kMakeAtOther, kBegin, kDocumentClass,
-    kUsePackage, kLoadClass, kInput, kInclude, kVerb,
-  };
-
   static Action action_of(std::string_view name) {
-    static const std::unordered_map<std::string_view, Action> kActions = {
-        {"newcommand", Action::kLatexCommand},
-        {"renewcommand", Action::kLatexCommand},
-        {"providecommand", Action::kLatexCommand},
-        {"DeclareRobustCommand", Action::kLatexCommand},
-        {"newrobustcmd", Action::kLatexCommand},
-        {"renewrobustcmd", Action::kLatexCommand},
-        {"providerobustcmd", Action::kLatexCommand},
-        {"NewDocumentCommand", Action::kDocumentCommand},
-        {"RenewDocumentCommand", Action::kDocumentCommand},
-        {"ProvideDocumentCommand", Action::kDocumentCommand},
-        {"DeclareDocumentCommand", Action::kDocumentCommand},
-        {"NewExpandableDocumentCommand", Action::kDocumentCommand},
-        {"DeclareExpandableDocumentCommand", Action::kDocumentCommand},
-        {"def", Action::kTexDefinition},
-        {"gdef", Action::kTexDefinition},
-        {"edef", Action::kTexDefinition},
-        {"xdef", Action::kTexDefinition},
-        {"let", Action::kLet},
-        {"newenvironment", Action::kLatexEnvironment},
-        {"renewenvironment", Action::kLatexEnvironment},
-        {"provideenvironment", Action::kLatexEnvironment},
-        {"NewDocumentEnvironment", Action::kDocumentEnvironment},
-        {"RenewDocumentEnvironment", Action::kDocumentEnvironment},
-        {"ProvideDocumentEnvironment", Action::kDocumentEnvironment},
-        {"DeclareDocumentEnvironment", Action::kDocumentEnvironment},
-        {"newtheorem", Action::kTheorem},
-        {"declaretheorem", Action::kDeclaredTheorem},
-        {"DeclareMathOperator", Action::kMathOperator},
-        {"DefineVerbatimEnvironment", Action::kVerbatimEnvironment},
-        {"lstnewenvironment", Action::kVerbatimEnvironment},
-        {"newtcblisting", Action::kVerbatimEnvironment},
-        {"NewTCBListing", Action::kVerbatimEnvironment},
-        {"newminted", Action::kMintedEnvironment},
-        {"catcode", Action::kCatcode},
-        {"makeatletter", Action::kMakeAtLetter},
-        {"makeatother", Action::kMakeAtOther},
-        {"begin", Action::kBegin},
-        {"documentclass", Action::kDocumentClass},
-        {"usepackage", Action::kUsePackage},
-        {"RequirePackage", Action::kUsePackage},
-        {"LoadClass", Action::kLoadClass},
-        {"input", Action::kInput},
-        {"include", Action::kInclude},
-        {"InputIfFileExists", Action::kInclude},
-        {"verb", Action::kVerb},
-    };
     // Most control words of a book are turned away by their first byte and length.
-    static const auto kLengthsByFirst = [] {
-      std::array<std::uint64_t, 256> lengths{};
-      for (const auto& [word, action] : kActions)
-        lengths[static_cast<unsigned char>(word[0])] |= std::uint64_t{1} << word.size();
-      return lengths;
-    }();
     if (name.size() >= 64 ||
-        !(kLengthsByFirst[static_cast<unsigned char>(name[0])] >> name.size() & 1))
+        !(kActionLengthsByFirst[static_cast<unsigned char>(name[0])] >> name.size() & 1))
       return Action::kNone;
-    auto found = kActions.find(name);
-    return found == kActions.end() ? Action::kNone : found->second;
+    static const std::unordered_map<std::string_view, Action> kByName(std::begin(kActions),
+                                                                       std::end(kActions));
+    const auto found = kByName.find(name);
+    return found == kByName.end() ? Action::kNone : found->second;
+  }
+
+  // False when no control word of interest begins with the bytes `first`, `second`.
+  static bool may_start_action(char first, char second) {
+    const unsigned pair = pair_of(first, second);
+    return kActionStarts[pair >> 6] >> (pair & 63) & 1;
   }
 
   // The control word whose name runs from `start` to the reading point.
@@ -388,7 +549,7 @@ class DefinitionReader {
     const Action action = action_of(name);
     if (action == Action::kNone) {
       if (owner_.theorem_makers_.empty()) return;
-      auto maker = owner_.theorem_makers_.find(std::string(name));
+      auto maker = owner_.theorem_makers_.find(name);
       if (maker != owner_.theorem_makers_.end()) theorem_maker_call(maker->second);
       return;
     }
@@ -786,13 +947,16 @@ class DefinitionReader {
     }
   }
 
-  bool is_verbatim_environment(const std::string& name) const {
-    if (owner_.verbatim_environments_.count(name)) return true;
-    for (std::size_t i = 0; i < kBuiltInEnvironmentCount; ++i)
-      if (kBuiltInEnvironments[i].body == EnvironmentBody::kVerbatim &&
-          name == kBuiltInEnvironments[i].name)
-        return true;
-    return false;
+  bool is_verbatim_environment(std::string_view name) const {
+    static const auto kBuiltIn = [] {
+      std::vector<std::string_view> names;
+      for (std::size_t i = 0; i < kBuiltInEnvironmentCount; ++i)
+        if (kBuiltInEnvironments[i].body == EnvironmentBody::kVerbatim)
+          names.push_back(kBuiltInEnvironments[i].name);
+      return names;
+    }();
+    return std::find(kBuiltIn.begin(), kBuiltIn.end(), name) != kBuiltIn.end() ||
+           owner_.verbatim_environments_.count(name);
   }
 
   // Up to and past `end`, or to the end of the file.
@@ -866,6 +1030,7 @@ class DefinitionReader {
   }
 
   static constexpr std::size_t kKeptBytes = 1 << 16;
+  static constexpr std::size_t kHeldStep = 256;  // bytes taken into `text_` at least at a time
   static constexpr std::size_t kMaxGroup = 1 << 20;  // a longer "body" is no definition
 
   TexDefinitions& owner_;
@@ -879,6 +1044,7 @@ class DefinitionReader {
   bool at_letter_ = false;
   bool preamble_ = false;   // loads from here are loads from a preamble
   long depth_of_braces_ = 0;
+  bool in_comment_ = false;  // the bytes passed over in place end inside a comment
 };
 
 TexDefinitions* tex_definitions = nullptr;

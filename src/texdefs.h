@@ -34,6 +34,7 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -98,8 +99,8 @@ class TexDefinitions {
   std::set<FileId> preamble_files_;
   std::set<unsigned char> active_;  // bytes made active characters
   std::set<unsigned char> short_verbatim_;  // bytes that a class loaded makes verbatim
-  std::map<std::string, int> theorem_makers_;  // macro -> its argument naming a theorem kind
-  std::set<std::string> verbatim_environments_;  // defined by the files read so far
+  std::map<std::string, int, std::less<>> theorem_makers_;  // macro -> its argument naming a theorem kind
+  std::set<std::string, std::less<>> verbatim_environments_;  // defined by the files read so far
   std::size_t files_read_ = 0;
   bool opmac_ = false;  // a file reads the OPmac macros
 };

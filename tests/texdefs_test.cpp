@@ -232,6 +232,17 @@ TEST_F(TexDefs, OnlyABeginDocumentOutsideBracesEndsThePreamble) {
       {"a brace behind a zero byte", "\0{"s, "}\n", true},
       {"braces across the blocks of the file", std::string(64 * 1024 - 20, ' ') + "{x}{", "}",
        true},
+      {"many braces, balanced", std::string(5000, '{') + std::string(5000, '}'), "\n", false},
+      {"many braces, one left open", std::string(5000, '{') + std::string(4999, '}'), "}\n",
+       true},
+      {"braces in a comment across the blocks of the file",
+       "%" + std::string(64 * 1024, '{') + "\n", "\n", false},
+      {"\\begin{document} across the blocks of the file", std::string(64 * 1024 - 20, ' '),
+       "\n", false},
+      {"\\begin{document} inside braces across the blocks of the file",
+       "{" + std::string(64 * 1024 - 21, ' '), "}\n", true},
+      {"behind other environments", "\\begin{itemize}\\begin{x*}\\end{x*}\\end{itemize}", "\n",
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -284,6 +295,12 @@ TEST_F(TexDefs, DefinitionsAreFoundWhereverTheirBytesLie) {
       {"behind several blocks", std::string(3 * block + 5, ' '), "n"},
       {"in a comment", "text % ", "g"},
       {"in a comment behind a zero byte", "%\0 ", "g"},
+      {"behind a comment across two blocks", "%" + std::string(block, 'x') + "\n", "n"},
+      {"in a comment begun in the block before", "%" + std::string(block + 10, 'x'), "g"},
+      {"in a comment that runs across two blocks", "%" + std::string(block - 10, 'x'), "g"},
+      {"behind an escaped percent sign", "50\\% of ", "n"},
+      {"behind control symbols and short control words", "\\\\\\a\\{\\re", "n"},
+      {"behind an environment", "\\begin{itemize}", "n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
