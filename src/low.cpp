@@ -215,7 +215,10 @@ void with_scanner(InFile& input, OutFile* output, const CString& name, Work work
     return;
   }
   TexScanOptions options;
-  options.all_preamble = tex_definitions && tex_definitions->loaded_from_preamble(name.str());
+  const TexDefinitions::Preamble preamble =
+      tex_definitions ? tex_definitions->preamble_of(name.str()) : TexDefinitions::Preamble::kNone;
+  options.all_preamble = preamble == TexDefinitions::Preamble::kWhole;
+  options.starts_in_preamble = preamble == TexDefinitions::Preamble::kUpToDocument;
   options.guessed = &guessed_commands;
   options.mark_command = index_command->str();
   options.group_marks = group_marks;

@@ -227,6 +227,9 @@ class DefinitionReader {
     while (pass_over_in_place()) read_held();
   }
 
+  /// True once a \begin{document} outside braces was read.
+  bool begins_document() const { return begins_document_; }
+
  private:
   using Definition = TexDefinitions::Definition;
 
@@ -940,6 +943,7 @@ class DefinitionReader {
     name = trimmed(name);
     if (name == "document" && depth_of_braces_ == 0) {
       preamble_ = package_;
+      begins_document_ = true;
     } else if (is_verbatim_environment(name)) {
       skip_past("\\end{" + name + "}");
     } else {
@@ -1043,6 +1047,7 @@ class DefinitionReader {
   bool package_ = false;    // a .sty or .cls: all preamble, '@' a letter
   bool at_letter_ = false;
   bool preamble_ = false;   // loads from here are loads from a preamble
+  bool begins_document_ = false;  // \begin{document} was read outside braces
   long depth_of_braces_ = 0;
   bool in_comment_ = false;  // the bytes passed over in place end inside a comment
 };
@@ -1061,12 +1066,15 @@ void TexDefinitions::read(const std::string& name, bool preamble, int depth) {
   if (::stat(name.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return;
   InFile file;
   if (!file.open(name.c_str())) return;
-  DefinitionReader(*this, name, file, preamble, depth).read();
+  DefinitionReader reader(*this, name, file, preamble, depth);
+  reader.read();
+  if (reader.begins_document()) documents_begun_.insert(id);
 }
 
-bool TexDefinitions::loaded_from_preamble(const char* name) const {
+TexDefinitions::Preamble TexDefinitions::preamble_of(const char* name) const {
   FileId id;
-  return file_id(name, id) && preamble_files_.count(id) != 0;
+  if (!file_id(name, id) || preamble_files_.count(id) == 0) return Preamble::kNone;
+  return documents_begun_.count(id) ? Preamble::kUpToDocument : Preamble::kWhole;
 }
 
 bool TexDefinitions::ignores_spaces_after(std::string_view name) const {

@@ -53,9 +53,13 @@ class TexDefinitions {
   /// environments (a rules file loaded afterwards still replaces them).
   void add_rules(TexRules& rules) const;
 
-  /// True when the file `name` is loaded from the preamble of a file read, or from a
-  /// package or class: all of it is preamble.
-  bool loaded_from_preamble(const char* name) const;
+  /// How much of the file `name` is preamble. A file loaded from the preamble of a
+  /// file read, or from a package or class, is all preamble (kWhole), unless it holds
+  /// a \begin{document} outside braces itself: then its text before that is
+  /// (kUpToDocument), as a body file read by the last line of a preamble is. Any
+  /// other file has none but what it opens with \documentclass (kNone).
+  enum class Preamble { kNone, kWhole, kUpToDocument };
+  Preamble preamble_of(const char* name) const;
 
   /// True when a definition read makes the command `name` (without its backslash)
   /// end in \ignorespaces: what follows a call of it loses its leading spaces.
@@ -97,6 +101,7 @@ class TexDefinitions {
   std::vector<Definition> definitions_;
   std::set<FileId> read_;
   std::set<FileId> preamble_files_;
+  std::set<FileId> documents_begun_;  // files that hold \begin{document} outside braces
   std::set<unsigned char> active_;  // bytes made active characters
   std::set<unsigned char> short_verbatim_;  // bytes that a class loaded makes verbatim
   std::map<std::string, int, std::less<>> theorem_makers_;  // macro -> its argument naming a theorem kind

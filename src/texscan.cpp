@@ -127,6 +127,7 @@ TexScanner::TexScanner(InFile& in, OutFile* out, const TexRules& rules, MarkWrit
   }
   if (options.parameters) set_class('#', ByteClass::kSpecial);
   finished_ = options.all_preamble;  // as after \end{document}: nothing is text
+  preamble_ = options.starts_in_preamble;
   at_letter_ = options.at_letter;
 }
 

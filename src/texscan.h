@@ -54,6 +54,8 @@ struct TexPrimitive;
 
 struct TexScanOptions {
   bool all_preamble = false;   // a file loaded from a preamble: nothing in it is text
+  bool starts_in_preamble = false;  // a file loaded from a preamble that begins the
+                                    // document: text from its \begin{document} on
   bool group_marks = false;    // each mark stands in a group of its own: "{\\index{x}}"
   std::string_view mark_command = "index";  // the command of the marks (without its
                                             // backslash), an index command like \index

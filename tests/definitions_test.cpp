@@ -80,6 +80,26 @@ TEST(Definitions, WithoutLatexScanningNothingChanges) {
   EXPECT_EQ(plain.err.find("Note:"), std::string::npos);
 }
 
+// A driver file whose preamble ends by reading the body of the book, which holds
+// \begin{document} itself: the body is preamble only up to there.
+TEST(Definitions, ABodyReadFromThePreambleIsTextFromItsBeginDocument) {
+  const Files book = {
+      {"driver.tex", "\\documentclass{book}\n\\usepackage{amsmath}\n\\input{body}\n"},
+      {"body.tex",
+       "\\newcommand{\\hi}[1]{\\emph{#1}}\nPreamble words.\n"
+       "\\begin{document}\nBody \\hi{words}.\n\\end{document}\nAfter.\n"},
+  };
+  RunResult built;
+  RunResult marked = build_and_mark({"driver.tex", "body.tex"}, book, built);
+  ASSERT_EQ(built.status, 0) << built.err;
+  EXPECT_EQ(built.files["words.LW"], written_list("Body   \nwords   \n"));
+  ASSERT_EQ(marked.status, 0) << marked.err;
+  EXPECT_EQ(marked.files["body.new"],
+            dos("\\newcommand{\\hi}[1]{\\emph{#1}}\nPreamble words.\n"
+                "\\begin{document}\nBody\\index{Body} \\hi{words\\index{words}}.\n"
+                "\\end{document}\nAfter.\n"));
+}
+
 TEST(Definitions, PlainTexVerbatimIdioms) {
   const Files book = {
       {"book.tex",

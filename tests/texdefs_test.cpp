@@ -212,9 +212,20 @@ TEST_F(TexDefs, LocalFilesLoadedFromAPreambleAreReadAndArePreamble) {
   }
   EXPECT_EQ(arguments_of("outside"), "g");  // above the book's directory: not read
   for (const char* file : {"book/notes.sty", "book/mine.cls", "book/sub/macros.tex"})
-    EXPECT_TRUE(definitions_.loaded_from_preamble(path(file).c_str())) << file;
+    EXPECT_EQ(definitions_.preamble_of(path(file).c_str()), TexDefinitions::Preamble::kWhole)
+        << file;
   for (const char* file : {"book/main.tex", "book/chapter.tex", "book/plain.tex"})
-    EXPECT_FALSE(definitions_.loaded_from_preamble(path(file).c_str())) << file;
+    EXPECT_EQ(definitions_.preamble_of(path(file).c_str()), TexDefinitions::Preamble::kNone)
+        << file;
+}
+
+TEST_F(TexDefs, AFileReadFromAPreambleThatBeginsTheDocumentIsPreambleUpToThere) {
+  file_with("\\newcommand\\x{}\n\\begin{document}\nText.\n\\end{document}\n", "body.tex");
+  file_with("\\newcommand\\y{}\n{\\begin{document}}\n", "braced.tex");
+  read_definitions("\\documentclass{book}\n\\input{body}\n\\input{braced}\n", "driver.tex");
+  EXPECT_EQ(definitions_.preamble_of(path("body.tex").c_str()),
+            TexDefinitions::Preamble::kUpToDocument);
+  EXPECT_EQ(definitions_.preamble_of(path("braced.tex").c_str()), TexDefinitions::Preamble::kWhole);
 }
 
 TEST_F(TexDefs, OnlyABeginDocumentOutsideBracesEndsThePreamble) {
@@ -251,8 +262,9 @@ TEST_F(TexDefs, OnlyABeginDocumentOutsideBracesEndsThePreamble) {
     definitions.read_file(file_with(
         "\\documentclass{x}" + c.before + "\\begin{document}" + c.after + "\\input{chapter}\n",
         "main.tex"));
-    EXPECT_EQ(definitions.loaded_from_preamble(path("chapter.tex").c_str()),
-              c.chapter_is_preamble);
+    EXPECT_EQ(definitions.preamble_of(path("chapter.tex").c_str()),
+              c.chapter_is_preamble ? TexDefinitions::Preamble::kWhole
+                                    : TexDefinitions::Preamble::kNone);
   }
 }
 
