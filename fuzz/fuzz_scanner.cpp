@@ -13,7 +13,9 @@
 //   - the TeX-aware scanner (mode bit 7), with the rules that the text's own
 //     definitions give, places a mark for every word it finds, as
 //     a byte that the input does not hold: the marked copy without those bytes is
-//     the copy of the input, whatever the TeX, balanced or not.
+//     the copy of the input, whatever the TeX, balanced or not; and it finds the
+//     same words and writes the same marked copy when it reads the running text
+//     byte by byte as with bit masks.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -95,6 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(output.open(output_path().c_str()));
 
   std::vector<std::string> words;
+  std::string marked_by_bytes;  // the TeX-aware scanner's copy, read byte by byte
   if (mode.latex) {
     // The rules that the text's own definitions give, as a run reads them first.
     TexRules rules;
@@ -102,10 +105,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     definitions.read_file(input_path());
     definitions.add_rules(rules);
     TexScanOptions options;
-    options.all_preamble = definitions.loaded_from_preamble(input_path().c_str());
+    const TexDefinitions::Preamble preamble = definitions.preamble_of(input_path().c_str());
+    options.all_preamble = preamble == TexDefinitions::Preamble::kWhole;
+    options.starts_in_preamble = preamble == TexDefinitions::Preamble::kUpToDocument;
     Entry mark;
-    TexScanner scanner(input, &output, rules, marked ? write_mark_byte : nullptr, options);
-    words = scan_words(scanner, &mark);
+    // Read byte by byte first: the reading with bit masks below, which the checks
+    // after it see, gives the same words and the same marked copy.
+    options.bit_masks = false;
+    std::vector<std::string> by_bytes;
+    {
+      TexScanner scanner(input, &output, rules, marked ? write_mark_byte : nullptr, options);
+      by_bytes = scan_words(scanner, &mark);
+    }
+    FUZZ_CHECK(!input.bad());
+    FUZZ_CHECK(output.close());
+    input.close();
+    marked_by_bytes = fuzz::read_file(output_path());
+    FUZZ_CHECK(input.open(input_path().c_str()));
+    FUZZ_CHECK(output.open(output_path().c_str()));
+    options.bit_masks = true;
+    {
+      TexScanner scanner(input, &output, rules, marked ? write_mark_byte : nullptr, options);
+      words = scan_words(scanner, &mark);
+    }
+    FUZZ_CHECK(words == by_bytes);
   } else {
     TString scanner("");
     scanner.in = &input;
@@ -117,6 +140,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   input.close();
 
   std::string copy = fuzz::read_file(output_path());
+  if (mode.latex)
+    FUZZ_CHECK_SAME(copy, marked_by_bytes,
+                    "reading with bit masks marks the text otherwise than byte by byte");
   if (marked) copy = without(copy, mark_byte);
   FUZZ_CHECK_SAME(copy, fuzz::as_written(text),
                   "the scanner's copy differs from the input under the text-mode rules");

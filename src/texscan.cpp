@@ -161,6 +161,8 @@ void TexScanner::set_class(unsigned char c, ByteClass byte_class) {
   byte_flags_[c] &= ~(kLetterByte | kPlainByte);
   if (byte_class == ByteClass::kLetter) byte_flags_[c] |= kLetterByte;
   if (byte_class == ByteClass::kPlain) byte_flags_[c] |= kPlainByte;
+  quiet_bits_.clear();
+  quiet_window_ = nullptr;
 }
 
 // ---------------------------------------------------------------------------
@@ -469,6 +471,8 @@ TexScanner::RunEnd TexScanner::take_runs_in(const char* bytes, std::size_t avail
   const bool in_text = mode() == Mode::kText;  // no byte of a run changes the mode
   std::size_t i = 0;
   for (;;) {
+    RunEnd quiet_end;
+    if (in_text && take_quiet_words(bytes, available, i, quiet_end)) return quiet_end;
     i = take_plain(bytes, i, available);
     if (i == available) {
       take_span(bytes, available);
@@ -514,6 +518,159 @@ TexScanner::RunEnd TexScanner::take_runs_in(const char* bytes, std::size_t avail
     available -= i;
     i = 0;
   }
+}
+
+// The common stretch of running text, words between blanks, line ends and
+// punctuation, 64 bytes at a time: bit masks tell where each word begins and ends,
+// and each word is judged and handed on as take_runs_in() does, without a test per
+// byte. What the gaps between words tell (of phrases and of blank lines) is worked
+// out only where it is read: for a word handed on, at a line end after a line
+// without words, and where the stretch ends. Returns true with `end` when the run
+// ends with a word; false with `i` at the first byte left to take_runs_in(): a byte
+// of another kind (a control sequence, a brace, a digit, '='), a blank line, a word
+// that needs a closer look, or the last 64 bytes of the buffer. `bytes` and
+// `available` advance past each word handed on.
+bool TexScanner::take_quiet_words(const char*& bytes, std::size_t& available, std::size_t& i,
+                                  RunEnd& end) {
+  if (keywords_ || value_then_ || joined_ || !options_.bit_masks) return false;
+  const int before = i > 0 ? static_cast<unsigned char>(bytes[i - 1]) : previous_;
+  if (flags_of(static_cast<char>(before)) & kGlueByte) return false;
+  const char* at = bytes + i;
+  const char* const buffer_end = bytes + available;
+  const std::uint64_t fill = in_.fill_mark();
+  if (!(quiet_window_ && quiet_fill_ == fill && at >= quiet_window_ && at < quiet_window_ + 64)) {
+    if (buffer_end - at < 64) return false;
+    make_quiet_masks(at);
+  }
+  // The masks in locals: the words' bytes are read through char pointers, which
+  // could alias the members.
+  const char* window = quiet_window_;
+  std::uint64_t letters = quiet_letters_;
+  std::uint64_t stops = quiet_stops_;
+  auto remake = [&](const char* from) {
+    if (buffer_end - from < 64) return false;
+    make_quiet_masks(from);
+    window = from;
+    letters = quiet_letters_;
+    stops = quiet_stops_;
+    return true;
+  };
+  QuietGap gap{at, at, line_blank_, 0, nullptr};
+  for (;;) {
+    const std::size_t offset = static_cast<std::size_t>(at - window);
+    const std::uint64_t ahead = (letters | stops) >> offset;
+    if (!ahead) {
+      at = window + 64;
+      if (!remake(at)) break;
+      continue;
+    }
+    const std::size_t next = offset + static_cast<std::size_t>(__builtin_ctzll(ahead));
+    at = window + next;
+    if (stops >> next & 1) {
+      if (*at != '\n' || short_verb_['\n'] || line_is_blank(gap, at)) break;
+      ++gap.line_ends;  // no paragraph ends here
+      gap.line_start = at + 1;
+      gap.line_blank = true;
+      if (++at == window + 64 && !remake(at)) break;
+      continue;
+    }
+    const std::uint64_t after = ~(letters >> next);
+    const std::size_t length = after ? static_cast<std::size_t>(__builtin_ctzll(after)) : 64;
+    if (next + length >= 64) {  // the word may go on behind the masks
+      if (next == 0 || !remake(at)) break;
+      continue;
+    }
+    if (stops >> (next + length) & 1) {
+      const char after_word = at[length];
+      if (after_word == '=' || (flags_of(after_word) & kWordBreakByte)) break;
+    }
+    gap.line_blank = false;
+    if (wanted_ && !wanted_(wanted_context_, at, length)) {
+      gap.last_word_end = at += length;
+      gap.line_ends = 0;
+      continue;
+    }
+    found_follows_ = gap_follows_word(gap, at);
+    follows_word_ = true;
+    line_ends_since_word_ = 0;
+    line_blank_ = false;
+    word_in_title_ = false;
+    const std::size_t start = static_cast<std::size_t>(at - bytes);
+    end = word_in_run(bytes, start, start + length, available);
+    if (end != RunEnd::kWordTaken || in_.fill_mark() != fill) return true;
+    at += length;
+    available -= static_cast<std::size_t>(at - bytes);
+    bytes = at;
+    gap = QuietGap{at, at, false, 0, at};
+  }
+  end_quiet_gap(gap, at);
+  i = static_cast<std::size_t>(at - bytes);
+  return false;
+}
+
+// True when only blanks, ties and line ends stand from `from` to `to` (the line
+// ends are counted apart): a word after them may go on a phrase.
+bool TexScanner::ties_only(const char* from, const char* to) const {
+  for (; from < to; ++from)
+    if (!(flags_of(*from) & kTieByte) && *from != '\n') return false;
+  return true;
+}
+
+// True when the line that ends at the line feed `at` holds only blanks.
+bool TexScanner::line_is_blank(const QuietGap& gap, const char* at) const {
+  if (!gap.line_blank) return false;
+  for (const char* byte = gap.line_start; byte < at; ++byte)
+    if (!(flags_of(*byte) & kBlankByte)) return false;
+  return true;
+}
+
+// What follows_word_ is for a word at `at`, after the gap that `gap` describes.
+bool TexScanner::gap_follows_word(const QuietGap& gap, const char* at) const {
+  const char* from = gap.last_word_end ? gap.last_word_end : gap.start;
+  const bool follows = gap.last_word_end ? true : follows_word_;
+  const int line_ends = gap.line_ends + (gap.last_word_end ? 0 : line_ends_since_word_);
+  return follows && line_ends <= 1 && ties_only(from, at);
+}
+
+// Sets the state of the scan for the stretch that ends before `at`.
+void TexScanner::end_quiet_gap(const QuietGap& gap, const char* at) {
+  follows_word_ = gap_follows_word(gap, at);
+  if (gap.last_word_end) {
+    line_ends_since_word_ = gap.line_ends;
+    word_in_title_ = false;
+  } else {
+    line_ends_since_word_ += gap.line_ends;
+  }
+  line_blank_ = line_is_blank(gap, at);
+}
+
+// The masks of the 64 bytes from `window` on, which the buffer holds, four bytes a
+// step with no shift of their own.
+void TexScanner::make_quiet_masks(const char* window) {
+  if (quiet_bits_.empty()) {
+    quiet_bits_.resize(4 * 256);
+    for (int c = 0; c < 256; ++c) {
+      const unsigned flags = byte_flags_[c];
+      const bool stops = !(flags & kPlainByte) || (flags & kGlueByte) || c == '=';
+      const std::uint64_t bits = (flags & kLetterByte) ? 1 : stops ? std::uint64_t{1} << 32 : 0;
+      for (int k = 0; k < 4; ++k) quiet_bits_[k * 256 + c] = bits << k;
+    }
+  }
+  const std::uint64_t* bits = quiet_bits_.data();
+  auto masks_of = [bits](const unsigned char* from) {
+    std::uint64_t both = 0;
+    for (std::size_t j = 32; j > 0; j -= 4)
+      both = both << 4 | bits[3 * 256 + from[j - 1]] | bits[2 * 256 + from[j - 2]] |
+             bits[256 + from[j - 3]] | bits[from[j - 4]];
+    return both;
+  };
+  const auto* from = reinterpret_cast<const unsigned char*>(window);
+  const std::uint64_t low = masks_of(from);
+  const std::uint64_t high = masks_of(from + 32);
+  quiet_letters_ = (low & 0xFFFFFFFFu) | high << 32;
+  quiet_stops_ = low >> 32 | (high >> 32) << 32;
+  quiet_window_ = window;
+  quiet_fill_ = in_.fill_mark();
 }
 
 // The word of the text from bytes[start] to bytes[end] is found: returned, or handed

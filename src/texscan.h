@@ -28,6 +28,7 @@
 
 #include <bitset>
 #include <cstddef>
+#include <cstdint>
 #include <set>
 #include <string>
 #include <string_view>
@@ -60,6 +61,9 @@ struct TexScanOptions {
   std::string_view mark_command = "index";  // the command of the marks (without its
                                             // backslash), an index command like \index
   bool at_letter = false;      // '@' is a letter of control words from the start
+  bool bit_masks = true;       // running text is read 64 bytes at a time with bit
+                               // masks; false reads it byte by byte (the same words
+                               // and marks, which tests compare)
   ParameterSink* parameters = nullptr;          // scanning a macro's body
   std::set<std::string>* guessed = nullptr;     // gets the names of commands without a
                                                 // rule whose arguments held words
@@ -206,6 +210,22 @@ class TexScanner {
                      std::size_t available);
   void hold_word_of_run(std::size_t readable);
   std::size_t take_plain(const char* bytes, std::size_t at, std::size_t available);
+  // Running text of words, blanks, line ends and punctuation, read with bit masks.
+  bool take_quiet_words(const char*& bytes, std::size_t& available, std::size_t& i,
+                        RunEnd& end);
+  void make_quiet_masks(const char* window);
+  // The gap since the last word found in the quiet text, or since it began.
+  struct QuietGap {
+    const char* start;          // where the quiet text began
+    const char* line_start;     // the byte after the last line end passed, or `start`
+    bool line_blank;            // the line held only blanks up to line_start
+    int line_ends;              // line ends passed since the last word or `start`
+    const char* last_word_end;  // the end of the last word found, or null
+  };
+  bool ties_only(const char* from, const char* to) const;
+  bool line_is_blank(const QuietGap& gap, const char* at) const;
+  bool gap_follows_word(const QuietGap& gap, const char* at) const;
+  void end_quiet_gap(const QuietGap& gap, const char* at);
 
   Mode mode() const;
   bool in_title() const;
@@ -346,6 +366,13 @@ class TexScanner {
   void* take_context_ = nullptr;
   bool (*wanted_)(void* wanted, const char* bytes, std::size_t length) = nullptr;
   void* wanted_context_ = nullptr;
+  // Per byte and shifted up by 0 to 3 places: bit 0 for a letter, bit 32 for a byte
+  // that ends the quiet text; made at the first use and whenever a class changes.
+  std::vector<std::uint64_t> quiet_bits_;
+  const char* quiet_window_ = nullptr;  // the 64 bytes that the masks describe,
+  std::uint64_t quiet_fill_ = 0;        // in this fill of the input's buffer
+  std::uint64_t quiet_letters_ = 0;     // bit j: the byte at quiet_window_ + j is a letter
+  std::uint64_t quiet_stops_ = 0;       // bit j: it ends the quiet text
   static constexpr std::size_t kKnownCommands = 128;
   std::vector<KnownCommand> known_;  // by a hash of the name, made at the first command
   KnownCommand uncached_;            // a name too long for known_

@@ -6,6 +6,7 @@
 
 #include <map>
 #include <deque>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -273,7 +274,8 @@ bool is_odd(const char*, std::size_t length) { return length % 2 == 1; }
 // '+', and the copy with each of them marked.
 class TexScanLoops : public TexScan {
  protected:
-  std::string words_by(const std::string& path_of_text, Loop loop, std::string& marked) {
+  std::string words_by(const std::string& path_of_text, Loop loop, std::string& marked,
+                       const TexScanOptions& options = {}) {
     InFile in;
     OutFile out;
     EXPECT_TRUE(in.open(path_of_text.c_str()));
@@ -285,7 +287,7 @@ class TexScanLoops : public TexScan {
         to.write("\\index{");
         to.write(entry.getkey().str());
         to.write("}");
-      });
+      }, options);
       auto take = [&](const char* word, std::size_t length) {
         words += scanner.follows_previous_word() ? " +" : " ";
         words.append(word, length);
@@ -352,6 +354,60 @@ TEST_F(TexScanLoops, EachWordGivesTheWordsThatGetwordGives) {
     const std::string odd = words_by(text, Loop::kGetwordOddOnly, marked_by_getword);
     EXPECT_EQ(first_difference(words_by(text, Loop::kEachOddWord, marked), odd), "");
     EXPECT_EQ(first_difference(marked, marked_by_getword), "");
+  }
+}
+
+// A text of words of 1 to 70 letters and of whatever may stand between them in
+// running text or break it, the same for each `seed`.
+std::string mixed_text(unsigned seed, std::size_t length) {
+  static const char* const kBetween[] = {
+      " ",  " ",  " ",  "\n", "\n", "\n\n", " \n  \n", "  \n", "~", ", ", ". ", "\t", "-- ",
+      "2",  "12pt ", "^^c3", "=", " = ", "\\ ", "\\emph{x} ", "% note\n", "%\n", "\\\"a",
+      "\\-", "\\index{x}", "{", "}", "$x$ ", "\\item ", "(", ")", "\\par ", "\x87\xa0 ",
+  };
+  std::uint32_t state = seed;
+  auto next = [&state](std::uint32_t below) {
+    state = state * 1103515245u + 12345u;
+    return (state >> 8) % below;
+  };
+  std::string text;
+  while (text.size() < length) {
+    const std::size_t letters = next(8) == 0 ? 1 + next(70) : 1 + next(9);
+    for (std::size_t i = 0; i < letters; ++i) text += static_cast<char>('a' + next(26));
+    text += kBetween[next(sizeof kBetween / sizeof kBetween[0])];
+  }
+  return text;
+}
+
+TEST_F(TexScanLoops, BitMasksGiveTheWordsAndMarksOfTheReadingByteByByte) {
+  struct Case {
+    std::string name;
+    std::string text;
+  };
+  std::vector<Case> cases;
+  // Each piece at every place of the 64 bytes that one set of masks covers.
+  const std::string pieces =
+      "ab cd\nef\n\ngh=ij\\emph{k} lm~no \n \nst, uv\\ wx 2yz ab\n~\ncd ef \n\t\n gh "
+      "abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzabcdefghijklm end";
+  for (std::size_t offset = 0; offset < 70; ++offset)
+    cases.push_back({"pieces behind " + std::to_string(offset) + " blanks",
+                     std::string(offset, ' ') + pieces + std::string(offset, 'q') + " " + pieces});
+  for (unsigned seed = 1; seed <= 6; ++seed)
+    cases.push_back({"mixed text " + std::to_string(seed), mixed_text(seed, 150 * 1024)});
+  cases.push_back({"a class made short verbatim on the way",
+                   words_of_length(200) + "\\MakeShortVerb{\\|}" + words_of_length(100) +
+                       "|a b| cd |e| " + words_of_length(300) + "\\DeleteShortVerb{\\|} x|y z"});
+  TexScanOptions byte_by_byte;
+  byte_by_byte.bit_masks = false;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string text = file_with(c.text);
+    for (Loop loop : {Loop::kGetword, Loop::kEachWord, Loop::kEachOddWord}) {
+      std::string marked_by_bytes, marked;
+      const std::string by_bytes = words_by(text, loop, marked_by_bytes, byte_by_byte);
+      EXPECT_EQ(first_difference(words_by(text, loop, marked), by_bytes), "");
+      EXPECT_EQ(first_difference(marked, marked_by_bytes), "");
+    }
   }
 }
 
