@@ -158,13 +158,11 @@ TEST(DictionaryForms, MarkReadsTheFirstStemAndIgnoresTheDictionary) {
   EXPECT_EQ(marked.files["t.new"], dos("řádku\\index{řádka} a\\index{a} mapou\\index{mapą}\n"));
 }
 
-// A dictionary that cannot be found or read ends the run before any file is written:
-// no list, and for a no backup and the old list as it was.
-// A run whose dictionary `message` names cannot be opened: status 1, and every
-// file as it was.
-// A dictionary that is found but cannot be loaded (it loads while the TeX files are
-// read) says so once they are read, before any file is written: `before` is what the
-// run says until then.
+// A run whose dictionary `message` names cannot be opened ends before any file is
+// written: status 1, and every file as it was (for b no list, for a no backup and
+// the old list). A dictionary that is found but cannot be loaded (it loads while the
+// TeX files are read) says so once they are read: `before` is what the run says
+// until then.
 ProgramCase unopened(const char* name, std::vector<std::string> args, const Files& files, const RunOptions& options,
                      const std::string& message, const std::string& before = "") {
   return {name, std::move(args), files, options,
