@@ -163,6 +163,7 @@ void TexScanner::set_class(unsigned char c, ByteClass byte_class) {
   if (byte_class == ByteClass::kPlain) byte_flags_[c] |= kPlainByte;
   quiet_bits_.clear();
   quiet_window_ = nullptr;
+  lane_bytes_ready_ = false;
 }
 
 // ---------------------------------------------------------------------------
@@ -213,6 +214,7 @@ void TexScanner::take_line_end() {
 // at most one line end keep the next word in the same phrase; anything else ends it.
 void TexScanner::word_found() {
   found_follows_ = follows_word_;
+  found_gap_ = nullptr;
   follows_word_ = true;
   line_ends_since_word_ = 0;
 }
@@ -243,6 +245,15 @@ bool TexScanner::push(Frame&& frame) {
   return true;
 }
 
+// push() for a frame with a name: an environment's, or that of a command without a
+// rule. The names stand apart, so that a frame is copied as a few plain fields.
+bool TexScanner::push_named(Frame&& frame, std::string_view name) {
+  if (frames_.size() >= kMaxFrames) return false;
+  frame_names_.emplace_back(name);
+  frame.name = frame_names_.size() - 1;
+  return push(std::move(frame));
+}
+
 void TexScanner::pop() {
   Frame& top = frames_.back();
   if (top.kind == FrameKind::kCommand) {
@@ -254,6 +265,7 @@ void TexScanner::pop() {
     if (top.value_after) value_then_ = top.value_after;
   }
   depth_ = top.depth;
+  if (top.name != kUnnamed) frame_names_.pop_back();
   frames_.pop_back();
 }
 
@@ -332,7 +344,7 @@ bool TexScanner::next_word() {
     }
     if (!frames_.empty() && frames_.back().verbatim) {
       follows_word_ = false;
-      take_verbatim_body(frames_.back().environment);
+      take_verbatim_body(name_of(frames_.back()));
       pop();
       continue;
     }
@@ -351,6 +363,7 @@ bool TexScanner::next_word() {
 }
 
 void TexScanner::place_mark(const Entry& entry) {
+  settle_follows();  // index_command_follows() may move the input's buffer
   if (index_command_follows()) return;
   if (!word_in_title_) {
     write_mark(entry);
@@ -387,6 +400,10 @@ bool TexScanner::step() {
   for (;;) {
     const RunEnd end = take_runs();
     if (end == RunEnd::kWord) return true;
+    if (end == RunEnd::kQuietAhead) {  // for each_word() to read
+      quiet_ahead_ = true;
+      return true;
+    }
     if (end == RunEnd::kWordToTake) {  // at the edge of the buffer, or before a '\\'
       if (take_word()) return true;
       continue;
@@ -471,8 +488,17 @@ TexScanner::RunEnd TexScanner::take_runs_in(const char* bytes, std::size_t avail
   const bool in_text = mode() == Mode::kText;  // no byte of a run changes the mode
   std::size_t i = 0;
   for (;;) {
-    RunEnd quiet_end;
-    if (in_text && take_quiet_words(bytes, available, i, quiet_end)) return quiet_end;
+    if (in_text && quiet_by_caller_) {
+      const bool declined = bytes + i == quiet_declined_ && in_.fill_mark() == quiet_declined_fill_;
+      if (!declined && quiet_text_may_begin(bytes, i, available)) {
+        take_span(bytes, i);
+        return RunEnd::kQuietAhead;
+      }
+    } else if (in_text) {
+      RunEnd quiet_end;
+      PointerWords words{*this};
+      if (take_quiet_words(bytes, available, i, quiet_end, words)) return quiet_end;
+    }
     i = take_plain(bytes, i, available);
     if (i == available) {
       take_span(bytes, available);
@@ -509,7 +535,8 @@ TexScanner::RunEnd TexScanner::take_runs_in(const char* bytes, std::size_t avail
     word_found();
     if (wanted_ && !wanted_(wanted_context_, letters.data(), letters.size())) continue;
     const std::uint64_t fill = in_.fill_mark();
-    const RunEnd end = word_in_run(bytes, word, i, available);
+    PointerWords words{*this};
+    const RunEnd end = word_in_run(bytes, word, i, available, words);
     if (end != RunEnd::kWordTaken) return end;
     // The run goes on behind the word, unless the taker read more of the input (a
     // taker consumes nothing, but place_mark() peeks).
@@ -520,92 +547,270 @@ TexScanner::RunEnd TexScanner::take_runs_in(const char* bytes, std::size_t avail
   }
 }
 
-// The common stretch of running text, words between blanks, line ends and
-// punctuation, 64 bytes at a time: bit masks tell where each word begins and ends,
-// and each word is judged and handed on as take_runs_in() does, without a test per
-// byte. What the gaps between words tell (of phrases and of blank lines) is worked
-// out only where it is read: for a word handed on, at a line end after a line
-// without words, and where the stretch ends. Returns true with `end` when the run
-// ends with a word; false with `i` at the first byte left to take_runs_in(): a byte
-// of another kind (a control sequence, a brace, a digit, '='), a blank line, a word
-// that needs a closer look, or the last 64 bytes of the buffer. `bytes` and
-// `available` advance past each word handed on.
-bool TexScanner::take_quiet_words(const char*& bytes, std::size_t& available, std::size_t& i,
-                                  RunEnd& end) {
+// Whether the quiet text may begin at bytes[i] (see take_quiet_words()): not after
+// a byte that letters may be glued to, not where keywords or a value may come or
+// letters join, and not within the last 64 bytes of the buffer unless the masks
+// made before cover them. Makes the masks for bytes[i] when they are not made.
+bool TexScanner::quiet_text_may_begin(const char* bytes, std::size_t i, std::size_t available) {
   if (keywords_ || value_then_ || joined_ || !options_.bit_masks) return false;
   const int before = i > 0 ? static_cast<unsigned char>(bytes[i - 1]) : previous_;
   if (flags_of(static_cast<char>(before)) & kGlueByte) return false;
   const char* at = bytes + i;
-  const char* const buffer_end = bytes + available;
-  const std::uint64_t fill = in_.fill_mark();
-  if (!(quiet_window_ && quiet_fill_ == fill && at >= quiet_window_ && at < quiet_window_ + 64)) {
-    if (buffer_end - at < 64) return false;
-    make_quiet_masks(at);
-  }
-  // The masks in locals: the words' bytes are read through char pointers, which
-  // could alias the members.
-  const char* window = quiet_window_;
-  std::uint64_t letters = quiet_letters_;
-  std::uint64_t stops = quiet_stops_;
-  auto remake = [&](const char* from) {
-    if (buffer_end - from < 64) return false;
-    make_quiet_masks(from);
-    window = from;
-    letters = quiet_letters_;
-    stops = quiet_stops_;
+  if (quiet_window_ && quiet_fill_ == in_.fill_mark() && at >= quiet_window_ &&
+      at < quiet_window_ + 64)
     return true;
-  };
-  QuietGap gap{at, at, line_blank_, 0, nullptr};
-  for (;;) {
-    const std::size_t offset = static_cast<std::size_t>(at - window);
-    const std::uint64_t ahead = (letters | stops) >> offset;
-    if (!ahead) {
-      at = window + 64;
-      if (!remake(at)) break;
-      continue;
-    }
-    const std::size_t next = offset + static_cast<std::size_t>(__builtin_ctzll(ahead));
-    at = window + next;
-    if (stops >> next & 1) {
-      if (*at != '\n' || short_verb_['\n'] || line_is_blank(gap, at)) break;
-      ++gap.line_ends;  // no paragraph ends here
-      gap.line_start = at + 1;
-      gap.line_blank = true;
-      if (++at == window + 64 && !remake(at)) break;
-      continue;
-    }
-    const std::uint64_t after = ~(letters >> next);
-    const std::size_t length = after ? static_cast<std::size_t>(__builtin_ctzll(after)) : 64;
-    if (next + length >= 64) {  // the word may go on behind the masks
-      if (next == 0 || !remake(at)) break;
-      continue;
-    }
-    if (stops >> (next + length) & 1) {
-      const char after_word = at[length];
-      if (after_word == '=' || (flags_of(after_word) & kWordBreakByte)) break;
-    }
-    gap.line_blank = false;
-    if (wanted_ && !wanted_(wanted_context_, at, length)) {
-      gap.last_word_end = at += length;
-      gap.line_ends = 0;
-      continue;
-    }
-    found_follows_ = gap_follows_word(gap, at);
-    follows_word_ = true;
-    line_ends_since_word_ = 0;
-    line_blank_ = false;
-    word_in_title_ = false;
-    const std::size_t start = static_cast<std::size_t>(at - bytes);
-    end = word_in_run(bytes, start, start + length, available);
-    if (end != RunEnd::kWordTaken || in_.fill_mark() != fill) return true;
-    at += length;
-    available -= static_cast<std::size_t>(at - bytes);
-    bytes = at;
-    gap = QuietGap{at, at, false, 0, at};
+  if (available - i < 64) return false;
+  make_quiet_masks(at);
+  return true;
+}
+
+// The markup of running text that the quiet reading passes over itself, with the
+// effect that the step-by-step reading would have: a command whose last argument is
+// typeset text and follows at once ("\emph{"), a command whose arguments hold no
+// text ("\cite{key:1}", "\index{x}"), inline math of plain bytes and such
+// commands ("$\alpha_1 + x^2$"), a '}' that ends a group or the last argument of a
+// command, and a blank line that closes no frame. Anything else, or markup that may
+// go on behind `end`, is read the long way (kind kNone).
+TexScanner::QuickMarkup TexScanner::quick_markup(const char* at, const char* end) {
+  QuickMarkup markup;
+  const auto c = static_cast<unsigned char>(*at);
+  if (options_.parameters || short_verb_[c] || active_[c]) return markup;
+  const char* markup_end = nullptr;
+  switch (c) {
+    case '}':
+      if (group_end_is_quick()) {
+        markup.kind = QuickMarkup::kGroupEnd;
+        markup_end = at + 1;
+      }
+      break;
+    case '\n':
+      if (paragraph_end_is_quick()) {
+        markup.kind = QuickMarkup::kParagraphEnd;
+        markup_end = at + 1;
+      }
+      break;
+    case '$':
+      markup_end = quick_math_end(at, end);
+      markup.kind = QuickMarkup::kNoText;
+      break;
+    default:
+      return quick_command(at, end);
   }
-  end_quiet_gap(gap, at);
-  i = static_cast<std::size_t>(at - bytes);
-  return false;
+  if (!markup_end) return QuickMarkup{};
+  markup.end = markup_end;
+  return markup;
+}
+
+// quick_markup() for the control word at `at`.
+TexScanner::QuickMarkup TexScanner::quick_command(const char* at, const char* end) {
+  QuickMarkup markup;
+  const char* p = nullptr;
+  const KnownCommand* known = quick_command_name(at, end, p);
+  if (!known || known->quick == QuickShape::kNone || frames_.size() + 2 > kMaxFrames)
+    return markup;
+  if (known->quick == QuickShape::kOptionsOnly) {
+    // None of its options follows ("\\item word"): the blanks after the name are
+    // read as those between arguments. Its marks, if the options were a title,
+    // would wait for its end; there are none.
+    while (p < end && is_blank(static_cast<unsigned char>(*p))) ++p;
+    if (p == end || *p == '[' || *p == '%' || *p == '\n' || !deferred_.empty()) return markup;
+    markup.kind = QuickMarkup::kNoText;
+    markup.end = p;
+    return markup;
+  }
+  // Optional arguments that are absent, then the last argument at once.
+  const std::string_view arguments = known->resolved->arguments;
+  for (std::size_t k = 0; k + 1 < arguments.size(); ++k) {
+    if (arguments[k] == '*') {
+      if (p < end && *p == '*') ++p;
+    } else if (p < end && *p == '[') {
+      return markup;
+    }
+  }
+  if (p >= end || *p != '{') return markup;
+  switch (known->quick) {
+    case QuickShape::kText:
+      markup.kind = QuickMarkup::kTextArgument;
+      markup.arguments = arguments;
+      markup.end = p + 1;
+      break;
+    case QuickShape::kKey:
+    case QuickShape::kRaw:
+      markup.end = known->quick == QuickShape::kKey ? quick_key_end(p + 1, end)
+                                                   : quick_raw_end(p + 1, end);
+      if (markup.end) markup.kind = QuickMarkup::kNoText;
+      break;
+    case QuickShape::kNone:
+    case QuickShape::kOptionsOnly:
+      break;
+  }
+  return markup;
+}
+
+// The command of the control word at `at`, with `name_end` behind its name, when the
+// name is known to end before `end`; else null.
+const TexScanner::KnownCommand* TexScanner::quick_command_name(const char* at, const char* end,
+                                                               const char*& name_end) {
+  const char* const name = at + 1;
+  const char* p = name;
+  while (p < end && is_name_byte(*p)) ++p;
+  const auto length = static_cast<std::size_t>(p - name);
+  if (length == 0 || length > sizeof(KnownCommand::name) || p == end) return nullptr;
+  name_end = p;
+  const std::string_view word(name, length);
+  std::uint64_t head;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  if (end - name >= 8) {  // name_head() in one load
+    std::memcpy(&head, name, 8);
+    if (length < 8) head &= (std::uint64_t{1} << (8 * length)) - 1;
+    return &known_command(word, head);
+  }
+#endif
+  head = name_head(word);
+  return &known_command(word, head);
+}
+
+// Behind the '}' of a no-text argument from `from` on that holds only the bytes of a
+// key or a name; else null.
+const char* TexScanner::quick_key_end(const char* from, const char* end) {
+  const unsigned char* lane = lane_bytes();
+  for (; from < end && *from != '}'; ++from)
+    if (!(lane[static_cast<unsigned char>(*from)] & kKeyLaneByte)) return nullptr;
+  return from < end ? from + 1 : nullptr;
+}
+
+// What each byte is to the markup that the quiet text passes over: a byte of a key
+// (kKeyLaneByte) or of inline math (kMathLaneByte) that reads as a plain byte there;
+// no short verbatim delimiter and no active character is either.
+const unsigned char* TexScanner::lane_bytes() {
+  if (lane_bytes_ready_) return lane_bytes_;
+  for (int c = 0; c < 256; ++c) {
+    const bool key = is_ascii_letter(c) || is_digit(c) || c == ':' || c == '.' || c == ',' ||
+                     c == '-' || c == '/' || c == '+' || c == ' ';
+    const bool math = is_ascii_letter(c) || is_digit(c) || c == ' ' || c == '+' || c == '-' ||
+                      c == '*' || c == '/' || c == '=' || c == '(' || c == ')' || c == '<' ||
+                      c == '>' || c == ',' || c == '.' || c == ';' || c == ':' || c == '!' ||
+                      c == '|' || c == '\'' || c == '^' || c == '_';
+    const bool other = short_verb_[static_cast<std::size_t>(c)] || active_[static_cast<std::size_t>(c)];
+    lane_bytes_[c] = other ? 0 : (key ? kKeyLaneByte : 0) | (math ? kMathLaneByte : 0);
+  }
+  lane_bytes_ready_ = true;
+  return lane_bytes_;
+}
+
+// Behind the '}' that closes a raw argument from `from` on, on the same line; else
+// null.
+const char* TexScanner::quick_raw_end(const char* from, const char* end) const {
+  int open = 1;
+  for (; from < end && *from != '\n'; ++from) {
+    if (*from == '{') ++open;
+    if (*from == '}' && --open == 0) return from + 1;
+  }
+  return nullptr;
+}
+
+// Behind the '$' that closes the inline math at `at`, when it holds only plain
+// bytes, balanced braces and control words that read no text, on one line, and no
+// math is open around it; else null.
+const char* TexScanner::quick_math_end(const char* at, const char* end) {
+  if (end - at < 2 || at[1] == '$' || find_frame(FrameKind::kMath) >= 0) return nullptr;
+  const unsigned char* lane = lane_bytes();
+  int open = 0;
+  for (const char* p = at + 1; p < end;) {
+    const auto c = static_cast<unsigned char>(*p);
+    if (lane[c] & kMathLaneByte) {
+      ++p;
+      continue;
+    }
+    if (short_verb_[c] || active_[c]) return nullptr;
+    if (c == '$') return open == 0 ? p + 1 : nullptr;
+    if (c == '\\' && p + 1 < end && is_quiet_math_symbol(p[1])) {
+      p += 2;  // a control symbol that reads nothing: "\\," "\\%"
+      continue;
+    }
+    if (c == '\\') {
+      // A command of math: its arguments are no text there, nor are the titles of a
+      // command without a rule, whose marks (there are none) would wait for its end.
+      const KnownCommand* known = quick_command_name(p, end, p);
+      if (!known || !known->quiet_in_math || !deferred_.empty()) return nullptr;
+      while (p < end && is_blank(static_cast<unsigned char>(*p))) ++p;
+      if (p < end && *p == '=') return nullptr;  // an assignment
+      continue;
+    }
+    if (c == '{') {
+      if (end - p <= 8 || std::memcmp(p + 1, "\\catcode", 8) == 0) return nullptr;  // code
+      ++open;
+    } else if (c == '}') {
+      if (--open < 0) return nullptr;
+    } else {
+      return nullptr;
+    }
+    ++p;
+  }
+  return nullptr;
+}
+
+bool TexScanner::is_quiet_math_symbol(char c) {
+  return c == ',' || c == ';' || c == '!' || c == ':' || c == '%' || c == '&' || c == '#' ||
+         c == '_' || c == '{' || c == '}' || c == '|' || c == ' ';
+}
+
+
+// True when a '}' now closes the innermost group or argument, with the command whose
+// last argument it ends when nothing is left to do there, and running text goes on.
+bool TexScanner::group_end_is_quick() const {
+  if (uncounted_braces_ > 0 || frames_.empty()) return false;
+  std::size_t top = frames_.size() - 1;
+  const FrameKind kind = frames_[top].kind;
+  if (kind != FrameKind::kGroup && kind != FrameKind::kArgument) return false;
+  if (top > 0 && frames_[top - 1].kind == FrameKind::kCommand) {
+    const Frame& command = frames_[top - 1];
+    if (command.next < command.arguments.size() || command.flushes_marks ||
+        command.keywords_after || command.value_after)
+      return false;
+    --top;
+  }
+  if (top == 0) return true;  // mode() is text: no preamble, not finished
+  const Frame& outer = frames_[top - 1];
+  return outer.kind != FrameKind::kCommand && !outer.verbatim && outer.mode == Mode::kText;
+}
+
+// True when a blank line ends no frame: none is open above the innermost environment
+// that a paragraph's end closes.
+bool TexScanner::paragraph_end_is_quick() const {
+  for (std::size_t i = frames_.size(); i-- > 0;) {
+    if (frames_[i].ends_at_paragraph) return false;
+    if (frames_[i].kind == FrameKind::kEnvironment) return true;
+  }
+  return true;
+}
+
+// Does what reading the markup that quick_markup() found does to the scan; its
+// bytes are taken with those of the quiet text around it.
+void TexScanner::take_quick_markup(const QuickMarkup& markup) {
+  switch (markup.kind) {
+    case QuickMarkup::kParagraphEnd:
+      line_blank_ = true;
+      line_end_in_gap();
+      return;
+    case QuickMarkup::kGroupEnd:
+      pop();  // the group or argument, then the command that it ended, if any
+      if (!frames_.empty() && frames_.back().kind == FrameKind::kCommand) pop();
+      break;
+    case QuickMarkup::kTextArgument: {
+      Frame command{FrameKind::kCommand, Mode::kText};
+      command.arguments = markup.arguments;
+      command.next = markup.arguments.size();
+      push(std::move(command));
+      open_group(FrameKind::kArgument, Mode::kText);
+      break;
+    }
+    case QuickMarkup::kNoText:
+    case QuickMarkup::kNone:
+      break;
+  }
+  follows_word_ = false;
+  line_blank_ = false;
 }
 
 // True when only blanks, ties and line ends stand from `from` to `to` (the line
@@ -632,16 +837,39 @@ bool TexScanner::gap_follows_word(const QuietGap& gap, const char* at) const {
   return follows && line_ends <= 1 && ties_only(from, at);
 }
 
+// follows_previous_word() for a word at `at` after `gap`, as gap_follows_word()
+// would tell it, but with the bytes of the gap read only when it is asked: most
+// runs ask it of no word.
+void TexScanner::defer_follows(const QuietGap& gap, const char* at) {
+  const bool follows = gap.last_word_end ? true : follows_word_;
+  const int line_ends = gap.line_ends + (gap.last_word_end ? 0 : line_ends_since_word_);
+  found_follows_ = follows && line_ends <= 1;
+  found_gap_ = found_follows_ ? (gap.last_word_end ? gap.last_word_end : gap.start) : nullptr;
+  found_gap_end_ = at;
+}
+
+// Reads the gap that defer_follows() left, before the input's buffer may move.
+void TexScanner::settle_follows() {
+  if (!found_gap_) return;
+  found_follows_ = ties_only(found_gap_, found_gap_end_);
+  found_gap_ = nullptr;
+}
+
 // Sets the state of the scan for the stretch that ends before `at`.
 void TexScanner::end_quiet_gap(const QuietGap& gap, const char* at) {
   follows_word_ = gap_follows_word(gap, at);
+  count_gap_line_ends(gap);
+  line_blank_ = line_is_blank(gap, at);
+}
+
+// The part of end_quiet_gap() that markup after the gap does not set again.
+void TexScanner::count_gap_line_ends(const QuietGap& gap) {
   if (gap.last_word_end) {
     line_ends_since_word_ = gap.line_ends;
     word_in_title_ = false;
   } else {
     line_ends_since_word_ += gap.line_ends;
   }
-  line_blank_ = line_is_blank(gap, at);
 }
 
 // The masks of the 64 bytes from `window` on, which the buffer holds, four bytes a
@@ -671,20 +899,6 @@ void TexScanner::make_quiet_masks(const char* window) {
   quiet_stops_ = low >> 32 | (high >> 32) << 32;
   quiet_window_ = window;
   quiet_fill_ = in_.fill_mark();
-}
-
-// The word of the text from bytes[start] to bytes[end] is found: returned, or handed
-// to each_word()'s `take`, which may read and write (the buffer's bytes may move).
-TexScanner::RunEnd TexScanner::word_in_run(const char* bytes, std::size_t start,
-                                           std::size_t end, std::size_t available) {
-  found_ = bytes + start;
-  found_length_ = end - start;
-  take_span(bytes, end);
-  if (!take_) return RunEnd::kWord;
-  hold_word_of_run(available - start);
-  take_(take_context_, str(), wordLength());
-  if (out_ && out_->bad()) return RunEnd::kOther;  // next_word() fails
-  return RunEnd::kWordTaken;
 }
 
 // hold_word() for the word found in the input's buffer, with `readable` bytes there
@@ -883,10 +1097,11 @@ void TexScanner::take_control_word_name() {
     const char* bytes = nullptr;
     const std::size_t available = in_.buffered(bytes);
     if (available == 0) return;
-    std::size_t count = 0;  // the zero byte behind the buffer ends the name
-    while (is_ascii_letter(bytes[count]) || (bytes[count] == '@' && at_letter_)) ++count;
-    const std::size_t kept = std::min(count, sizeof name_ - std::min(name_length_, sizeof name_));
-    std::memcpy(name_ + std::min(name_length_, sizeof name_), bytes, kept);
+    // The name is copied as it is read, as far as name_ holds it; the zero byte
+    // behind the buffer ends it.
+    std::size_t count = 0;
+    for (char c = bytes[0]; is_ascii_letter(c) || (c == '@' && at_letter_); c = bytes[++count])
+      if (name_length_ + count < sizeof name_) name_[name_length_ + count] = c;
     name_length_ += count;
     take_span(bytes, count);
     if (count > 0) line_blank_ = false;
@@ -955,8 +1170,7 @@ void TexScanner::run_command(std::string_view name, const KeywordSyntax* value) 
     keywords_ = value;
     return;
   }
-  const CommandRule& rule =
-      own_rule ? *own_rule : primitive ? primitive->rule : rules_.command(name);
+  const CommandRule& rule = *known.resolved;
   switch (rule.action) {
     case CommandAction::kBegin:
       take_begin();
@@ -1008,10 +1222,7 @@ void TexScanner::run_command(std::string_view name, const KeywordSyntax* value) 
   Frame frame{FrameKind::kCommand, mode()};
   frame.arguments = rule.arguments;
   frame.flushes_marks = rule.titles && !in_title();
-  if (!rule.arguments.empty() && rule.arguments.back() == 'g') {
-    frame.guessed = true;
-    if (options_.guessed) frame.environment.assign(name_, std::min(name_length_, sizeof name_));
-  }
+  if (!rule.arguments.empty() && rule.arguments.back() == 'g') frame.guessed = true;
   if (rule.action == CommandAction::kBox) frame.keywords_after = &kBoxKeywords;
   if (rule.action == CommandAction::kFont) frame.keywords_after = &kFontKeywords;
   // "\parskip=\baselineskip plus 1pt": a register, which takes no arguments
@@ -1020,32 +1231,90 @@ void TexScanner::run_command(std::string_view name, const KeywordSyntax* value) 
   if (primitive && primitive->keywords) frame.keywords_after = primitive->keywords;
   if (primitive && primitive->value_after) frame.value_after = primitive->value_after;
   if (value) frame.keywords_after = value;
-  push(std::move(frame));
+  // A command that reads nothing and leaves nothing behind ends here, as its frame
+  // would at once: it only breaks a phrase.
+  if (frame.arguments.empty() && !frame.keywords_after && !frame.value_after &&
+      !frame.flushes_marks) {
+    follows_word_ = false;
+    return;
+  }
+  if (frame.guessed && options_.guessed)
+    push_named(std::move(frame), std::string_view(name_, std::min(name_length_, sizeof name_)));
+  else
+    push(std::move(frame));
 }
 
-// What the rules and TeX's primitives say of the control sequence `name`, looked up
-// once per name for the scan (the rules do not change while it runs): a book calls
-// few commands, each of them often.
-const TexScanner::KnownCommand& TexScanner::known_command(std::string_view name) {
-  if (name.size() > sizeof(KnownCommand::name)) {
-    uncached_.primitive = primitive_named(name);
-    uncached_.rule = rules_.find_command(name);
-    return uncached_;
-  }
-  if (known_.empty()) known_.resize(kKnownCommands);
-  const std::size_t last = name.empty() ? 0 : name.size() - 1;
-  const unsigned char first = name.empty() ? 0 : static_cast<unsigned char>(name[0]);
-  const std::size_t slot =
-      (first * 7u + static_cast<unsigned char>(name[last]) * 31u + name.size() * 131u) %
-      kKnownCommands;
-  KnownCommand& known = known_[slot];
-  if (known.length != name.size() || std::memcmp(known.name, name.data(), name.size()) != 0) {
-    std::memcpy(known.name, name.data(), name.size());
-    known.length = static_cast<unsigned char>(name.size());
+// The first eight bytes of `name` as one number, the first in the lowest byte, with
+// zeros for the bytes that a shorter name lacks: with the length it tells most names
+// apart at one comparison.
+std::uint64_t TexScanner::name_head(std::string_view name) {
+  std::uint64_t head = 0;
+  for (std::size_t k = 0; k < name.size() && k < 8; ++k)
+    head |= std::uint64_t{static_cast<unsigned char>(name[k])} << (8 * k);
+  return head;
+}
+
+// What the rules and TeX's primitives say of the control sequence `name`, whose
+// name_head() is `head`: known_command() looks it up once per name for the scan (the
+// rules do not change while it runs), as a book calls few commands, each of them
+// often; here it is looked up and kept in its slot.
+const TexScanner::KnownCommand& TexScanner::learn_command(std::string_view name,
+                                                          std::uint64_t head) {
+  auto look_up = [this, name](KnownCommand& known) {
     known.primitive = primitive_named(name);
     known.rule = rules_.find_command(name);
+    known.resolved = known.rule        ? known.rule
+                     : known.primitive ? &known.primitive->rule
+                                       : &rules_.command(name);
+    learn_quick_shape(known, name);
+  };
+  if (name.size() > sizeof(KnownCommand::name)) {
+    look_up(uncached_);
+    return uncached_;
   }
+  static_assert((kKnownCommands & (kKnownCommands - 1)) == 0, "a power of two");
+  if (known_.empty()) known_.resize(kKnownCommands);
+  KnownCommand& known = known_[known_slot(name.size(), head)];
+  std::memcpy(known.name, name.data(), name.size());
+  known.length = static_cast<unsigned char>(name.size());
+  known.head = head;
+  look_up(known);
   return known;
+}
+
+// Sets how the quiet text may pass over the command `name` that `known` describes:
+// only one whose rule reads arguments and nothing else, and whose name is no accent,
+// no letter and not \endcsname. Titles wait for marks, so they are passed over only
+// when absent.
+void TexScanner::learn_quick_shape(KnownCommand& known, std::string_view name) const {
+  known.quick = QuickShape::kNone;
+  known.quiet_in_math = false;
+  const CommandRule& rule = *known.resolved;
+  if (known.primitive || rule.action != CommandAction::kArguments || rule.arguments.empty() ||
+      is_accent_word(name) || is_letter_word(name) || name == "endcsname")
+    return;
+  const std::string_view arguments = rule.arguments;
+  known.quiet_in_math = arguments.find_first_not_of("nag") == std::string_view::npos;
+  if (arguments.find_first_not_of("oOt") == std::string_view::npos) {
+    known.quick = QuickShape::kOptionsOnly;
+    return;
+  }
+  if (rule.titles ||
+      arguments.substr(0, arguments.size() - 1).find_first_not_of("*oOt") != std::string_view::npos)
+    return;
+  switch (arguments.back()) {
+    case 'a':
+      known.quick = QuickShape::kText;
+      break;
+    case 'n':
+      known.quick = QuickShape::kKey;
+      break;
+    case 'r':
+      known.quick = QuickShape::kRaw;
+      break;
+    default:
+      break;
+  }
 }
 
 // True when a {...} or [...] may come next, after blanks, comments and at most one
@@ -1275,10 +1544,9 @@ void TexScanner::take_begin() {
   const bool verbatim = rule.body == EnvironmentBody::kVerbatim;
   const Mode body = rule.body == EnvironmentBody::kText ? mode() : Mode::kNoText;
   Frame environment{FrameKind::kEnvironment, body};
-  environment.environment = name;
   environment.ends_at_paragraph = rule.body == EnvironmentBody::kMath;
   environment.verbatim = verbatim;
-  if (!push(std::move(environment)) || rule.arguments.empty()) return;
+  if (!push_named(std::move(environment), name) || rule.arguments.empty()) return;
   // A verbatim environment's arguments stand on the \begin line; its body is read
   // once they are.
   Frame arguments{FrameKind::kCommand, body};
@@ -1296,8 +1564,8 @@ void TexScanner::take_end() {
     pop_down_to(0);
     return;
   }
-  const int open = innermost_frame([&name](const Frame& frame) {
-    return frame.kind == FrameKind::kEnvironment && frame.environment == name;
+  const int open = innermost_frame([this, &name](const Frame& frame) {
+    return frame.kind == FrameKind::kEnvironment && name_of(frame) == name;
   });
   if (open >= 0) pop_down_to(static_cast<std::size_t>(open));
 }
@@ -1494,7 +1762,7 @@ TexScanner::Mode TexScanner::mode_outside_math() const {
 void TexScanner::note_guessed_command() {
   const int command = find_frame(FrameKind::kCommand);
   if (command >= 0 && frames_[static_cast<std::size_t>(command)].guessed)
-    options_.guessed->insert(frames_[static_cast<std::size_t>(command)].environment);
+    options_.guessed->insert(name_of(frames_[static_cast<std::size_t>(command)]));
 }
 
 // An active character of the book's, and any more of them that follow ("^^{x}"),
@@ -1626,6 +1894,7 @@ void TexScanner::take_short_verb_setting(bool make) {
   if (c < 0 || c == '\n') return;
   take();
   short_verb_[static_cast<unsigned char>(c)] = make;
+  lane_bytes_ready_ = false;
   if (!is_letter_byte(static_cast<char>(c)))
     set_class(static_cast<unsigned char>(c), make ? ByteClass::kSpecial : base_class(c));
   if (braced) {

@@ -392,6 +392,19 @@ TEST_F(TexScanLoops, BitMasksGiveTheWordsAndMarksOfTheReadingByteByByte) {
   for (std::size_t offset = 0; offset < 70; ++offset)
     cases.push_back({"pieces behind " + std::to_string(offset) + " blanks",
                      std::string(offset, ' ') + pieces + std::string(offset, 'q') + " " + pieces});
+  // Markup that the masked reading passes over itself, and its near misses.
+  const std::string markup =
+      "ab \\emph{cd ef} gh \\cite{k:1} ij \\ref*{a-b} {kl \\textbf{mn}} op \\footnote{qr}"
+      "\\label{s}\n\\cite{t u}vw \\emph{} \\emph {x} \\cite{y\\z} \\ref{ab\n} \\emph{\\cite{c}} "
+      "{\\emph{d}}e \\footnote[2]{f} \\relax g \\emph*{h} \\cite{a%b\n} \\foo{i}{j} k "
+      "\\section{\\emph{l} m} n \\begin{equation}\\emph{o}\\end{equation} p\\emph{q}r "
+      "\\textbf{s \\emph{t}} u}} v $x^2 + \\alpha_1$ w $\\frac{a}{b}$x $\\text{y}$ z$a$$b$ "
+      "\n  \n \\index{x{y}z} ab\\index[h]{x} $\\,x$ $a\nb$ {$x$} $\\emph{c}d$ $\\foo=2$ "
+      "\\emph{e\n\nf} g $a{b$c}d$ h $\\frac{\\alpha}{2}$ $69\\,\\%$ $\\sum_{i=1}^{n} t_i$ "
+      "$b\\in\\mathbb{R}$ $\\foo{a}{b}$ \\item x \\item[y] z \\item\n w \\item %c\n v \\item  u";
+  for (std::size_t offset = 0; offset < 70; ++offset)
+    cases.push_back({"markup behind " + std::to_string(offset) + " blanks",
+                     std::string(offset, ' ') + markup + std::string(offset, 'q') + " " + markup});
   for (unsigned seed = 1; seed <= 6; ++seed)
     cases.push_back({"mixed text " + std::to_string(seed), mixed_text(seed, 150 * 1024)});
   cases.push_back({"a class made short verbatim on the way",
