@@ -593,6 +593,19 @@ TexScanner::QuickMarkup TexScanner::quick_markup(const char* at, const char* end
       markup_end = quick_math_end(at, end);
       markup.kind = QuickMarkup::kNoText;
       break;
+    case '{':
+      // Unless it begins code that changes how its own bytes are read.
+      if (end - at > 8 && std::memcmp(at + 1, "\\catcode", 8) != 0) {
+        markup.kind = QuickMarkup::kGroupBegin;
+        markup_end = at + 1;
+      }
+      break;
+    case '%':
+      if (const void* line_feed = std::memchr(at, '\n', static_cast<std::size_t>(end - at))) {
+        markup.kind = QuickMarkup::kComment;
+        markup_end = static_cast<const char*>(line_feed) + 1;
+      }
+      break;
     default:
       return quick_command(at, end);
   }
@@ -608,8 +621,26 @@ TexScanner::QuickMarkup TexScanner::quick_command(const char* at, const char* en
   const KnownCommand* known = quick_command_name(at, end, p);
   if (!known || known->quick == QuickShape::kNone || frames_.size() + 2 > kMaxFrames)
     return markup;
+  switch (known->quick) {
+    case QuickShape::kNoArguments:
+      // As TeX reads it, unless blanks and an '=' follow: then it is a register
+      // that is assigned a value.
+      if (end - p < 16) return markup;
+      for (const char* q = p; q < p + 16 && *q != '='; ++q)
+        if (!is_blank(static_cast<unsigned char>(*q))) {
+          markup.kind = QuickMarkup::kNoText;
+          markup.end = p;
+          return markup;
+        }
+      return markup;
+    case QuickShape::kBegin:
+    case QuickShape::kEnd:
+      return quick_environment(known->quick == QuickShape::kBegin, p, end);
+    default:
+      break;
+  }
   if (known->quick == QuickShape::kOptionsOnly) {
-    // None of its options follows ("\\item word"): the blanks after the name are
+    // None of its options follows ("\item word"): the blanks after the name are
     // read as those between arguments. Its marks, if the options were a title,
     // would wait for its end; there are none.
     while (p < end && is_blank(static_cast<unsigned char>(*p))) ++p;
@@ -640,11 +671,63 @@ TexScanner::QuickMarkup TexScanner::quick_command(const char* at, const char* en
                                                    : quick_raw_end(p + 1, end);
       if (markup.end) markup.kind = QuickMarkup::kNoText;
       break;
-    case QuickShape::kNone:
-    case QuickShape::kOptionsOnly:
+    default:  // the shapes read before the braces
       break;
   }
   return markup;
+}
+
+// quick_command() for \begin or \end, `name_end` behind it: an environment with a
+// rule that reads no arguments and whose body is text, begun or ended directly.
+TexScanner::QuickMarkup TexScanner::quick_environment(bool begins, const char* name_end,
+                                                      const char* end) {
+  QuickMarkup markup;
+  if (name_end == end || *name_end != '{') return markup;
+  const char* const name = name_end + 1;
+  const char* close = name;
+  while (close < end && *close != '}' && *close != '\n') ++close;
+  if (close == end || *close != '}' || static_cast<std::size_t>(close - name) > kMaxName)
+    return markup;
+  const std::string_view environment(name, static_cast<std::size_t>(close - name));
+  if (environment == "document") return markup;
+  const char* markup_end = close + 1;
+  if (begins) {
+    const EnvironmentRule& rule = rules_.environment(environment);
+    if (rule.body != EnvironmentBody::kText) return markup;
+    if (rule.arguments == "N") {
+      // An environment without a rule: none of the options or arguments that may
+      // follow does, so the blanks and the line end up to the next byte are read
+      // as those between arguments.
+      markup_end = past_absent_arguments(markup_end, end, markup.line_end);
+      if (!markup_end) return markup;
+    } else if (!rule.arguments.empty()) {
+      return markup;
+    }
+    markup.kind = QuickMarkup::kBeginText;
+    markup.environment = environment;
+  } else {
+    if (frames_.empty() || frames_.back().kind != FrameKind::kEnvironment ||
+        name_of(frames_.back()) != environment || !outer_frame_goes_on_quietly(frames_.size() - 1))
+      return markup;
+    markup.kind = QuickMarkup::kEndText;
+  }
+  markup.end = markup_end;
+  return markup;
+}
+
+// Past the blanks and the line end (one, and the blanks after it) from `p` on, when
+// the byte after them is there and begins no option, argument, comment or blank
+// line; else null. `line_end` tells whether a line end was passed.
+const char* TexScanner::past_absent_arguments(const char* p, const char* end,
+                                              bool& line_end) const {
+  line_end = false;
+  while (p < end && is_blank(static_cast<unsigned char>(*p))) ++p;
+  if (p < end && *p == '\n') {
+    line_end = true;
+    for (++p; p < end && is_blank(static_cast<unsigned char>(*p));) ++p;
+  }
+  if (p == end || *p == '[' || *p == '{' || *p == '%' || *p == '\n') return nullptr;
+  return p;
 }
 
 // The command of the control word at `at`, with `name_end` behind its name, when the
@@ -770,6 +853,12 @@ bool TexScanner::group_end_is_quick() const {
       return false;
     --top;
   }
+  return outer_frame_goes_on_quietly(top);
+}
+
+// True when, with the frames from `top` up gone, the reading goes on in running text
+// with nothing for next_word() to do first.
+bool TexScanner::outer_frame_goes_on_quietly(std::size_t top) const {
   if (top == 0) return true;  // mode() is text: no preamble, not finished
   const Frame& outer = frames_[top - 1];
   return outer.kind != FrameKind::kCommand && !outer.verbatim && outer.mode == Mode::kText;
@@ -790,9 +879,21 @@ bool TexScanner::paragraph_end_is_quick() const {
 void TexScanner::take_quick_markup(const QuickMarkup& markup) {
   switch (markup.kind) {
     case QuickMarkup::kParagraphEnd:
+    case QuickMarkup::kComment:  // with its line end
       line_blank_ = true;
       line_end_in_gap();
       return;
+    case QuickMarkup::kGroupBegin:
+      open_group(FrameKind::kGroup, Mode::kText);
+      break;
+    case QuickMarkup::kBeginText:
+      push_named(Frame{FrameKind::kEnvironment, Mode::kText}, markup.environment);
+      follows_word_ = false;
+      line_blank_ = markup.line_end;
+      return;
+    case QuickMarkup::kEndText:
+      pop();
+      break;
     case QuickMarkup::kGroupEnd:
       pop();  // the group or argument, then the command that it ended, if any
       if (!frames_.empty() && frames_.back().kind == FrameKind::kCommand) pop();
@@ -1289,12 +1390,22 @@ const TexScanner::KnownCommand& TexScanner::learn_command(std::string_view name,
 void TexScanner::learn_quick_shape(KnownCommand& known, std::string_view name) const {
   known.quick = QuickShape::kNone;
   known.quiet_in_math = false;
-  const CommandRule& rule = *known.resolved;
-  if (known.primitive || rule.action != CommandAction::kArguments || rule.arguments.empty() ||
-      is_accent_word(name) || is_letter_word(name) || name == "endcsname")
+  const TexPrimitive* primitive = known.primitive;
+  if ((primitive && (primitive->keywords || primitive->value_after)) || is_accent_word(name) ||
+      is_letter_word(name) || name == "endcsname")
     return;
+  const CommandRule& rule = *known.resolved;
+  if (rule.action == CommandAction::kBegin || rule.action == CommandAction::kEnd) {
+    known.quick = rule.action == CommandAction::kBegin ? QuickShape::kBegin : QuickShape::kEnd;
+    return;
+  }
+  if (rule.action != CommandAction::kArguments) return;
   const std::string_view arguments = rule.arguments;
   known.quiet_in_math = arguments.find_first_not_of("nag") == std::string_view::npos;
+  if (arguments.empty()) {
+    known.quick = QuickShape::kNoArguments;
+    return;
+  }
   if (arguments.find_first_not_of("oOt") == std::string_view::npos) {
     known.quick = QuickShape::kOptionsOnly;
     return;

@@ -246,9 +246,21 @@ class TexScanner {
   void defer_follows(const QuietGap& gap, const char* at);
   struct KnownCommand;
   struct QuickMarkup {
-    enum Kind { kNone, kTextArgument, kNoText, kGroupEnd, kParagraphEnd } kind = kNone;
-    const char* end = nullptr;   // behind the markup
-    std::string_view arguments;  // kTextArgument: the command's argument letters
+    enum Kind {
+      kNone,
+      kTextArgument,  // a command's last argument, typeset text, begins
+      kNoText,        // markup that holds no text
+      kGroupBegin,
+      kGroupEnd,      // of a group, or of a command's last argument
+      kBeginText,     // \begin of an environment whose body is text
+      kEndText,       // its \end
+      kComment,       // with its line end
+      kParagraphEnd,  // a blank line
+    } kind = kNone;
+    const char* end = nullptr;     // behind the markup
+    std::string_view arguments;    // kTextArgument: the command's argument letters
+    std::string_view environment;  // kBeginText: its name, in the input's buffer
+    bool line_end = false;         // kBeginText: a line end after it was passed
   };
   QuickMarkup quick_markup(const char* at, const char* end);
   QuickMarkup quick_command(const char* at, const char* end);
@@ -264,6 +276,9 @@ class TexScanner {
   const char* quick_math_end(const char* at, const char* end);
   static bool is_quiet_math_symbol(char c);
   bool group_end_is_quick() const;
+  bool outer_frame_goes_on_quietly(std::size_t top) const;
+  QuickMarkup quick_environment(bool begins, const char* name_end, const char* end);
+  const char* past_absent_arguments(const char* p, const char* end, bool& line_end) const;
   bool paragraph_end_is_quick() const;
   void take_quick_markup(const QuickMarkup& markup);
   void settle_follows();
@@ -317,10 +332,13 @@ class TexScanner {
   // How the quiet text may pass over a command, worked out from its rule once.
   enum class QuickShape : unsigned char {
     kNone,         // it is read the long way
-    kOptionsOnly,  // options only ("\\item")
-    kText,         // absent options, then one argument of typeset text ("\\emph")
-    kKey,          // absent options, then one no-text argument ("\\cite")
-    kRaw,          // absent options, then one raw argument ("\\index")
+    kNoArguments,  // nothing ("\relax")
+    kBegin,        // \begin
+    kEnd,          // \end
+    kOptionsOnly,  // options only ("\item")
+    kText,         // absent options, then one argument of typeset text ("\emph")
+    kKey,          // absent options, then one no-text argument ("\cite")
+    kRaw,          // absent options, then one raw argument ("\index")
   };
   struct KnownCommand {
     char name[24];
@@ -547,12 +565,13 @@ bool TexScanner::take_quiet_words(const char*& bytes, std::size_t& available, st
     const std::size_t next = offset + static_cast<std::size_t>(__builtin_ctzll(ahead));
     at = window + next;
     if (stops >> next & 1) {
-      if (*at == '\\' || *at == '}' || *at == '$' || (*at == '\n' && line_is_blank(gap, at))) {
+      if (*at == '\\' || *at == '}' || *at == '{' || *at == '$' || *at == '%' ||
+          (*at == '\n' && line_is_blank(gap, at))) {
         const QuickMarkup markup = quick_markup(at, buffer_end);
         if (markup.kind == QuickMarkup::kNone) break;
         // The markup sets again what the gap tells of phrases and the line, but
         // for a blank line.
-        if (markup.kind == QuickMarkup::kParagraphEnd)
+        if (markup.kind == QuickMarkup::kParagraphEnd || markup.kind == QuickMarkup::kComment)
           end_quiet_gap(gap, at);
         else
           count_gap_line_ends(gap);

@@ -401,7 +401,12 @@ TEST_F(TexScanLoops, BitMasksGiveTheWordsAndMarksOfTheReadingByteByByte) {
       "\\textbf{s \\emph{t}} u}} v $x^2 + \\alpha_1$ w $\\frac{a}{b}$x $\\text{y}$ z$a$$b$ "
       "\n  \n \\index{x{y}z} ab\\index[h]{x} $\\,x$ $a\nb$ {$x$} $\\emph{c}d$ $\\foo=2$ "
       "\\emph{e\n\nf} g $a{b$c}d$ h $\\frac{\\alpha}{2}$ $69\\,\\%$ $\\sum_{i=1}^{n} t_i$ "
-      "$b\\in\\mathbb{R}$ $\\foo{a}{b}$ \\item x \\item[y] z \\item\n w \\item %c\n v \\item  u";
+      "$b\\in\\mathbb{R}$ $\\foo{a}{b}$ \\item x \\item[y] z \\item\n w \\item %c\n v \\item  u"
+      " {w} x% c\ny %c\n\nz {\\catcode`\\^^M=13 a} \\relax b \\relax  = c \\relax\nd "
+      "\\linewidth = \\baselineskip plus 1fil e \\linewidth               = 3pt minus 1pt f "
+      "\\begin{itemize}\n  \\item e\n\\end{itemize} f \\begin{itemize}[g] h\\end{itemize} "
+      "\\begin{enumerate} {i}\\end{enumerate}\\begin{quote}j\\end{quote} \\begin{abc}\n\nk "
+      "\\end{abc} \\begin{itemize}%\nl\\end{enumerate}m\\end{itemize}";
   for (std::size_t offset = 0; offset < 70; ++offset)
     cases.push_back({"markup behind " + std::to_string(offset) + " blanks",
                      std::string(offset, ' ') + markup + std::string(offset, 'q') + " " + markup});
