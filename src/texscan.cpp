@@ -567,87 +567,99 @@ bool TexScanner::quiet_text_may_begin(const char* bytes, std::size_t i, std::siz
 // The markup of running text that the quiet reading passes over itself, with the
 // effect that the step-by-step reading would have: a command whose last argument is
 // typeset text and follows at once ("\emph{"), a command whose arguments hold no
-// text ("\cite{key:1}", "\index{x}"), inline math of plain bytes and such
-// commands ("$\alpha_1 + x^2$"), a '}' that ends a group or the last argument of a
-// command, and a blank line that closes no frame. Anything else, or markup that may
-// go on behind `end`, is read the long way (kind kNone).
-TexScanner::QuickMarkup TexScanner::quick_markup(const char* at, const char* end) {
-  QuickMarkup markup;
+// text ("\cite{key:1}", "\index{x}", "\relax", "\item word"), an environment whose
+// body is text, inline math of plain bytes and such commands ("$\alpha_1 + x^2$"),
+// a group, a comment, and a blank line that closes no frame. At the stop `at` of the
+// quiet text after `gap` (a line feed there ends a blank line): settles what the gap
+// tells and returns the end of the markup; or null, with nothing changed, when it is
+// read the long way (other markup, or markup that may go on behind `end`).
+const char* TexScanner::pass_quick_markup(const char* at, const char* end, const QuietGap& gap) {
   const auto c = static_cast<unsigned char>(*at);
-  if (options_.parameters || short_verb_[c] || active_[c]) return markup;
-  const char* markup_end = nullptr;
+  if (options_.parameters || short_verb_[c] || active_[c]) return nullptr;
   switch (c) {
     case '}':
-      if (group_end_is_quick()) {
-        markup.kind = QuickMarkup::kGroupEnd;
-        markup_end = at + 1;
-      }
-      break;
-    case '\n':
-      if (paragraph_end_is_quick()) {
-        markup.kind = QuickMarkup::kParagraphEnd;
-        markup_end = at + 1;
-      }
-      break;
-    case '$':
-      markup_end = quick_math_end(at, end);
-      markup.kind = QuickMarkup::kNoText;
-      break;
+      if (!group_end_is_quick()) return nullptr;
+      enter_markup(gap);
+      pop();  // the group or argument, then the command that it ended, if any
+      if (!frames_.empty() && frames_.back().kind == FrameKind::kCommand) pop();
+      return at + 1;
     case '{':
       // Unless it begins code that changes how its own bytes are read.
-      if (end - at > 8 && std::memcmp(at + 1, "\\catcode", 8) != 0) {
-        markup.kind = QuickMarkup::kGroupBegin;
-        markup_end = at + 1;
-      }
-      break;
-    case '%':
-      if (const void* line_feed = std::memchr(at, '\n', static_cast<std::size_t>(end - at))) {
-        markup.kind = QuickMarkup::kComment;
-        markup_end = static_cast<const char*>(line_feed) + 1;
-      }
-      break;
+      if (end - at <= 8 || std::memcmp(at + 1, "\\catcode", 8) == 0) return nullptr;
+      enter_markup(gap);
+      open_group(FrameKind::kGroup, Mode::kText);
+      return at + 1;
+    case '$': {
+      const char* math_end = quick_math_end(at, end);
+      if (math_end) enter_markup(gap);
+      return math_end;
+    }
+    case '%': {
+      const void* line_feed = std::memchr(at, '\n', static_cast<std::size_t>(end - at));
+      if (!line_feed) return nullptr;
+      end_line_in_markup(gap, at);  // the comment ends with its line
+      return static_cast<const char*>(line_feed) + 1;
+    }
+    case '\n':  // of a blank line
+      if (!paragraph_end_is_quick()) return nullptr;
+      end_line_in_markup(gap, at);
+      return at + 1;
+    case '\\':
+      return pass_quick_command(at, end, gap);
     default:
-      return quick_command(at, end);
+      return nullptr;
   }
-  if (!markup_end) return QuickMarkup{};
-  markup.end = markup_end;
-  return markup;
 }
 
-// quick_markup() for the control word at `at`.
-TexScanner::QuickMarkup TexScanner::quick_command(const char* at, const char* end) {
-  QuickMarkup markup;
+// Before markup that breaks a phrase: the gap's line ends are counted.
+void TexScanner::enter_markup(const QuietGap& gap) {
+  count_gap_line_ends(gap);
+  follows_word_ = false;
+  line_blank_ = false;
+}
+
+// Before the line end at `at` that ends a comment or a blank line.
+void TexScanner::end_line_in_markup(const QuietGap& gap, const char* at) {
+  end_quiet_gap(gap, at);
+  line_blank_ = true;
+  line_end_in_gap();
+}
+
+// pass_quick_markup() for the control word at `at`.
+const char* TexScanner::pass_quick_command(const char* at, const char* end, const QuietGap& gap) {
   const char* p = nullptr;
   const KnownCommand* known = quick_command_name(at, end, p);
-  if (!known || known->quick == QuickShape::kNone || frames_.size() + 2 > kMaxFrames)
-    return markup;
+  if (!known || frames_.size() + 2 > kMaxFrames) return nullptr;
   switch (known->quick) {
+    case QuickShape::kNone:
+      return nullptr;
     case QuickShape::kNoArguments:
       // As TeX reads it, unless blanks and an '=' follow: then it is a register
       // that is assigned a value.
-      if (end - p < 16) return markup;
-      for (const char* q = p; q < p + 16 && *q != '='; ++q)
+      if (end - p < 16) return nullptr;
+      for (const char* q = p; q < p + 16 && *q != '='; ++q) {
         if (!is_blank(static_cast<unsigned char>(*q))) {
-          markup.kind = QuickMarkup::kNoText;
-          markup.end = p;
-          return markup;
+          enter_markup(gap);
+          return p;
         }
-      return markup;
+      }
+      return nullptr;
     case QuickShape::kBegin:
+      return pass_quick_begin(p, end, gap);
     case QuickShape::kEnd:
-      return quick_environment(known->quick == QuickShape::kBegin, p, end);
-    default:
+      return pass_quick_end(p, end, gap);
+    case QuickShape::kOptionsOnly:
+      // None of its options follows ("\item word"): the blanks after the name are
+      // read as those between arguments. Its marks, if the options were a title,
+      // would wait for its end; there are none.
+      while (p < end && is_blank(static_cast<unsigned char>(*p))) ++p;
+      if (p == end || *p == '[' || *p == '%' || *p == '\n' || !deferred_.empty()) return nullptr;
+      enter_markup(gap);
+      return p;
+    case QuickShape::kText:
+    case QuickShape::kKey:
+    case QuickShape::kRaw:
       break;
-  }
-  if (known->quick == QuickShape::kOptionsOnly) {
-    // None of its options follows ("\item word"): the blanks after the name are
-    // read as those between arguments. Its marks, if the options were a title,
-    // would wait for its end; there are none.
-    while (p < end && is_blank(static_cast<unsigned char>(*p))) ++p;
-    if (p == end || *p == '[' || *p == '%' || *p == '\n' || !deferred_.empty()) return markup;
-    markup.kind = QuickMarkup::kNoText;
-    markup.end = p;
-    return markup;
   }
   // Optional arguments that are absent, then the last argument at once.
   const std::string_view arguments = known->resolved->arguments;
@@ -655,64 +667,75 @@ TexScanner::QuickMarkup TexScanner::quick_command(const char* at, const char* en
     if (arguments[k] == '*') {
       if (p < end && *p == '*') ++p;
     } else if (p < end && *p == '[') {
-      return markup;
+      return nullptr;
     }
   }
-  if (p >= end || *p != '{') return markup;
-  switch (known->quick) {
-    case QuickShape::kText:
-      markup.kind = QuickMarkup::kTextArgument;
-      markup.arguments = arguments;
-      markup.end = p + 1;
-      break;
-    case QuickShape::kKey:
-    case QuickShape::kRaw:
-      markup.end = known->quick == QuickShape::kKey ? quick_key_end(p + 1, end)
-                                                   : quick_raw_end(p + 1, end);
-      if (markup.end) markup.kind = QuickMarkup::kNoText;
-      break;
-    default:  // the shapes read before the braces
-      break;
+  if (p >= end || *p != '{') return nullptr;
+  if (known->quick == QuickShape::kText) {
+    enter_markup(gap);
+    Frame command{FrameKind::kCommand, Mode::kText};
+    command.arguments = arguments;
+    command.next = arguments.size();
+    push(std::move(command));
+    open_group(FrameKind::kArgument, Mode::kText);
+    return p + 1;
   }
-  return markup;
+  const char* argument_end =
+      known->quick == QuickShape::kKey ? quick_key_end(p + 1, end) : quick_raw_end(p + 1, end);
+  if (argument_end) enter_markup(gap);
+  return argument_end;
 }
 
-// quick_command() for \begin or \end, `name_end` behind it: an environment with a
-// rule that reads no arguments and whose body is text, begun or ended directly.
-TexScanner::QuickMarkup TexScanner::quick_environment(bool begins, const char* name_end,
-                                                      const char* end) {
-  QuickMarkup markup;
-  if (name_end == end || *name_end != '{') return markup;
-  const char* const name = name_end + 1;
-  const char* close = name;
-  while (close < end && *close != '}' && *close != '\n') ++close;
+// The name in braces directly at `at`, on its line and before `end`, with `close` at
+// its '}'; empty when there is none or it is "document".
+std::string_view TexScanner::quick_environment_name(const char* at, const char* end,
+                                                    const char*& close) const {
+  if (at == end || *at != '{') return {};
+  const char* const name = at + 1;
+  for (close = name; close < end && *close != '}' && *close != '\n';) ++close;
   if (close == end || *close != '}' || static_cast<std::size_t>(close - name) > kMaxName)
-    return markup;
+    return {};
   const std::string_view environment(name, static_cast<std::size_t>(close - name));
-  if (environment == "document") return markup;
-  const char* markup_end = close + 1;
-  if (begins) {
-    const EnvironmentRule& rule = rules_.environment(environment);
-    if (rule.body != EnvironmentBody::kText) return markup;
-    if (rule.arguments == "N") {
-      // An environment without a rule: none of the options or arguments that may
-      // follow does, so the blanks and the line end up to the next byte are read
-      // as those between arguments.
-      markup_end = past_absent_arguments(markup_end, end, markup.line_end);
-      if (!markup_end) return markup;
-    } else if (!rule.arguments.empty()) {
-      return markup;
-    }
-    markup.kind = QuickMarkup::kBeginText;
-    markup.environment = environment;
-  } else {
-    if (frames_.empty() || frames_.back().kind != FrameKind::kEnvironment ||
-        name_of(frames_.back()) != environment || !outer_frame_goes_on_quietly(frames_.size() - 1))
-      return markup;
-    markup.kind = QuickMarkup::kEndText;
+  return environment == "document" ? std::string_view() : environment;
+}
+
+// pass_quick_command() for \begin, `name_end` behind it: of an environment whose
+// body is text, and whose rule reads no arguments or is that of one without a rule
+// (none of whose options or arguments follows: the blanks and the line end up to the
+// next byte are read as those between arguments).
+const char* TexScanner::pass_quick_begin(const char* name_end, const char* end,
+                                         const QuietGap& gap) {
+  const char* close = nullptr;
+  const std::string_view environment = quick_environment_name(name_end, end, close);
+  if (environment.empty()) return nullptr;
+  const EnvironmentRule& rule = rules_.environment(environment);
+  if (rule.body != EnvironmentBody::kText) return nullptr;
+  const char* begin_end = close + 1;
+  bool line_end = false;
+  if (rule.arguments == "N") {
+    begin_end = past_absent_arguments(begin_end, end, line_end);
+    if (!begin_end) return nullptr;
+  } else if (!rule.arguments.empty()) {
+    return nullptr;
   }
-  markup.end = markup_end;
-  return markup;
+  enter_markup(gap);
+  push_named(Frame{FrameKind::kEnvironment, Mode::kText}, environment);
+  line_blank_ = line_end;
+  return begin_end;
+}
+
+// pass_quick_command() for \end, `name_end` behind it, of the innermost frame, an
+// environment whose end leaves running text.
+const char* TexScanner::pass_quick_end(const char* name_end, const char* end,
+                                       const QuietGap& gap) {
+  const char* close = nullptr;
+  const std::string_view environment = quick_environment_name(name_end, end, close);
+  if (environment.empty() || frames_.empty() || frames_.back().kind != FrameKind::kEnvironment ||
+      name_of(frames_.back()) != environment || !outer_frame_goes_on_quietly(frames_.size() - 1))
+    return nullptr;
+  enter_markup(gap);
+  pop();
+  return close + 1;
 }
 
 // Past the blanks and the line end (one, and the blanks after it) from `p` on, when
@@ -872,46 +895,6 @@ bool TexScanner::paragraph_end_is_quick() const {
     if (frames_[i].kind == FrameKind::kEnvironment) return true;
   }
   return true;
-}
-
-// Does what reading the markup that quick_markup() found does to the scan; its
-// bytes are taken with those of the quiet text around it.
-void TexScanner::take_quick_markup(const QuickMarkup& markup) {
-  switch (markup.kind) {
-    case QuickMarkup::kParagraphEnd:
-    case QuickMarkup::kComment:  // with its line end
-      line_blank_ = true;
-      line_end_in_gap();
-      return;
-    case QuickMarkup::kGroupBegin:
-      open_group(FrameKind::kGroup, Mode::kText);
-      break;
-    case QuickMarkup::kBeginText:
-      push_named(Frame{FrameKind::kEnvironment, Mode::kText}, markup.environment);
-      follows_word_ = false;
-      line_blank_ = markup.line_end;
-      return;
-    case QuickMarkup::kEndText:
-      pop();
-      break;
-    case QuickMarkup::kGroupEnd:
-      pop();  // the group or argument, then the command that it ended, if any
-      if (!frames_.empty() && frames_.back().kind == FrameKind::kCommand) pop();
-      break;
-    case QuickMarkup::kTextArgument: {
-      Frame command{FrameKind::kCommand, Mode::kText};
-      command.arguments = markup.arguments;
-      command.next = markup.arguments.size();
-      push(std::move(command));
-      open_group(FrameKind::kArgument, Mode::kText);
-      break;
-    }
-    case QuickMarkup::kNoText:
-    case QuickMarkup::kNone:
-      break;
-  }
-  follows_word_ = false;
-  line_blank_ = false;
 }
 
 // True when only blanks, ties and line ends stand from `from` to `to` (the line

@@ -245,25 +245,14 @@ class TexScanner {
   void count_gap_line_ends(const QuietGap& gap);
   void defer_follows(const QuietGap& gap, const char* at);
   struct KnownCommand;
-  struct QuickMarkup {
-    enum Kind {
-      kNone,
-      kTextArgument,  // a command's last argument, typeset text, begins
-      kNoText,        // markup that holds no text
-      kGroupBegin,
-      kGroupEnd,      // of a group, or of a command's last argument
-      kBeginText,     // \begin of an environment whose body is text
-      kEndText,       // its \end
-      kComment,       // with its line end
-      kParagraphEnd,  // a blank line
-    } kind = kNone;
-    const char* end = nullptr;     // behind the markup
-    std::string_view arguments;    // kTextArgument: the command's argument letters
-    std::string_view environment;  // kBeginText: its name, in the input's buffer
-    bool line_end = false;         // kBeginText: a line end after it was passed
-  };
-  QuickMarkup quick_markup(const char* at, const char* end);
-  QuickMarkup quick_command(const char* at, const char* end);
+  const char* pass_quick_markup(const char* at, const char* end, const QuietGap& gap);
+  void enter_markup(const QuietGap& gap);
+  void end_line_in_markup(const QuietGap& gap, const char* at);
+  const char* pass_quick_command(const char* at, const char* end, const QuietGap& gap);
+  std::string_view quick_environment_name(const char* at, const char* end,
+                                          const char*& close) const;
+  const char* pass_quick_begin(const char* name_end, const char* end, const QuietGap& gap);
+  const char* pass_quick_end(const char* name_end, const char* end, const QuietGap& gap);
   const KnownCommand* quick_command_name(const char* at, const char* end, const char*& name_end);
   const char* quick_key_end(const char* from, const char* end);
   enum LaneByte : unsigned char { kKeyLaneByte = 1, kMathLaneByte = 2 };
@@ -277,10 +266,8 @@ class TexScanner {
   static bool is_quiet_math_symbol(char c);
   bool group_end_is_quick() const;
   bool outer_frame_goes_on_quietly(std::size_t top) const;
-  QuickMarkup quick_environment(bool begins, const char* name_end, const char* end);
   const char* past_absent_arguments(const char* p, const char* end, bool& line_end) const;
   bool paragraph_end_is_quick() const;
-  void take_quick_markup(const QuickMarkup& markup);
   void settle_follows();
 
   Mode mode() const;
@@ -565,27 +552,18 @@ bool TexScanner::take_quiet_words(const char*& bytes, std::size_t& available, st
     const std::size_t next = offset + static_cast<std::size_t>(__builtin_ctzll(ahead));
     at = window + next;
     if (stops >> next & 1) {
-      if (*at == '\\' || *at == '}' || *at == '{' || *at == '$' || *at == '%' ||
-          (*at == '\n' && line_is_blank(gap, at))) {
-        const QuickMarkup markup = quick_markup(at, buffer_end);
-        if (markup.kind == QuickMarkup::kNone) break;
-        // The markup sets again what the gap tells of phrases and the line, but
-        // for a blank line.
-        if (markup.kind == QuickMarkup::kParagraphEnd || markup.kind == QuickMarkup::kComment)
-          end_quiet_gap(gap, at);
-        else
-          count_gap_line_ends(gap);
-        take_quick_markup(markup);
-        at = markup.end;
-        gap = QuietGap{at, at, line_blank_, 0, nullptr};
-        if (at >= window + 64 && !remake(at)) break;
+      if (*at == '\n' && !short_verb_['\n'] && !line_is_blank(gap, at)) {
+        ++gap.line_ends;  // no paragraph ends here
+        gap.line_start = at + 1;
+        gap.line_blank = true;
+        if (++at == window + 64 && !remake(at)) break;
         continue;
       }
-      if (*at != '\n' || short_verb_['\n'] || line_is_blank(gap, at)) break;
-      ++gap.line_ends;  // no paragraph ends here
-      gap.line_start = at + 1;
-      gap.line_blank = true;
-      if (++at == window + 64 && !remake(at)) break;
+      const char* const markup_end = pass_quick_markup(at, buffer_end, gap);
+      if (!markup_end) break;
+      at = markup_end;
+      gap = QuietGap{at, at, line_blank_, 0, nullptr};
+      if (at >= window + 64 && !remake(at)) break;
       continue;
     }
     const std::uint64_t after = ~(letters >> next);
@@ -594,10 +572,11 @@ bool TexScanner::take_quiet_words(const char*& bytes, std::size_t& available, st
       if (next == 0 || !remake(at)) break;
       continue;
     }
-    if (stops >> (next + length) & 1) {
-      const char after_word = at[length];
-      if (after_word == '=' || (flags_of(after_word) & kWordBreakByte)) break;
-    }
+    // A word right before '=' (a key) or a byte that take_word() reads (a control
+    // sequence, a UTF-8 character) needs a closer look; tested without a branch on
+    // the byte, which is anything.
+    const char after_word = at[length];
+    if ((after_word == '=') | ((flags_of(after_word) & kWordBreakByte) != 0)) break;
     gap.line_blank = false;
     if (!words.wanted(at, length)) {
       gap.last_word_end = at += length;
