@@ -363,6 +363,7 @@ bool TexScanner::next_word() {
 }
 
 void TexScanner::place_mark(const Entry& entry) {
+  take_untaken();
   settle_follows();  // index_command_follows() may move the input's buffer
   if (index_command_follows()) return;
   if (!word_in_title_) {
@@ -370,6 +371,14 @@ void TexScanner::place_mark(const Entry& entry) {
     return;
   }
   if (deferred_set_.insert(&entry).second) deferred_.push_back(&entry);
+}
+
+// Takes the bytes that the quiet text left untaken up to the end of the word handed
+// on: the output then ends with the word, and the input goes on behind it.
+void TexScanner::take_untaken() {
+  if (!untaken_) return;
+  take_span(untaken_, static_cast<std::size_t>(untaken_end_ - untaken_));
+  untaken_ = nullptr;
 }
 
 // True when the bytes after the word are an index command of the author: its entry

@@ -206,6 +206,7 @@ class TexScanner {
     bool wanted(const char* bytes, std::size_t length) const {
       return !scanner.wanted_ || scanner.wanted_(scanner.wanted_context_, bytes, length);
     }
+    static constexpr bool kInPlace = false;
     bool takes() const { return scanner.take_ != nullptr; }
     void take() const { scanner.take_(scanner.take_context_, scanner.str(), scanner.wordLength()); }
   };
@@ -215,6 +216,7 @@ class TexScanner {
     Take& take_word;
     Wanted& wanted_word;
     bool wanted(const char* bytes, std::size_t length) const { return wanted_word(bytes, length); }
+    static constexpr bool kInPlace = true;  // see hand_on_in_place()
     static constexpr bool takes() { return true; }
     void take() const { take_word(scanner.str(), scanner.wordLength()); }
   };
@@ -223,6 +225,10 @@ class TexScanner {
   template <class Words>
   RunEnd word_in_run(const char* bytes, std::size_t start, std::size_t end,
                      std::size_t available, Words& words);
+  template <class Words>
+  bool hand_on_in_place(const char*& bytes, std::size_t& available, std::size_t start,
+                        std::size_t length, std::uint64_t fill, Words& words);
+  void take_untaken();
   void hold_word_of_run(std::size_t readable);
   std::size_t take_plain(const char* bytes, std::size_t at, std::size_t available);
   // Running text of words, blanks, line ends and punctuation, read with bit masks.
@@ -450,6 +456,8 @@ class TexScanner {
   void* wanted_context_ = nullptr;
   bool quiet_by_caller_ = false;  // each_word() reads the quiet text itself
   bool quiet_ahead_ = false;      // next_word() stopped before quiet text for it
+  const char* untaken_ = nullptr;      // bytes that the quiet text passed but has not
+  const char* untaken_end_ = nullptr;  // taken yet, up to the end of the word handed on
   const char* quiet_declined_ = nullptr;  // where the quiet text just ended: the
   std::uint64_t quiet_declined_fill_ = 0; // step-by-step reading goes on there
   // Per byte and shifted up by 0 to 3 places: bit 0 for a letter, bit 32 for a byte
@@ -589,11 +597,17 @@ bool TexScanner::take_quiet_words(const char*& bytes, std::size_t& available, st
     line_blank_ = false;
     word_in_title_ = false;
     const std::size_t start = static_cast<std::size_t>(at - bytes);
-    end = word_in_run(bytes, start, start + length, available, words);
-    if (end != RunEnd::kWordTaken || in_.fill_mark() != fill) return true;
-    at += length;
-    available -= static_cast<std::size_t>(at - bytes);
-    bytes = at;
+    if constexpr (Words::kInPlace) {
+      end = RunEnd::kWordTaken;
+      if (!hand_on_in_place(bytes, available, start, length, fill, words)) return true;
+      at += length;
+    } else {
+      end = word_in_run(bytes, start, start + length, available, words);
+      if (end != RunEnd::kWordTaken || in_.fill_mark() != fill) return true;
+      at += length;
+      available -= static_cast<std::size_t>(at - bytes);
+      bytes = at;
+    }
     gap = QuietGap{at, at, false, 0, at};
   }
   end_quiet_gap(gap, at);
@@ -614,6 +628,32 @@ TexScanner::RunEnd TexScanner::word_in_run(const char* bytes, std::size_t start,
   words.take();
   if (out_ && out_->bad()) return RunEnd::kOther;  // next_word() fails
   return RunEnd::kWordTaken;
+}
+
+
+// Hands on the word of `length` bytes from bytes[start], where the quiet text found
+// it, with its bytes and those before it left untaken: a taker that only looks at
+// words costs nothing per word, and place_mark() takes them first, so that its mark
+// stands behind the word. False when the run ends here (the taker read more of the
+// input, or the output failed); `bytes` and `available` advance past the word when
+// it was taken.
+template <class Words>
+bool TexScanner::hand_on_in_place(const char*& bytes, std::size_t& available, std::size_t start,
+                                  std::size_t length, std::uint64_t fill, Words& words) {
+  found_ = bytes + start;
+  found_length_ = length;
+  untaken_ = bytes;
+  untaken_end_ = found_ + length;
+  hold_word_of_run(available - start);
+  words.take();
+  if (untaken_) {
+    untaken_ = nullptr;
+    return true;
+  }
+  if ((out_ && out_->bad()) || in_.fill_mark() != fill) return false;  // next_word() fails
+  available -= start + length;
+  bytes += start + length;
+  return true;
 }
 
 #endif  // ZORVEN_TEXSCAN_H_
