@@ -767,22 +767,28 @@ const char* TexScanner::past_absent_arguments(const char* p, const char* end,
 const TexScanner::KnownCommand* TexScanner::quick_command_name(const char* at, const char* end,
                                                                const char*& name_end) {
   const char* const name = at + 1;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  // A name of fewer than eight letters, found and made into its name_head() from
+  // one load of eight bytes: the letters among them are told apart all at once.
+  if (end - name > 8 && !at_letter_) {
+    std::uint64_t eight;
+    std::memcpy(&eight, name, 8);
+    const unsigned length = ascii_letters_before_other(eight);
+    if (length < 8) {
+      if (length == 0) return nullptr;
+      name_end = name + length;
+      const std::uint64_t head = eight & ((std::uint64_t{1} << (8 * length)) - 1);
+      return &known_command(std::string_view(name, length), head);
+    }
+  }
+#endif
   const char* p = name;
   while (p < end && is_name_byte(*p)) ++p;
   const auto length = static_cast<std::size_t>(p - name);
   if (length == 0 || length > sizeof(KnownCommand::name) || p == end) return nullptr;
   name_end = p;
   const std::string_view word(name, length);
-  std::uint64_t head;
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-  if (end - name >= 8) {  // name_head() in one load
-    std::memcpy(&head, name, 8);
-    if (length < 8) head &= (std::uint64_t{1} << (8 * length)) - 1;
-    return &known_command(word, head);
-  }
-#endif
-  head = name_head(word);
-  return &known_command(word, head);
+  return &known_command(word, name_head(word));
 }
 
 // Behind the '}' of a no-text argument from `from` on that holds only the bytes of a

@@ -13,8 +13,8 @@
 // join ("na\"{\i}ve", "Stra\ss e").
 //
 // Like TString it copies every byte it reads, unchanged, to the attached output,
-// and hands out a word when the output ends with its last letter. The caller places
-// a mark for that word with place_mark(): at once, or, for a word of a title
+// and hands out each word it finds. The caller places a mark for that word with
+// place_mark(): directly behind its last letter, or, for a word of a title
 // (\section, \caption), behind the title command's last argument; a word that an
 // index command of the author directly follows ("forest\index{forest|textbf}") has
 // its mark already and gets none.

@@ -7,15 +7,52 @@
 #include <map>
 #include <deque>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "charclass.h"
 #include "tex_scan_fixture.h"
 
 using namespace std::string_literals;
 
 namespace {
 
+// The names of control words are found eight bytes at a time: every byte value at
+// every place, and mixed bytes, against a count a byte at a time.
+TEST(ControlWordNames, EightBytesAtATimeCountTheLeadingAsciiLetters) {
+  auto leading_letters = [](const unsigned char* bytes) {
+    unsigned count = 0;
+    while (count < 8 && is_ascii_letter(bytes[count])) ++count;
+    return count;
+  };
+  auto check = [&](const unsigned char* bytes) {
+    std::uint64_t eight = 0;
+    for (int k = 7; k >= 0; --k) eight = eight << 8 | bytes[k];
+    EXPECT_EQ(ascii_letters_before_other(eight), leading_letters(bytes))
+        << std::string(reinterpret_cast<const char*>(bytes), 8);
+  };
+  for (const char* base : {"abcdefgh", "ABCDEFGH", "zZaAyYbB"}) {
+    for (int place = 0; place < 8; ++place) {
+      for (int value = 0; value < 256; ++value) {
+        unsigned char bytes[8];
+        std::memcpy(bytes, base, 8);
+        bytes[place] = static_cast<unsigned char>(value);
+        check(bytes);
+      }
+    }
+  }
+  std::uint64_t state = 12345;
+  for (int i = 0; i < 100000; ++i) {
+    unsigned char bytes[8];
+    for (unsigned char& byte : bytes) {
+      state = state * 6364136223846793005u + 1442695040888963407u;
+      const unsigned pick = static_cast<unsigned>(state >> 56);
+      byte = static_cast<unsigned char>(pick < 160 ? 'a' + pick % 26 : pick);
+    }
+    check(bytes);
+  }
+}
 
 // Each row is one rule: the fragment, the words of its typeset text, and the marked
 // copy. Marks are \index{word}.
@@ -406,7 +443,8 @@ TEST_F(TexScanLoops, BitMasksGiveTheWordsAndMarksOfTheReadingByteByByte) {
       "\\linewidth = \\baselineskip plus 1fil e \\linewidth               = 3pt minus 1pt f "
       "\\begin{itemize}\n  \\item e\n\\end{itemize} f \\begin{itemize}[g] h\\end{itemize} "
       "\\begin{enumerate} {i}\\end{enumerate}\\begin{quote}j\\end{quote} \\begin{abc}\n\nk "
-      "\\end{abc} \\begin{itemize}%\nl\\end{enumerate}m\\end{itemize}";
+      "\\end{abc} \\begin{itemize}%\nl\\end{enumerate}m\\end{itemize} \\textbf9{n} "
+      "\\emph@{o} \\emph\xe1{p} \\footnote{q} \\footnotes{r} \\subsection{s} \\Emph{t}";
   for (std::size_t offset = 0; offset < 70; ++offset)
     cases.push_back({"markup behind " + std::to_string(offset) + " blanks",
                      std::string(offset, ' ') + markup + std::string(offset, 'q') + " " + markup});
