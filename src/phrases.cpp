@@ -42,9 +42,40 @@ PhraseFinder::PhraseFinder(const ListOfWords& list) {
     phrase.words.push_back(rest);
     const std::string_view first(key, phrase.words.front().size());
     first_words_.add(first.data(), first.size());
-    beginning_with_[phrase.words.front()].push_back(phrases_.size());
     phrases_.push_back(std::move(phrase));
   }
+  index_first_words();
+}
+
+void PhraseFinder::index_first_words() {
+  std::size_t size = 16;
+  while (size < 2 * phrases_.size()) size *= 2;
+  beginning_with_.assign(size, FirstWord{});
+  for (std::size_t i = 0; i < phrases_.size(); ++i) {
+    const std::string_view first = phrases_[i].words.front();
+    std::size_t slot = slot_of(first);
+    while (!beginning_with_[slot].phrases.empty() && beginning_with_[slot].word != first)
+      slot = (slot + 1) & (size - 1);
+    beginning_with_[slot].word = first;
+    beginning_with_[slot].phrases.push_back(i);
+  }
+}
+
+// The phrases that begin with the word `form`, in list order; null for none.
+const std::vector<std::size_t>* PhraseFinder::phrases_beginning_with(std::string_view form) const {
+  for (std::size_t slot = slot_of(form);; slot = (slot + 1) & (beginning_with_.size() - 1)) {
+    const FirstWord& first = beginning_with_[slot];
+    if (first.phrases.empty()) return nullptr;  // the table always has a free slot
+    if (first.word == form) return &first.phrases;
+  }
+}
+
+// The slot where the search for `word` begins: a hash of all its bytes, so that no
+// list of words makes long searches.
+std::size_t PhraseFinder::slot_of(std::string_view word) const {
+  std::uint64_t hash = 14695981039346656037u;
+  for (unsigned char c : word) hash = (hash ^ c) * 1099511628211u;
+  return static_cast<std::size_t>((hash * 0x9E3779B97F4A7C15u) >> 40) & (beginning_with_.size() - 1);
 }
 
 void PhraseFinder::add_first_words(KeySketch& sketch) const {
@@ -67,9 +98,8 @@ const std::vector<std::size_t>& PhraseFinder::advance(const char* word, std::siz
       under_way_[kept++] = going;
   }
   under_way_.resize(kept);
-  const auto beginning = beginning_with_.find(form);
-  if (beginning != beginning_with_.end())
-    for (std::size_t phrase : beginning->second) under_way_.push_back(UnderWay{phrase, 1});
+  if (const std::vector<std::size_t>* beginning = phrases_beginning_with(form))
+    for (std::size_t phrase : *beginning) under_way_.push_back(UnderWay{phrase, 1});
   // Shorter phrases first, then in list order, which is the order of phrases_.
   std::sort(ended_.begin(), ended_.end(), [this](std::size_t a, std::size_t b) {
     const std::size_t words_a = phrases_[a].words.size();

@@ -64,19 +64,20 @@ class PhraseFinder {
   // phrases that it ends, in the order of their marks.
   const std::vector<std::size_t>& advance(const char* word, std::size_t length);
 
-  // A cheap hash of a word: beginning_with_ is probed at every word that may begin
-  // a phrase.
-  struct WordHash {
-    std::size_t operator()(std::string_view word) const {
-      std::uint64_t hash = 14695981039346656037u;
-      for (unsigned char c : word) hash = (hash ^ c) * 1099511628211u;
-      return static_cast<std::size_t>(hash);
-    }
+  // The phrases by their first word, in its equality form, in an open-addressed
+  // table of a power-of-two size at least twice their count: it is probed at every
+  // word that may begin a phrase.
+  struct FirstWord {
+    std::string_view word;
+    std::vector<std::size_t> phrases;  // in list order; none in a free slot
   };
+  void index_first_words();
+  const std::vector<std::size_t>* phrases_beginning_with(std::string_view form) const;
+  std::size_t slot_of(std::string_view word) const;
 
   std::deque<std::string> forms_;  // the phrases' keys in their equality form
   std::vector<Phrase> phrases_;    // in list order
-  std::unordered_map<std::string_view, std::vector<std::size_t>, WordHash> beginning_with_;
+  std::vector<FirstWord> beginning_with_;
   KeySketch first_words_;
   std::vector<UnderWay> under_way_;
   std::vector<std::size_t> ended_;

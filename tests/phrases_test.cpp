@@ -47,6 +47,31 @@ TEST(PhraseMark, FindsPhrasesInTypesetTextOnly) {
   });
 }
 
+// Many phrases, some of them beginning with the same word: each is found by its
+// first word among all the others.
+TEST(PhraseMark, ManyPhrasesAndSharedFirstWords) {
+  // Names alike but for two letters in the middle; among 300 some share a slot.
+  auto name = [](int i) { return std::string{'x', 'q', char('a' + i / 26), char('a' + i % 26), 'y', 'z'}; };
+  std::string list = "xqahyz~alpha\nxqahyz~beta~gamma\n";
+  std::string text = "xqahyz alpha, xqahyz beta gamma, xqloyz next.";
+  std::string marked =
+      "xqahyz alpha\\index{xqahyz~alpha}, xqahyz beta gamma\\index{xqahyz~beta~gamma}, xqloyz next.";
+  for (int i = 0; i < 300; ++i) {
+    list += name(i) + "~next\n";
+    text += " " + name(i) + " next.";
+    marked += " " + name(i) + " next\\index{" + name(i) + "~next}.";
+  }
+  expect_program_cases({{"300 phrases",
+                         {"-e", "-l", "m", "book", "t.tex"},
+                         {{"t.tex", text}, {"book.LW", list}},
+                         {},
+                         {},
+                         0,
+                         {},
+                         "",
+                         {{"t.new", dos(marked)}}}});
+}
+
 TEST(PhraseMark, WithoutTexAwareScanningATieEndsTheKey) {
   RunResult run = run_zorven({"-e", "m", "book", "t.tex"},
                              {{"t.tex", "binary search"}, {"book.LW", kList}});
