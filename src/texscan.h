@@ -250,6 +250,7 @@ class TexScanner {
   void end_quiet_gap(const QuietGap& gap, const char* at);
   void count_gap_line_ends(const QuietGap& gap);
   void defer_follows(const QuietGap& gap, const char* at);
+  // Markup that the quiet text passes over itself (see pass_quick_markup()).
   struct KnownCommand;
   const char* pass_quick_markup(const char* at, const char* end, const QuietGap& gap);
   void enter_markup(const QuietGap& gap);
