@@ -593,8 +593,7 @@ const char* TexScanner::pass_quick_markup(const char* at, const char* end, const
       if (!frames_.empty() && frames_.back().kind == FrameKind::kCommand) pop();
       return at + 1;
     case '{':
-      // Unless it begins code that changes how its own bytes are read.
-      if (end - at <= 8 || std::memcmp(at + 1, "\\catcode", 8) == 0) return nullptr;
+      if (may_set_catcodes(at, end)) return nullptr;
       enter_markup(gap);
       open_group(FrameKind::kGroup, Mode::kText);
       return at + 1;
@@ -618,6 +617,13 @@ const char* TexScanner::pass_quick_markup(const char* at, const char* end, const
     default:
       return nullptr;
   }
+}
+
+// True when the group that the '{' at `brace` opens begins with \catcode (code that
+// changes how its own bytes are read, see group_sets_catcodes()), or the bytes
+// before `end` are too few to tell.
+bool TexScanner::may_set_catcodes(const char* brace, const char* end) {
+  return end - brace <= 8 || std::memcmp(brace + 1, "\\catcode", 8) == 0;
 }
 
 // Before markup that breaks a phrase: the gap's line ends are counted.
@@ -859,7 +865,7 @@ const char* TexScanner::quick_math_end(const char* at, const char* end) {
       continue;
     }
     if (c == '{') {
-      if (end - p <= 8 || std::memcmp(p + 1, "\\catcode", 8) == 0) return nullptr;  // code
+      if (may_set_catcodes(p, end)) return nullptr;
       ++open;
     } else if (c == '}') {
       if (--open < 0) return nullptr;

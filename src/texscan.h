@@ -253,6 +253,7 @@ class TexScanner {
   // Markup that the quiet text passes over itself (see pass_quick_markup()).
   struct KnownCommand;
   const char* pass_quick_markup(const char* at, const char* end, const QuietGap& gap);
+  static bool may_set_catcodes(const char* brace, const char* end);
   void enter_markup(const QuietGap& gap);
   void end_line_in_markup(const QuietGap& gap, const char* at);
   const char* pass_quick_command(const char* at, const char* end, const QuietGap& gap);
