@@ -520,16 +520,16 @@ void TexScanner::take_quiet_text(Words& words) {
   quiet_declined_fill_ = in_.fill_mark();
 }
 
-// The common stretch of running text, words between blanks, line ends and
-// punctuation, 64 bytes at a time: bit masks tell where each word begins and ends,
-// and each word is judged and handed on as take_runs_in() does, without a test per
-// byte. What the gaps between words tell (of phrases and of blank lines) is worked
-// out only where it is read: for a word handed on, at a line end after a line
-// without words, and where the stretch ends. Returns true with `end` when the run
-// ends with a word; false with `i` at the first byte left to take_runs_in(): a byte
-// of another kind (a control sequence, a brace, a digit, '='), a blank line, a word
-// that needs a closer look, or the last 64 bytes of the buffer. `bytes` and
-// `available` advance past each word handed on.
+// The common stretch of running text, words between blanks, line ends, punctuation
+// and the markup that pass_quick_markup() knows, 64 bytes at a time: bit masks tell
+// where each word begins and ends, and each word is judged and handed to `words`
+// as take_runs_in() does, without a test per byte. What the gaps between words tell
+// (of phrases and of blank lines) is worked out only where it is read: for a word
+// handed on, at a line end after a line without words, at markup, and where the
+// stretch ends. Returns true with `end` when the run ends with a word; false with
+// `i` at the first byte left to the step-by-step reading: other markup, a digit or
+// '=', a word that needs a closer look, or the last 64 bytes of the buffer. `bytes`
+// and `available` advance past each word that is taken (see hand_on_in_place()).
 template <class Words>
 bool TexScanner::take_quiet_words(const char*& bytes, std::size_t& available, std::size_t& i,
                                   RunEnd& end, Words& words) {
