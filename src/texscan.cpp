@@ -388,7 +388,7 @@ bool TexScanner::index_command_follows() {
   const std::size_t available = in_.peek_bytes(bytes, sizeof name_ + 2);
   if (available < 2 || bytes[0] != '\\') return false;
   std::size_t end = 1;
-  while (end < available && (is_ascii_letter(bytes[end]) || (bytes[end] == '@' && at_letter_)))
+  while (end < available && is_name_byte(bytes[end]))
     ++end;
   if (end == available && available == sizeof name_ + 2) return false;
   return is_index_command(std::string_view(reinterpret_cast<const char*>(bytes + 1), end - 1));
@@ -789,7 +789,7 @@ const TexScanner::KnownCommand* TexScanner::quick_command_name(const char* at, c
   }
 #endif
   const char* p = name;
-  while (p < end && is_name_byte(*p)) ++p;
+  while (p < end && is_name_byte(static_cast<unsigned char>(*p))) ++p;
   const auto length = static_cast<std::size_t>(p - name);
   if (length == 0 || length > sizeof(KnownCommand::name) || p == end) return nullptr;
   name_end = p;
@@ -882,7 +882,6 @@ bool TexScanner::is_quiet_math_symbol(char c) {
          c == '_' || c == '{' || c == '}' || c == '|' || c == ' ';
 }
 
-
 // True when a '}' now closes the innermost group or argument, with the command whose
 // last argument it ends when nothing is left to do there, and running text goes on.
 bool TexScanner::group_end_is_quick() const {
@@ -934,22 +933,25 @@ bool TexScanner::line_is_blank(const QuietGap& gap, const char* at) const {
   return true;
 }
 
-// What follows_word_ is for a word at `at`, after the gap that `gap` describes.
-bool TexScanner::gap_follows_word(const QuietGap& gap, const char* at) const {
-  const char* from = gap.last_word_end ? gap.last_word_end : gap.start;
+// True when a word after `gap` may follow the word before it as far as the state of
+// the scan and the gap's line ends tell; its bytes (from gap_from()) must be ties too.
+bool TexScanner::gap_may_follow(const QuietGap& gap) const {
   const bool follows = gap.last_word_end ? true : follows_word_;
   const int line_ends = gap.line_ends + (gap.last_word_end ? 0 : line_ends_since_word_);
-  return follows && line_ends <= 1 && ties_only(from, at);
+  return follows && line_ends <= 1;
+}
+
+// What follows_word_ is for a word at `at`, after the gap that `gap` describes.
+bool TexScanner::gap_follows_word(const QuietGap& gap, const char* at) const {
+  return gap_may_follow(gap) && ties_only(gap_from(gap), at);
 }
 
 // follows_previous_word() for a word at `at` after `gap`, as gap_follows_word()
 // would tell it, but with the bytes of the gap read only when it is asked: most
 // runs ask it of no word.
 void TexScanner::defer_follows(const QuietGap& gap, const char* at) {
-  const bool follows = gap.last_word_end ? true : follows_word_;
-  const int line_ends = gap.line_ends + (gap.last_word_end ? 0 : line_ends_since_word_);
-  found_follows_ = follows && line_ends <= 1;
-  found_gap_ = found_follows_ ? (gap.last_word_end ? gap.last_word_end : gap.start) : nullptr;
+  found_follows_ = gap_may_follow(gap);
+  found_gap_ = found_follows_ ? gap_from(gap) : nullptr;
   found_gap_end_ = at;
 }
 
@@ -1205,7 +1207,7 @@ void TexScanner::take_control_word_name() {
     // The name is copied as it is read, as far as name_ holds it; the zero byte
     // behind the buffer ends it.
     std::size_t count = 0;
-    for (char c = bytes[0]; is_ascii_letter(c) || (c == '@' && at_letter_); c = bytes[++count])
+    for (char c = bytes[0]; is_name_byte(static_cast<unsigned char>(c)); c = bytes[++count])
       if (name_length_ + count < sizeof name_) name_[name_length_ + count] = c;
     name_length_ += count;
     take_span(bytes, count);
@@ -1228,7 +1230,7 @@ void TexScanner::take_control_sequence() {
   else if (c != ' ')
     follows_word_ = false;
   std::string_view name;
-  if (is_ascii_letter(c) || (c == '@' && at_letter_)) {
+  if (is_name_byte(c)) {
     take_control_word_name();
     if (name_length_ > sizeof name_) {
       run_command("", value);  // longer than any name with a rule
@@ -1815,7 +1817,7 @@ void TexScanner::take_false_conditional() {
       continue;
     }
     take();
-    if (!is_ascii_letter(peek()) && !(peek() == '@' && at_letter_)) {
+    if (!is_name_byte(peek())) {
       if (peek() >= 0) take();
       continue;
     }
@@ -1895,7 +1897,7 @@ void TexScanner::take_active_character() {
 void TexScanner::take_control_sequence_token() {
   take();
   int c = peek();
-  if (is_ascii_letter(c) || (c == '@' && at_letter_)) {
+  if (is_name_byte(c)) {
     take_control_word_name();
   } else if (c >= 0) {
     take();

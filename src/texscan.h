@@ -36,6 +36,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "charclass.h"
 #include "class.h"
 #include "texrules.h"
 
@@ -246,6 +247,10 @@ class TexScanner {
   };
   bool ties_only(const char* from, const char* to) const;
   bool line_is_blank(const QuietGap& gap, const char* at) const;
+  bool gap_may_follow(const QuietGap& gap) const;
+  static const char* gap_from(const QuietGap& gap) {
+    return gap.last_word_end ? gap.last_word_end : gap.start;
+  }
   bool gap_follows_word(const QuietGap& gap, const char* at) const;
   void end_quiet_gap(const QuietGap& gap, const char* at);
   void count_gap_line_ends(const QuietGap& gap);
@@ -266,9 +271,7 @@ class TexScanner {
   enum LaneByte : unsigned char { kKeyLaneByte = 1, kMathLaneByte = 2 };
   const unsigned char* lane_bytes();
   // A byte of a control word's name: an ASCII letter, or '@' after \makeatletter.
-  bool is_name_byte(char c) const {
-    return static_cast<unsigned char>((c | 0x20) - 'a') < 26 || (c == '@' && at_letter_);
-  }
+  bool is_name_byte(int c) const { return is_ascii_letter(c) || (c == '@' && at_letter_); }
   const char* quick_raw_end(const char* from, const char* end) const;
   const char* quick_math_end(const char* at, const char* end);
   static bool is_quiet_math_symbol(char c);
