@@ -23,8 +23,8 @@
 
 #include "class.h"
 #include "fuzz_support.h"
-#include "texdefs.h"
-#include "texscan.h"
+#include "tex/texdefs.h"
+#include "tex/texscan.h"
 #include "textstream.h"
 
 namespace {

@@ -20,8 +20,8 @@
 #include "phrases.h"
 #include "replacement.h"
 #include "seen.h"
-#include "texdefs.h"
-#include "texrules.h"
+#include "tex/texdefs.h"
+#include "tex/texrules.h"
 #include "utf8.h"
 
 const char* version = "ZORVEN v1.0\n";

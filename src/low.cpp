@@ -10,8 +10,8 @@
 #include "phrases.h"
 #include "replacement.h"
 #include "samefile.h"
-#include "texdefs.h"
-#include "texscan.h"
+#include "tex/texdefs.h"
+#include "tex/texscan.h"
 #include "wordsteps.h"
 
 CString* output_extension = nullptr;

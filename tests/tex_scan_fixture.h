@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "scratch_dir.h"
-#include "texscan.h"
+#include "tex/texscan.h"
 
 struct TexCase {
   const char* name;

@@ -1,6 +1,6 @@
 // The built-in rules of the TeX-aware scanner: for the commands and environments of
 // LaTeX, plain TeX and common packages, which words are text and where marks go.
-#include "texbuiltins.h"
+#include "tex/texbuiltins.h"
 
 #include <gtest/gtest.h>
 

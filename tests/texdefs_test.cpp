@@ -1,6 +1,6 @@
 // The author's macros read from their definitions: the rule each definition gives,
 // and which local files are read and taken for preamble.
-#include "texdefs.h"
+#include "tex/texdefs.h"
 
 #include <gtest/gtest.h>
 

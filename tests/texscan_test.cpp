@@ -1,6 +1,6 @@
 // The TeX-aware scanner: which words of a TeX fragment it finds, and where the
 // marks go when every word it finds is listed.
-#include "texscan.h"
+#include "tex/texscan.h"
 
 #include <gtest/gtest.h>
 

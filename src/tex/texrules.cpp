@@ -1,11 +1,11 @@
-#include "texrules.h"
+#include "tex/texrules.h"
 
 #include <algorithm>
 #include <cstring>
 
 #include "charclass.h"
 #include "messages.h"
-#include "texbuiltins.h"
+#include "tex/texbuiltins.h"
 #include "textstream.h"
 
 TexRules* tex_rules = nullptr;

@@ -1,4 +1,4 @@
-#include "texbuiltins.h"
+#include "tex/texbuiltins.h"
 
 namespace {
 using A = CommandAction;

@@ -1,4 +1,4 @@
-#include "texdefs.h"
+#include "tex/texdefs.h"
 
 #include <sys/stat.h>
 
@@ -11,8 +11,8 @@
 #include <unordered_map>
 
 #include "charclass.h"
-#include "texbuiltins.h"
-#include "texscan.h"
+#include "tex/texbuiltins.h"
+#include "tex/texscan.h"
 #include "textstream.h"
 
 #if defined(__x86_64__)

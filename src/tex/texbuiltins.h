@@ -7,7 +7,7 @@
 
 #include <cstddef>
 
-#include "texrules.h"
+#include "tex/texrules.h"
 
 struct BuiltInCommand {
   const char* name;  // without its backslash

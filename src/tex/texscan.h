@@ -38,7 +38,7 @@
 
 #include "charclass.h"
 #include "class.h"
-#include "texrules.h"
+#include "tex/texrules.h"
 
 // How a macro's body uses one of its parameters, as the scan of the body finds it.
 enum class ParameterUse { kText, kTitle, kOther };

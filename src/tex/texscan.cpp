@@ -1,4 +1,4 @@
-#include "texscan.h"
+#include "tex/texscan.h"
 
 #include <algorithm>
 #include <cstring>

@@ -41,7 +41,7 @@
 #include <utility>
 #include <vector>
 
-#include "texrules.h"
+#include "tex/texrules.h"
 
 class TexDefinitions {
  public:
