@@ -14,8 +14,8 @@
 //     definitions give, places a mark for every word it finds, as
 //     a byte that the input does not hold: the marked copy without those bytes is
 //     the copy of the input, whatever the TeX, balanced or not; and it finds the
-//     same words and writes the same marked copy when it reads the running text
-//     byte by byte as with bit masks.
+//     same words and writes the same marked copy through each_word(), with
+//     place_mark() called from its taker as marking does, as through getword().
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -97,7 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(output.open(output_path().c_str()));
 
   std::vector<std::string> words;
-  std::string marked_by_bytes;  // the TeX-aware scanner's copy, read byte by byte
+  std::string marked_by_getword;  // the TeX-aware scanner's copy, read by getword()
   if (mode.latex) {
     // The rules that the text's own definitions give, as a run reads them first.
     TexRules rules;
@@ -109,26 +109,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     options.all_preamble = preamble == TexDefinitions::Preamble::kWhole;
     options.starts_in_preamble = preamble == TexDefinitions::Preamble::kUpToDocument;
     Entry mark;
-    // Read byte by byte first: the reading with bit masks below, which the checks
-    // after it see, gives the same words and the same marked copy.
-    options.bit_masks = false;
-    std::vector<std::string> by_bytes;
+    // Read word by word with getword() first: each_word() below, as marking calls
+    // it (place_mark() from within the taker), gives the same words and marks.
+    std::vector<std::string> by_getword;
     {
       TexScanner scanner(input, &output, rules, marked ? write_mark_byte : nullptr, options);
-      by_bytes = scan_words(scanner, &mark);
+      by_getword = scan_words(scanner, &mark);
     }
     FUZZ_CHECK(!input.bad());
     FUZZ_CHECK(output.close());
     input.close();
-    marked_by_bytes = fuzz::read_file(output_path());
+    marked_by_getword = fuzz::read_file(output_path());
     FUZZ_CHECK(input.open(input_path().c_str()));
     FUZZ_CHECK(output.open(output_path().c_str()));
-    options.bit_masks = true;
     {
       TexScanner scanner(input, &output, rules, marked ? write_mark_byte : nullptr, options);
-      words = scan_words(scanner, &mark);
+      scanner.each_word([&](const char* word, std::size_t length) {
+        FUZZ_CHECK(length > 0 && std::string(word).size() == length);
+        words.emplace_back(word, length);
+        scanner.place_mark(mark);
+      });
     }
-    FUZZ_CHECK(words == by_bytes);
+    FUZZ_CHECK(words == by_getword);
   } else {
     TString scanner("");
     scanner.in = &input;
@@ -141,8 +143,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   std::string copy = fuzz::read_file(output_path());
   if (mode.latex)
-    FUZZ_CHECK_SAME(copy, marked_by_bytes,
-                    "reading with bit masks marks the text otherwise than byte by byte");
+    FUZZ_CHECK_SAME(copy, marked_by_getword,
+                    "each_word() marks the text otherwise than getword()");
   if (marked) copy = without(copy, mark_byte);
   FUZZ_CHECK_SAME(copy, fuzz::as_written(text),
                   "the scanner's copy differs from the input under the text-mode rules");

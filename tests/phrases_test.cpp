@@ -42,8 +42,12 @@ TEST(PhraseMark, FindsPhrasesInTypesetTextOnly) {
       phrase_marked("overlapping phrases, the word's own mark first, shorter phrases first",
        "binary search tree",
        "binary search" + b + " tree\\index{tree}\\index{search~tree}\\index{binary~search~tree}"),
-      phrase_marked("the author's own index entry follows", "binary search\\index{bs} x",
-       "binary search\\index{bs} x"),
+      phrase_marked("the author's own index entry follows: the phrase is marked all the same",
+       "binary search\\index{bs} x", "binary search" + b + "\\index{bs} x"),
+      phrase_marked("the author's own index entry follows a listed word that ends phrases",
+       "binary search tree\\index{tree!binary} x",
+       "binary search" + b + " tree\\index{search~tree}\\index{binary~search~tree}"
+       "\\index{tree!binary} x"),
   });
 }
 

@@ -325,14 +325,22 @@ class TexScanLoops : public TexScan {
         to.write(entry.getkey().str());
         to.write("}");
       }, options);
+      // getword() asks whether the word goes on a phrase before its mark is placed;
+      // each_word() after, as marking does: the answer is the same.
       auto take = [&](const char* word, std::size_t length) {
         words += scanner.follows_previous_word() ? " +" : " ";
         words.append(word, length);
         entries.emplace_back().setkey(CString(word));
         scanner.place_mark(entries.back());
       };
-      if (loop == Loop::kEachWord) scanner.each_word(take);
-      if (loop == Loop::kEachOddWord) scanner.each_word(take, is_odd);
+      auto take_as_marking_does = [&](const char* word, std::size_t length) {
+        entries.emplace_back().setkey(CString(word));
+        scanner.place_mark(entries.back());
+        words += scanner.follows_previous_word() ? " +" : " ";
+        words.append(word, length);
+      };
+      if (loop == Loop::kEachWord) scanner.each_word(take_as_marking_does);
+      if (loop == Loop::kEachOddWord) scanner.each_word(take_as_marking_does, is_odd);
       while ((loop == Loop::kGetword || loop == Loop::kGetwordOddOnly) && scanner.getword())
         if (loop == Loop::kGetword || is_odd(scanner.str(), scanner.wordLength()))
           take(scanner.str(), scanner.wordLength());
@@ -416,20 +424,20 @@ std::string mixed_text(unsigned seed, std::size_t length) {
   return text;
 }
 
-TEST_F(TexScanLoops, BitMasksGiveTheWordsAndMarksOfTheReadingByteByByte) {
+TEST_F(TexScanLoops, EachWordGivesTheWordsAndMarksOfGetwordWithMarkupAtEveryOffset) {
   struct Case {
     std::string name;
     std::string text;
   };
   std::vector<Case> cases;
-  // Each piece at every place of the 64 bytes that one set of masks covers.
+  // Each piece at every place of a 64-byte window.
   const std::string pieces =
       "ab cd\nef\n\ngh=ij\\emph{k} lm~no \n \nst, uv\\ wx 2yz ab\n~\ncd ef \n\t\n gh "
       "abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzabcdefghijklm end";
   for (std::size_t offset = 0; offset < 70; ++offset)
     cases.push_back({"pieces behind " + std::to_string(offset) + " blanks",
                      std::string(offset, ' ') + pieces + std::string(offset, 'q') + " " + pieces});
-  // Markup that the masked reading passes over itself, and its near misses.
+  // The common markup of running text, and its near misses.
   const std::string markup =
       "ab \\emph{cd ef} gh \\cite{k:1} ij \\ref*{a-b} {kl \\textbf{mn}} op \\footnote{qr}"
       "\\label{s}\n\\cite{t u}vw \\emph{} \\emph {x} \\cite{y\\z} \\ref{ab\n} \\emph{\\cite{c}} "
@@ -453,17 +461,16 @@ TEST_F(TexScanLoops, BitMasksGiveTheWordsAndMarksOfTheReadingByteByByte) {
   cases.push_back({"a class made short verbatim on the way",
                    words_of_length(200) + "\\MakeShortVerb{\\|}" + words_of_length(100) +
                        "|a b| cd |e| " + words_of_length(300) + "\\DeleteShortVerb{\\|} x|y z"});
-  TexScanOptions byte_by_byte;
-  byte_by_byte.bit_masks = false;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string text = file_with(c.text);
-    for (Loop loop : {Loop::kGetword, Loop::kEachWord, Loop::kEachOddWord}) {
-      std::string marked_by_bytes, marked;
-      const std::string by_bytes = words_by(text, loop, marked_by_bytes, byte_by_byte);
-      EXPECT_EQ(first_difference(words_by(text, loop, marked), by_bytes), "");
-      EXPECT_EQ(first_difference(marked, marked_by_bytes), "");
-    }
+    std::string marked_by_getword, marked;
+    const std::string all = words_by(text, Loop::kGetword, marked_by_getword);
+    EXPECT_EQ(first_difference(words_by(text, Loop::kEachWord, marked), all), "");
+    EXPECT_EQ(first_difference(marked, marked_by_getword), "");
+    const std::string odd = words_by(text, Loop::kGetwordOddOnly, marked_by_getword);
+    EXPECT_EQ(first_difference(words_by(text, Loop::kEachOddWord, marked), odd), "");
+    EXPECT_EQ(first_difference(marked, marked_by_getword), "");
   }
 }
 

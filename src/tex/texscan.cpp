@@ -161,9 +161,6 @@ void TexScanner::set_class(unsigned char c, ByteClass byte_class) {
   byte_flags_[c] &= ~(kLetterByte | kPlainByte);
   if (byte_class == ByteClass::kLetter) byte_flags_[c] |= kLetterByte;
   if (byte_class == ByteClass::kPlain) byte_flags_[c] |= kPlainByte;
-  quiet_bits_.clear();
-  quiet_window_ = nullptr;
-  lane_bytes_ready_ = false;
 }
 
 // ---------------------------------------------------------------------------
@@ -214,7 +211,6 @@ void TexScanner::take_line_end() {
 // at most one line end keep the next word in the same phrase; anything else ends it.
 void TexScanner::word_found() {
   found_follows_ = follows_word_;
-  found_gap_ = nullptr;
   follows_word_ = true;
   line_ends_since_word_ = 0;
 }
@@ -363,9 +359,7 @@ bool TexScanner::next_word() {
 }
 
 void TexScanner::place_mark(const Entry& entry) {
-  take_untaken();
-  settle_follows();  // index_command_follows() may move the input's buffer
-  if (index_command_follows()) return;
+  if (!is_phrase(entry) && index_command_follows()) return;
   if (!word_in_title_) {
     write_mark(entry);
     return;
@@ -373,12 +367,10 @@ void TexScanner::place_mark(const Entry& entry) {
   if (deferred_set_.insert(&entry).second) deferred_.push_back(&entry);
 }
 
-// Takes the bytes that the quiet text left untaken up to the end of the word handed
-// on: the output then ends with the word, and the input goes on behind it.
-void TexScanner::take_untaken() {
-  if (!untaken_) return;
-  take_span(untaken_, static_cast<std::size_t>(untaken_end_ - untaken_));
-  untaken_ = nullptr;
+// A phrase's key holds a tie between its words. The author's index command behind
+// a word is that word's entry, not the phrase's, which is marked all the same.
+bool TexScanner::is_phrase(const Entry& entry) {
+  return std::strchr(entry.getkey().str(), kTie) != nullptr;
 }
 
 // True when the bytes after the word are an index command of the author: its entry
@@ -409,10 +401,6 @@ bool TexScanner::step() {
   for (;;) {
     const RunEnd end = take_runs();
     if (end == RunEnd::kWord) return true;
-    if (end == RunEnd::kQuietAhead) {  // for each_word() to read
-      quiet_ahead_ = true;
-      return true;
-    }
     if (end == RunEnd::kWordToTake) {  // at the edge of the buffer, or before a '\\'
       if (take_word()) return true;
       continue;
@@ -497,17 +485,6 @@ TexScanner::RunEnd TexScanner::take_runs_in(const char* bytes, std::size_t avail
   const bool in_text = mode() == Mode::kText;  // no byte of a run changes the mode
   std::size_t i = 0;
   for (;;) {
-    if (in_text && quiet_by_caller_) {
-      const bool declined = bytes + i == quiet_declined_ && in_.fill_mark() == quiet_declined_fill_;
-      if (!declined && quiet_text_may_begin(bytes, i, available)) {
-        take_span(bytes, i);
-        return RunEnd::kQuietAhead;
-      }
-    } else if (in_text) {
-      RunEnd quiet_end;
-      PointerWords words{*this};
-      if (take_quiet_words(bytes, available, i, quiet_end, words)) return quiet_end;
-    }
     i = take_plain(bytes, i, available);
     if (i == available) {
       take_span(bytes, available);
@@ -544,8 +521,7 @@ TexScanner::RunEnd TexScanner::take_runs_in(const char* bytes, std::size_t avail
     word_found();
     if (wanted_ && !wanted_(wanted_context_, letters.data(), letters.size())) continue;
     const std::uint64_t fill = in_.fill_mark();
-    PointerWords words{*this};
-    const RunEnd end = word_in_run(bytes, word, i, available, words);
+    const RunEnd end = word_in_run(bytes, word, i, available);
     if (end != RunEnd::kWordTaken) return end;
     // The run goes on behind the word, unless the taker read more of the input (a
     // taker consumes nothing, but place_mark() peeks).
@@ -556,456 +532,18 @@ TexScanner::RunEnd TexScanner::take_runs_in(const char* bytes, std::size_t avail
   }
 }
 
-// Whether the quiet text may begin at bytes[i] (see take_quiet_words()): not after
-// a byte that letters may be glued to, not where keywords or a value may come or
-// letters join, and not within the last 64 bytes of the buffer unless the masks
-// made before cover them. Makes the masks for bytes[i] when they are not made.
-bool TexScanner::quiet_text_may_begin(const char* bytes, std::size_t i, std::size_t available) {
-  if (keywords_ || value_then_ || joined_ || !options_.bit_masks) return false;
-  const int before = i > 0 ? static_cast<unsigned char>(bytes[i - 1]) : previous_;
-  if (flags_of(static_cast<char>(before)) & kGlueByte) return false;
-  const char* at = bytes + i;
-  if (quiet_window_ && quiet_fill_ == in_.fill_mark() && at >= quiet_window_ &&
-      at < quiet_window_ + 64)
-    return true;
-  if (available - i < 64) return false;
-  make_quiet_masks(at);
-  return true;
-}
-
-// The markup of running text that the quiet reading passes over itself, with the
-// effect that the step-by-step reading would have: a command whose last argument is
-// typeset text and follows at once ("\emph{"), a command whose arguments hold no
-// text ("\cite{key:1}", "\index{x}", "\relax", "\item word"), an environment whose
-// body is text, inline math of plain bytes and such commands ("$\alpha_1 + x^2$"),
-// a group, a comment, and a blank line that closes no frame. At the stop `at` of the
-// quiet text after `gap` (a line feed there ends a blank line): settles what the gap
-// tells and returns the end of the markup; or null, with nothing changed, when it is
-// read the long way (other markup, or markup that may go on behind `end`).
-const char* TexScanner::pass_quick_markup(const char* at, const char* end, const QuietGap& gap) {
-  const auto c = static_cast<unsigned char>(*at);
-  if (options_.parameters || short_verb_[c] || active_[c]) return nullptr;
-  switch (c) {
-    case '}':
-      if (!group_end_is_quick()) return nullptr;
-      enter_markup(gap);
-      pop();  // the group or argument, then the command that it ended, if any
-      if (!frames_.empty() && frames_.back().kind == FrameKind::kCommand) pop();
-      return at + 1;
-    case '{':
-      if (may_set_catcodes(at, end)) return nullptr;
-      enter_markup(gap);
-      open_group(FrameKind::kGroup, Mode::kText);
-      return at + 1;
-    case '$': {
-      const char* math_end = quick_math_end(at, end);
-      if (math_end) enter_markup(gap);
-      return math_end;
-    }
-    case '%': {
-      const void* line_feed = std::memchr(at, '\n', static_cast<std::size_t>(end - at));
-      if (!line_feed) return nullptr;
-      end_line_in_markup(gap, at);  // the comment ends with its line
-      return static_cast<const char*>(line_feed) + 1;
-    }
-    case '\n':  // of a blank line
-      if (!paragraph_end_is_quick()) return nullptr;
-      end_line_in_markup(gap, at);
-      return at + 1;
-    case '\\':
-      return pass_quick_command(at, end, gap);
-    default:
-      return nullptr;
-  }
-}
-
-// True when the group that the '{' at `brace` opens begins with \catcode (code that
-// changes how its own bytes are read, see group_sets_catcodes()), or the bytes
-// before `end` are too few to tell.
-bool TexScanner::may_set_catcodes(const char* brace, const char* end) {
-  return end - brace <= 8 || std::memcmp(brace + 1, "\\catcode", 8) == 0;
-}
-
-// Before markup that breaks a phrase: the gap's line ends are counted.
-void TexScanner::enter_markup(const QuietGap& gap) {
-  count_gap_line_ends(gap);
-  follows_word_ = false;
-  line_blank_ = false;
-}
-
-// Before the line end at `at` that ends a comment or a blank line.
-void TexScanner::end_line_in_markup(const QuietGap& gap, const char* at) {
-  end_quiet_gap(gap, at);
-  line_blank_ = true;
-  line_end_in_gap();
-}
-
-// pass_quick_markup() for the control word at `at`.
-const char* TexScanner::pass_quick_command(const char* at, const char* end, const QuietGap& gap) {
-  const char* p = nullptr;
-  const KnownCommand* known = quick_command_name(at, end, p);
-  if (!known || frames_.size() + 2 > kMaxFrames) return nullptr;
-  switch (known->quick) {
-    case QuickShape::kNone:
-      return nullptr;
-    case QuickShape::kNoArguments:
-      // As TeX reads it, unless blanks and an '=' follow: then it is a register
-      // that is assigned a value.
-      if (end - p < 16) return nullptr;
-      for (const char* q = p; q < p + 16 && *q != '='; ++q) {
-        if (!is_blank(static_cast<unsigned char>(*q))) {
-          enter_markup(gap);
-          return p;
-        }
-      }
-      return nullptr;
-    case QuickShape::kBegin:
-      return pass_quick_begin(p, end, gap);
-    case QuickShape::kEnd:
-      return pass_quick_end(p, end, gap);
-    case QuickShape::kOptionsOnly:
-      // None of its options follows ("\item word"): the blanks after the name are
-      // read as those between arguments. Its marks, if the options were a title,
-      // would wait for its end; there are none.
-      while (p < end && is_blank(static_cast<unsigned char>(*p))) ++p;
-      if (p == end || *p == '[' || *p == '%' || *p == '\n' || !deferred_.empty()) return nullptr;
-      enter_markup(gap);
-      return p;
-    case QuickShape::kText:
-    case QuickShape::kKey:
-    case QuickShape::kRaw:
-      break;
-  }
-  // Optional arguments that are absent, then the last argument at once.
-  const std::string_view arguments = known->resolved->arguments;
-  for (std::size_t k = 0; k + 1 < arguments.size(); ++k) {
-    if (arguments[k] == '*') {
-      if (p < end && *p == '*') ++p;
-    } else if (p < end && *p == '[') {
-      return nullptr;
-    }
-  }
-  if (p >= end || *p != '{') return nullptr;
-  if (known->quick == QuickShape::kText) {
-    enter_markup(gap);
-    Frame command{FrameKind::kCommand, Mode::kText};
-    command.arguments = arguments;
-    command.next = arguments.size();
-    push(std::move(command));
-    open_group(FrameKind::kArgument, Mode::kText);
-    return p + 1;
-  }
-  const char* argument_end =
-      known->quick == QuickShape::kKey ? quick_key_end(p + 1, end) : quick_raw_end(p + 1, end);
-  if (argument_end) enter_markup(gap);
-  return argument_end;
-}
-
-// The name in braces directly at `at`, on its line and before `end`, with `close` at
-// its '}'; empty when there is none or it is "document".
-std::string_view TexScanner::quick_environment_name(const char* at, const char* end,
-                                                    const char*& close) const {
-  if (at == end || *at != '{') return {};
-  const char* const name = at + 1;
-  for (close = name; close < end && *close != '}' && *close != '\n';) ++close;
-  if (close == end || *close != '}' || static_cast<std::size_t>(close - name) > kMaxName)
-    return {};
-  const std::string_view environment(name, static_cast<std::size_t>(close - name));
-  return environment == "document" ? std::string_view() : environment;
-}
-
-// pass_quick_command() for \begin, `name_end` behind it: of an environment whose
-// body is text, and whose rule reads no arguments or is that of one without a rule
-// (none of whose options or arguments follows: the blanks and the line end up to the
-// next byte are read as those between arguments).
-const char* TexScanner::pass_quick_begin(const char* name_end, const char* end,
-                                         const QuietGap& gap) {
-  const char* close = nullptr;
-  const std::string_view environment = quick_environment_name(name_end, end, close);
-  if (environment.empty()) return nullptr;
-  const EnvironmentRule& rule = rules_.environment(environment);
-  if (rule.body != EnvironmentBody::kText) return nullptr;
-  const char* begin_end = close + 1;
-  bool line_end = false;
-  if (rule.arguments == "N") {
-    begin_end = past_absent_arguments(begin_end, end, line_end);
-    if (!begin_end) return nullptr;
-  } else if (!rule.arguments.empty()) {
-    return nullptr;
-  }
-  enter_markup(gap);
-  push_named(Frame{FrameKind::kEnvironment, Mode::kText}, environment);
-  line_blank_ = line_end;
-  return begin_end;
-}
-
-// pass_quick_command() for \end, `name_end` behind it, of the innermost frame, an
-// environment whose end leaves running text.
-const char* TexScanner::pass_quick_end(const char* name_end, const char* end,
-                                       const QuietGap& gap) {
-  const char* close = nullptr;
-  const std::string_view environment = quick_environment_name(name_end, end, close);
-  if (environment.empty() || frames_.empty() || frames_.back().kind != FrameKind::kEnvironment ||
-      name_of(frames_.back()) != environment || !outer_frame_goes_on_quietly(frames_.size() - 1))
-    return nullptr;
-  enter_markup(gap);
-  pop();
-  return close + 1;
-}
-
-// Past the blanks and the line end (one, and the blanks after it) from `p` on, when
-// the byte after them is there and begins no option, argument, comment or blank
-// line; else null. `line_end` tells whether a line end was passed.
-const char* TexScanner::past_absent_arguments(const char* p, const char* end,
-                                              bool& line_end) const {
-  line_end = false;
-  while (p < end && is_blank(static_cast<unsigned char>(*p))) ++p;
-  if (p < end && *p == '\n') {
-    line_end = true;
-    for (++p; p < end && is_blank(static_cast<unsigned char>(*p));) ++p;
-  }
-  if (p == end || *p == '[' || *p == '{' || *p == '%' || *p == '\n') return nullptr;
-  return p;
-}
-
-// The command of the control word at `at`, with `name_end` behind its name, when the
-// name is known to end before `end`; else null.
-const TexScanner::KnownCommand* TexScanner::quick_command_name(const char* at, const char* end,
-                                                               const char*& name_end) {
-  const char* const name = at + 1;
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-  // A name of fewer than eight letters, found and made into its name_head() from
-  // one load of eight bytes: the letters among them are told apart all at once.
-  if (end - name > 8 && !at_letter_) {
-    std::uint64_t eight;
-    std::memcpy(&eight, name, 8);
-    const unsigned length = ascii_letters_before_other(eight);
-    if (length < 8) {
-      if (length == 0) return nullptr;
-      name_end = name + length;
-      const std::uint64_t head = eight & ((std::uint64_t{1} << (8 * length)) - 1);
-      return &known_command(std::string_view(name, length), head);
-    }
-  }
-#endif
-  const char* p = name;
-  while (p < end && is_name_byte(static_cast<unsigned char>(*p))) ++p;
-  const auto length = static_cast<std::size_t>(p - name);
-  if (length == 0 || length > sizeof(KnownCommand::name) || p == end) return nullptr;
-  name_end = p;
-  const std::string_view word(name, length);
-  return &known_command(word, name_head(word));
-}
-
-// Behind the '}' of a no-text argument from `from` on that holds only the bytes of a
-// key or a name; else null.
-const char* TexScanner::quick_key_end(const char* from, const char* end) {
-  const unsigned char* lane = lane_bytes();
-  for (; from < end && *from != '}'; ++from)
-    if (!(lane[static_cast<unsigned char>(*from)] & kKeyLaneByte)) return nullptr;
-  return from < end ? from + 1 : nullptr;
-}
-
-// What each byte is to the markup that the quiet text passes over: a byte of a key
-// (kKeyLaneByte) or of inline math (kMathLaneByte) that reads as a plain byte there;
-// no short verbatim delimiter and no active character is either.
-const unsigned char* TexScanner::lane_bytes() {
-  if (lane_bytes_ready_) return lane_bytes_;
-  for (int c = 0; c < 256; ++c) {
-    const bool key = is_ascii_letter(c) || is_digit(c) || c == ':' || c == '.' || c == ',' ||
-                     c == '-' || c == '/' || c == '+' || c == ' ';
-    const bool math = is_ascii_letter(c) || is_digit(c) || c == ' ' || c == '+' || c == '-' ||
-                      c == '*' || c == '/' || c == '=' || c == '(' || c == ')' || c == '<' ||
-                      c == '>' || c == ',' || c == '.' || c == ';' || c == ':' || c == '!' ||
-                      c == '|' || c == '\'' || c == '^' || c == '_';
-    const bool other = short_verb_[static_cast<std::size_t>(c)] || active_[static_cast<std::size_t>(c)];
-    lane_bytes_[c] = other ? 0 : (key ? kKeyLaneByte : 0) | (math ? kMathLaneByte : 0);
-  }
-  lane_bytes_ready_ = true;
-  return lane_bytes_;
-}
-
-// Behind the '}' that closes a raw argument from `from` on, on the same line; else
-// null.
-const char* TexScanner::quick_raw_end(const char* from, const char* end) const {
-  int open = 1;
-  for (; from < end && *from != '\n'; ++from) {
-    if (*from == '{') ++open;
-    if (*from == '}' && --open == 0) return from + 1;
-  }
-  return nullptr;
-}
-
-// Behind the '$' that closes the inline math at `at`, when it holds only plain
-// bytes, balanced braces and control words that read no text, on one line, and no
-// math is open around it; else null.
-const char* TexScanner::quick_math_end(const char* at, const char* end) {
-  if (end - at < 2 || at[1] == '$' || find_frame(FrameKind::kMath) >= 0) return nullptr;
-  const unsigned char* lane = lane_bytes();
-  int open = 0;
-  for (const char* p = at + 1; p < end;) {
-    const auto c = static_cast<unsigned char>(*p);
-    if (lane[c] & kMathLaneByte) {
-      ++p;
-      continue;
-    }
-    if (short_verb_[c] || active_[c]) return nullptr;
-    if (c == '$') return open == 0 ? p + 1 : nullptr;
-    if (c == '\\' && p + 1 < end && is_quiet_math_symbol(p[1])) {
-      p += 2;  // a control symbol that reads nothing: "\\," "\\%"
-      continue;
-    }
-    if (c == '\\') {
-      // A command of math: its arguments are no text there, nor are the titles of a
-      // command without a rule, whose marks (there are none) would wait for its end.
-      const KnownCommand* known = quick_command_name(p, end, p);
-      if (!known || !known->quiet_in_math || !deferred_.empty()) return nullptr;
-      while (p < end && is_blank(static_cast<unsigned char>(*p))) ++p;
-      if (p < end && *p == '=') return nullptr;  // an assignment
-      continue;
-    }
-    if (c == '{') {
-      if (may_set_catcodes(p, end)) return nullptr;
-      ++open;
-    } else if (c == '}') {
-      if (--open < 0) return nullptr;
-    } else {
-      return nullptr;
-    }
-    ++p;
-  }
-  return nullptr;
-}
-
-bool TexScanner::is_quiet_math_symbol(char c) {
-  return c == ',' || c == ';' || c == '!' || c == ':' || c == '%' || c == '&' || c == '#' ||
-         c == '_' || c == '{' || c == '}' || c == '|' || c == ' ';
-}
-
-// True when a '}' now closes the innermost group or argument, with the command whose
-// last argument it ends when nothing is left to do there, and running text goes on.
-bool TexScanner::group_end_is_quick() const {
-  if (uncounted_braces_ > 0 || frames_.empty()) return false;
-  std::size_t top = frames_.size() - 1;
-  const FrameKind kind = frames_[top].kind;
-  if (kind != FrameKind::kGroup && kind != FrameKind::kArgument) return false;
-  if (top > 0 && frames_[top - 1].kind == FrameKind::kCommand) {
-    const Frame& command = frames_[top - 1];
-    if (command.next < command.arguments.size() || command.flushes_marks ||
-        command.keywords_after || command.value_after)
-      return false;
-    --top;
-  }
-  return outer_frame_goes_on_quietly(top);
-}
-
-// True when, with the frames from `top` up gone, the reading goes on in running text
-// with nothing for next_word() to do first.
-bool TexScanner::outer_frame_goes_on_quietly(std::size_t top) const {
-  if (top == 0) return true;  // mode() is text: no preamble, not finished
-  const Frame& outer = frames_[top - 1];
-  return outer.kind != FrameKind::kCommand && !outer.verbatim && outer.mode == Mode::kText;
-}
-
-// True when a blank line ends no frame: none is open above the innermost environment
-// that a paragraph's end closes.
-bool TexScanner::paragraph_end_is_quick() const {
-  for (std::size_t i = frames_.size(); i-- > 0;) {
-    if (frames_[i].ends_at_paragraph) return false;
-    if (frames_[i].kind == FrameKind::kEnvironment) return true;
-  }
-  return true;
-}
-
-// True when only blanks, ties and line ends stand from `from` to `to` (the line
-// ends are counted apart): a word after them may go on a phrase.
-bool TexScanner::ties_only(const char* from, const char* to) const {
-  for (; from < to; ++from)
-    if (!(flags_of(*from) & kTieByte) && *from != '\n') return false;
-  return true;
-}
-
-// True when the line that ends at the line feed `at` holds only blanks.
-bool TexScanner::line_is_blank(const QuietGap& gap, const char* at) const {
-  if (!gap.line_blank) return false;
-  for (const char* byte = gap.line_start; byte < at; ++byte)
-    if (!(flags_of(*byte) & kBlankByte)) return false;
-  return true;
-}
-
-// True when a word after `gap` may follow the word before it as far as the state of
-// the scan and the gap's line ends tell; its bytes (from gap_from()) must be ties too.
-bool TexScanner::gap_may_follow(const QuietGap& gap) const {
-  const bool follows = gap.last_word_end ? true : follows_word_;
-  const int line_ends = gap.line_ends + (gap.last_word_end ? 0 : line_ends_since_word_);
-  return follows && line_ends <= 1;
-}
-
-// What follows_word_ is for a word at `at`, after the gap that `gap` describes.
-bool TexScanner::gap_follows_word(const QuietGap& gap, const char* at) const {
-  return gap_may_follow(gap) && ties_only(gap_from(gap), at);
-}
-
-// follows_previous_word() for a word at `at` after `gap`, as gap_follows_word()
-// would tell it, but with the bytes of the gap read only when it is asked: most
-// runs ask it of no word.
-void TexScanner::defer_follows(const QuietGap& gap, const char* at) {
-  found_follows_ = gap_may_follow(gap);
-  found_gap_ = found_follows_ ? gap_from(gap) : nullptr;
-  found_gap_end_ = at;
-}
-
-// Reads the gap that defer_follows() left, before the input's buffer may move.
-void TexScanner::settle_follows() {
-  if (!found_gap_) return;
-  found_follows_ = ties_only(found_gap_, found_gap_end_);
-  found_gap_ = nullptr;
-}
-
-// Sets the state of the scan for the stretch that ends before `at`.
-void TexScanner::end_quiet_gap(const QuietGap& gap, const char* at) {
-  follows_word_ = gap_follows_word(gap, at);
-  count_gap_line_ends(gap);
-  line_blank_ = line_is_blank(gap, at);
-}
-
-// The part of end_quiet_gap() that markup after the gap does not set again.
-void TexScanner::count_gap_line_ends(const QuietGap& gap) {
-  if (gap.last_word_end) {
-    line_ends_since_word_ = gap.line_ends;
-    word_in_title_ = false;
-  } else {
-    line_ends_since_word_ += gap.line_ends;
-  }
-}
-
-// The masks of the 64 bytes from `window` on, which the buffer holds, four bytes a
-// step with no shift of their own.
-void TexScanner::make_quiet_masks(const char* window) {
-  if (quiet_bits_.empty()) {
-    quiet_bits_.resize(4 * 256);
-    for (int c = 0; c < 256; ++c) {
-      const unsigned flags = byte_flags_[c];
-      const bool stops = !(flags & kPlainByte) || (flags & kGlueByte) || c == '=';
-      const std::uint64_t bits = (flags & kLetterByte) ? 1 : stops ? std::uint64_t{1} << 32 : 0;
-      for (int k = 0; k < 4; ++k) quiet_bits_[k * 256 + c] = bits << k;
-    }
-  }
-  const std::uint64_t* bits = quiet_bits_.data();
-  auto masks_of = [bits](const unsigned char* from) {
-    std::uint64_t both = 0;
-    for (std::size_t j = 32; j > 0; j -= 4)
-      both = both << 4 | bits[3 * 256 + from[j - 1]] | bits[2 * 256 + from[j - 2]] |
-             bits[256 + from[j - 3]] | bits[from[j - 4]];
-    return both;
-  };
-  const auto* from = reinterpret_cast<const unsigned char*>(window);
-  const std::uint64_t low = masks_of(from);
-  const std::uint64_t high = masks_of(from + 32);
-  quiet_letters_ = (low & 0xFFFFFFFFu) | high << 32;
-  quiet_stops_ = low >> 32 | (high >> 32) << 32;
-  quiet_window_ = window;
-  quiet_fill_ = in_.fill_mark();
+// The word of the text from bytes[start] to bytes[end] is found: returned, or handed
+// to each_word()'s taker, which may read and write (the buffer's bytes may move).
+TexScanner::RunEnd TexScanner::word_in_run(const char* bytes, std::size_t start, std::size_t end,
+                                           std::size_t available) {
+  found_ = bytes + start;
+  found_length_ = end - start;
+  take_span(bytes, end);
+  if (!take_) return RunEnd::kWord;
+  hold_word_of_run(available - start);
+  take_(take_context_, str(), wordLength());
+  if (out_ && out_->bad()) return RunEnd::kOther;  // next_word() fails
+  return RunEnd::kWordTaken;
 }
 
 // hold_word() for the word found in the input's buffer, with `readable` bytes there
@@ -1373,7 +911,6 @@ const TexScanner::KnownCommand& TexScanner::learn_command(std::string_view name,
     known.resolved = known.rule        ? known.rule
                      : known.primitive ? &known.primitive->rule
                                        : &rules_.command(name);
-    learn_quick_shape(known, name);
   };
   if (name.size() > sizeof(KnownCommand::name)) {
     look_up(uncached_);
@@ -1387,51 +924,6 @@ const TexScanner::KnownCommand& TexScanner::learn_command(std::string_view name,
   known.head = head;
   look_up(known);
   return known;
-}
-
-// Sets how the quiet text may pass over the command `name` that `known` describes:
-// only one whose rule reads arguments and nothing else, and whose name is no accent,
-// no letter and not \endcsname. Titles wait for marks, so they are passed over only
-// when absent.
-void TexScanner::learn_quick_shape(KnownCommand& known, std::string_view name) const {
-  known.quick = QuickShape::kNone;
-  known.quiet_in_math = false;
-  const TexPrimitive* primitive = known.primitive;
-  if ((primitive && (primitive->keywords || primitive->value_after)) || is_accent_word(name) ||
-      is_letter_word(name) || name == "endcsname")
-    return;
-  const CommandRule& rule = *known.resolved;
-  if (rule.action == CommandAction::kBegin || rule.action == CommandAction::kEnd) {
-    known.quick = rule.action == CommandAction::kBegin ? QuickShape::kBegin : QuickShape::kEnd;
-    return;
-  }
-  if (rule.action != CommandAction::kArguments) return;
-  const std::string_view arguments = rule.arguments;
-  known.quiet_in_math = arguments.find_first_not_of("nag") == std::string_view::npos;
-  if (arguments.empty()) {
-    known.quick = QuickShape::kNoArguments;
-    return;
-  }
-  if (arguments.find_first_not_of("oOt") == std::string_view::npos) {
-    known.quick = QuickShape::kOptionsOnly;
-    return;
-  }
-  if (rule.titles ||
-      arguments.substr(0, arguments.size() - 1).find_first_not_of("*oOt") != std::string_view::npos)
-    return;
-  switch (arguments.back()) {
-    case 'a':
-      known.quick = QuickShape::kText;
-      break;
-    case 'n':
-      known.quick = QuickShape::kKey;
-      break;
-    case 'r':
-      known.quick = QuickShape::kRaw;
-      break;
-    default:
-      break;
-  }
 }
 
 // True when a {...} or [...] may come next, after blanks, comments and at most one
@@ -2011,7 +1503,6 @@ void TexScanner::take_short_verb_setting(bool make) {
   if (c < 0 || c == '\n') return;
   take();
   short_verb_[static_cast<unsigned char>(c)] = make;
-  lane_bytes_ready_ = false;
   if (!is_letter_byte(static_cast<char>(c)))
     set_class(static_cast<unsigned char>(c), make ? ByteClass::kSpecial : base_class(c));
   if (braced) {

@@ -17,7 +17,7 @@
 // place_mark(): directly behind its last letter, or, for a word of a title
 // (\section, \caption), behind the title command's last argument; a word that an
 // index command of the author directly follows ("forest\index{forest|textbf}") has
-// its mark already and gets none.
+// its mark already and gets none, while a phrase that the word ends gets its own.
 //
 // Unbalanced input never loses text: math, arguments and [...] options end at a
 // blank line, as in TeX; \verb and short verbatim end at the end of their line; an
@@ -63,9 +63,6 @@ struct TexScanOptions {
   std::string_view mark_command = "index";  // the command of the marks (without its
                                             // backslash), an index command like \index
   bool at_letter = false;      // '@' is a letter of control words from the start
-  bool bit_masks = true;       // running text is read 64 bytes at a time with bit
-                               // masks; false reads it byte by byte (the same words
-                               // and marks, which tests compare)
   ParameterSink* parameters = nullptr;          // scanning a macro's body
   std::set<std::string>* guessed = nullptr;     // gets the names of commands without a
                                                 // rule whose arguments held words
@@ -113,13 +110,12 @@ class TexScanner {
   /// True when only blanks, ties, control spaces, comments and at most one line end
   /// stand between the word just found and the word of the text before it: the two
   /// may be words of one phrase.
-  bool follows_previous_word() const {
-    return found_gap_ ? ties_only(found_gap_, found_gap_end_) : found_follows_;
-  }
+  bool follows_previous_word() const { return found_follows_; }
 
-  /// Places the mark of the word just returned: directly behind it, or behind the
-  /// title it stands in; none when an index command directly follows the word. An
-  /// entry is marked once per title.
+  /// Places the mark of `entry`, the word just returned or a phrase that it ends:
+  /// directly behind the word, or behind the title it stands in; none for the word
+  /// itself when an index command directly follows it. An entry is marked once per
+  /// title.
   void place_mark(const Entry& entry);
 
  private:
@@ -194,92 +190,15 @@ class TexScanner {
     kOther,        // before a byte that is a step of its own
     kBufferEnd,    // every byte of the buffer was taken
     kWordTaken,    // a word was given to each_word()'s `take`
-    kQuietAhead,   // quiet text follows, which each_word() reads itself
   };
   RunEnd take_runs();
-  bool quiet_text_may_begin(const char* bytes, std::size_t i, std::size_t available);
   RunEnd take_runs_in(const char* bytes, std::size_t available);
-  // What the quiet text does with its words: through the function pointers that
-  // each_word() sets (or, without them, each word is returned), or with the caller's
-  // functions themselves.
-  struct PointerWords {
-    TexScanner& scanner;
-    bool wanted(const char* bytes, std::size_t length) const {
-      return !scanner.wanted_ || scanner.wanted_(scanner.wanted_context_, bytes, length);
-    }
-    static constexpr bool kInPlace = false;
-    bool takes() const { return scanner.take_ != nullptr; }
-    void take() const { scanner.take_(scanner.take_context_, scanner.str(), scanner.wordLength()); }
-  };
-  template <class Take, class Wanted>
-  struct CallerWords {
-    TexScanner& scanner;
-    Take& take_word;
-    Wanted& wanted_word;
-    bool wanted(const char* bytes, std::size_t length) const { return wanted_word(bytes, length); }
-    static constexpr bool kInPlace = true;  // see hand_on_in_place()
-    static constexpr bool takes() { return true; }
-    void take() const { take_word(scanner.str(), scanner.wordLength()); }
-  };
-  template <class Words>
-  void take_quiet_text(Words& words);
-  template <class Words>
   RunEnd word_in_run(const char* bytes, std::size_t start, std::size_t end,
-                     std::size_t available, Words& words);
-  template <class Words>
-  bool hand_on_in_place(const char*& bytes, std::size_t& available, std::size_t start,
-                        std::size_t length, std::uint64_t fill, Words& words);
-  void take_untaken();
+                     std::size_t available);
   void hold_word_of_run(std::size_t readable);
   std::size_t take_plain(const char* bytes, std::size_t at, std::size_t available);
-  // Running text of words, blanks, line ends and punctuation, read with bit masks.
-  template <class Words>
-  bool take_quiet_words(const char*& bytes, std::size_t& available, std::size_t& i,
-                        RunEnd& end, Words& words);
-  void make_quiet_masks(const char* window);
-  // The gap since the last word found in the quiet text, or since it began.
-  struct QuietGap {
-    const char* start;          // where the quiet text began
-    const char* line_start;     // the byte after the last line end passed, or `start`
-    bool line_blank;            // the line held only blanks up to line_start
-    int line_ends;              // line ends passed since the last word or `start`
-    const char* last_word_end;  // the end of the last word found, or null
-  };
-  bool ties_only(const char* from, const char* to) const;
-  bool line_is_blank(const QuietGap& gap, const char* at) const;
-  bool gap_may_follow(const QuietGap& gap) const;
-  static const char* gap_from(const QuietGap& gap) {
-    return gap.last_word_end ? gap.last_word_end : gap.start;
-  }
-  bool gap_follows_word(const QuietGap& gap, const char* at) const;
-  void end_quiet_gap(const QuietGap& gap, const char* at);
-  void count_gap_line_ends(const QuietGap& gap);
-  void defer_follows(const QuietGap& gap, const char* at);
-  // Markup that the quiet text passes over itself (see pass_quick_markup()).
-  struct KnownCommand;
-  const char* pass_quick_markup(const char* at, const char* end, const QuietGap& gap);
-  static bool may_set_catcodes(const char* brace, const char* end);
-  void enter_markup(const QuietGap& gap);
-  void end_line_in_markup(const QuietGap& gap, const char* at);
-  const char* pass_quick_command(const char* at, const char* end, const QuietGap& gap);
-  std::string_view quick_environment_name(const char* at, const char* end,
-                                          const char*& close) const;
-  const char* pass_quick_begin(const char* name_end, const char* end, const QuietGap& gap);
-  const char* pass_quick_end(const char* name_end, const char* end, const QuietGap& gap);
-  const KnownCommand* quick_command_name(const char* at, const char* end, const char*& name_end);
-  const char* quick_key_end(const char* from, const char* end);
-  enum LaneByte : unsigned char { kKeyLaneByte = 1, kMathLaneByte = 2 };
-  const unsigned char* lane_bytes();
   // A byte of a control word's name: an ASCII letter, or '@' after \makeatletter.
   bool is_name_byte(int c) const { return is_ascii_letter(c) || (c == '@' && at_letter_); }
-  const char* quick_raw_end(const char* from, const char* end) const;
-  const char* quick_math_end(const char* at, const char* end);
-  static bool is_quiet_math_symbol(char c);
-  bool group_end_is_quick() const;
-  bool outer_frame_goes_on_quietly(std::size_t top) const;
-  const char* past_absent_arguments(const char* p, const char* end, bool& line_end) const;
-  bool paragraph_end_is_quick() const;
-  void settle_follows();
 
   Mode mode() const;
   bool in_title() const;
@@ -327,17 +246,6 @@ class TexScanner {
   void take_control_sequence();
   void take_control_word_name();
   void run_command(std::string_view name, const KeywordSyntax* value);
-  // How the quiet text may pass over a command, worked out from its rule once.
-  enum class QuickShape : unsigned char {
-    kNone,         // it is read the long way
-    kNoArguments,  // nothing ("\relax")
-    kBegin,        // \begin
-    kEnd,          // \end
-    kOptionsOnly,  // options only ("\item")
-    kText,         // absent options, then one argument of typeset text ("\emph")
-    kKey,          // absent options, then one no-text argument ("\cite")
-    kRaw,          // absent options, then one raw argument ("\index")
-  };
   struct KnownCommand {
     char name[24];
     unsigned char length = 255;  // of the name; 255 for a slot still empty
@@ -346,8 +254,6 @@ class TexScanner {
     const CommandRule* rule = nullptr;  // the rule of its own, or null
     const CommandRule* resolved = nullptr;  // the rule it is read by: its own, its
                                             // primitive's, or the rules' default
-    QuickShape quick = QuickShape::kNone;  // outside math
-    bool quiet_in_math = false;            // reads no text inside inline math
   };
   static std::uint64_t name_head(std::string_view name);
   const KnownCommand& known_command(std::string_view name) {
@@ -367,9 +273,9 @@ class TexScanner {
            (kKnownCommands - 1);
   }
   const KnownCommand& learn_command(std::string_view name, std::uint64_t head);
-  void learn_quick_shape(KnownCommand& known, std::string_view name) const;
   void take_register_number();
   bool assignment_follows();
+  static bool is_phrase(const Entry& entry);
   bool index_command_follows();
   bool is_index_command(std::string_view name) const;
   void advance_arguments();
@@ -436,8 +342,6 @@ class TexScanner {
   bool follows_word_ = false;      // only phrase separators since the last word
   int line_ends_since_word_ = 0;
   bool found_follows_ = false;     // follows_word_ when the word found was found
-  const char* found_gap_ = nullptr;      // when set, found_follows_ holds only if the
-  const char* found_gap_end_ = nullptr;  // bytes from here to found_gap_end_ are ties
   bool joined_ = false;            // an accent or a letter made by a control sequence
                                    // was just read: letters right after it join it
   std::bitset<256> short_verb_;    // bytes made short verbatim delimiters
@@ -459,21 +363,6 @@ class TexScanner {
   void* take_context_ = nullptr;
   bool (*wanted_)(void* wanted, const char* bytes, std::size_t length) = nullptr;
   void* wanted_context_ = nullptr;
-  bool quiet_by_caller_ = false;  // each_word() reads the quiet text itself
-  bool quiet_ahead_ = false;      // next_word() stopped before quiet text for it
-  const char* untaken_ = nullptr;      // bytes that the quiet text passed but has not
-  const char* untaken_end_ = nullptr;  // taken yet, up to the end of the word handed on
-  const char* quiet_declined_ = nullptr;  // where the quiet text just ended: the
-  std::uint64_t quiet_declined_fill_ = 0; // step-by-step reading goes on there
-  // Per byte and shifted up by 0 to 3 places: bit 0 for a letter, bit 32 for a byte
-  // that ends the quiet text; made at the first use and whenever a class changes.
-  std::vector<std::uint64_t> quiet_bits_;
-  const char* quiet_window_ = nullptr;  // the 64 bytes that the masks describe,
-  std::uint64_t quiet_fill_ = 0;        // in this fill of the input's buffer
-  std::uint64_t quiet_letters_ = 0;     // bit j: the byte at quiet_window_ + j is a letter
-  std::uint64_t quiet_stops_ = 0;       // bit j: it ends the quiet text
-  unsigned char lane_bytes_[256];       // LaneByte bits, made when first asked
-  bool lane_bytes_ready_ = false;
   static constexpr std::size_t kKnownCommands = 128;
   std::vector<KnownCommand> known_;  // by a hash of the name, made at the first command
   KnownCommand uncached_;            // a name too long for known_
@@ -482,183 +371,19 @@ class TexScanner {
 };
 
 
-// ---------------------------------------------------------------------------
-// The quiet text, read with the words' handler of the caller or of each_word()
-
 template <class Take, class Wanted>
 void TexScanner::each_word(Take take, Wanted wanted) {
   take_ = &call<Take, void>;
   take_context_ = &take;
   wanted_ = &call<Wanted, bool>;
   wanted_context_ = &wanted;
-  CallerWords<Take, Wanted> words{*this, take, wanted};
-  quiet_by_caller_ = true;
   while (next_word()) {
-    if (quiet_ahead_) {
-      quiet_ahead_ = false;
-      take_quiet_text(words);
-      continue;
-    }
     if (!wanted(found_, found_length_)) continue;
     hold_word();
     take(str(), wordLength());
   }
-  quiet_by_caller_ = false;
   take_ = nullptr;
   wanted_ = nullptr;
-}
-
-// Reads the quiet text that begins at the input, handing its words to `words`; where
-// it ends, the step-by-step reading goes on (it does not offer the quiet text there
-// again).
-template <class Words>
-void TexScanner::take_quiet_text(Words& words) {
-  const char* bytes = nullptr;
-  std::size_t available = in_.buffered(bytes);
-  std::size_t i = 0;
-  RunEnd end;
-  if (available == 0 || take_quiet_words(bytes, available, i, end, words)) return;
-  take_span(bytes, i);
-  quiet_declined_ = bytes + i;
-  quiet_declined_fill_ = in_.fill_mark();
-}
-
-// The common stretch of running text, words between blanks, line ends, punctuation
-// and the markup that pass_quick_markup() knows, 64 bytes at a time: bit masks tell
-// where each word begins and ends, and each word is judged and handed to `words`
-// as take_runs_in() does, without a test per byte. What the gaps between words tell
-// (of phrases and of blank lines) is worked out only where it is read: for a word
-// handed on, at a line end after a line without words, at markup, and where the
-// stretch ends. Returns true with `end` when the run ends with a word; false with
-// `i` at the first byte left to the step-by-step reading: other markup, a digit or
-// '=', a word that needs a closer look, or the last 64 bytes of the buffer. `bytes`
-// and `available` advance past each word that is taken (see hand_on_in_place()).
-template <class Words>
-bool TexScanner::take_quiet_words(const char*& bytes, std::size_t& available, std::size_t& i,
-                                  RunEnd& end, Words& words) {
-  if (!quiet_text_may_begin(bytes, i, available)) return false;
-  const char* at = bytes + i;
-  const char* const buffer_end = bytes + available;
-  const std::uint64_t fill = in_.fill_mark();
-  // The masks in locals: the words' bytes are read through char pointers, which
-  // could alias the members.
-  const char* window = quiet_window_;
-  std::uint64_t letters = quiet_letters_;
-  std::uint64_t stops = quiet_stops_;
-  auto remake = [&](const char* from) {
-    if (buffer_end - from < 64) return false;
-    make_quiet_masks(from);
-    window = from;
-    letters = quiet_letters_;
-    stops = quiet_stops_;
-    return true;
-  };
-  QuietGap gap{at, at, line_blank_, 0, nullptr};
-  for (;;) {
-    const std::size_t offset = static_cast<std::size_t>(at - window);
-    const std::uint64_t ahead = (letters | stops) >> offset;
-    if (!ahead) {
-      at = window + 64;
-      if (!remake(at)) break;
-      continue;
-    }
-    const std::size_t next = offset + static_cast<std::size_t>(__builtin_ctzll(ahead));
-    at = window + next;
-    if (stops >> next & 1) {
-      if (*at == '\n' && !short_verb_['\n'] && !line_is_blank(gap, at)) {
-        ++gap.line_ends;  // no paragraph ends here
-        gap.line_start = at + 1;
-        gap.line_blank = true;
-        if (++at == window + 64 && !remake(at)) break;
-        continue;
-      }
-      const char* const markup_end = pass_quick_markup(at, buffer_end, gap);
-      if (!markup_end) break;
-      at = markup_end;
-      gap = QuietGap{at, at, line_blank_, 0, nullptr};
-      if (at >= window + 64 && !remake(at)) break;
-      continue;
-    }
-    const std::uint64_t after = ~(letters >> next);
-    const std::size_t length = after ? static_cast<std::size_t>(__builtin_ctzll(after)) : 64;
-    if (next + length >= 64) {  // the word may go on behind the masks
-      if (next == 0 || !remake(at)) break;
-      continue;
-    }
-    // A word right before '=' (a key) or a byte that take_word() reads (a control
-    // sequence, a UTF-8 character) needs a closer look; tested without a branch on
-    // the byte, which is anything.
-    const char after_word = at[length];
-    if ((after_word == '=') | ((flags_of(after_word) & kWordBreakByte) != 0)) break;
-    gap.line_blank = false;
-    if (!words.wanted(at, length)) {
-      gap.last_word_end = at += length;
-      gap.line_ends = 0;
-      continue;
-    }
-    defer_follows(gap, at);
-    follows_word_ = true;
-    line_ends_since_word_ = 0;
-    line_blank_ = false;
-    word_in_title_ = false;
-    const std::size_t start = static_cast<std::size_t>(at - bytes);
-    if constexpr (Words::kInPlace) {
-      end = RunEnd::kWordTaken;
-      if (!hand_on_in_place(bytes, available, start, length, fill, words)) return true;
-      at += length;
-    } else {
-      end = word_in_run(bytes, start, start + length, available, words);
-      if (end != RunEnd::kWordTaken || in_.fill_mark() != fill) return true;
-      at += length;
-      available -= static_cast<std::size_t>(at - bytes);
-      bytes = at;
-    }
-    gap = QuietGap{at, at, false, 0, at};
-  }
-  end_quiet_gap(gap, at);
-  i = static_cast<std::size_t>(at - bytes);
-  return false;
-}
-
-// The word of the text from bytes[start] to bytes[end] is found: returned, or handed
-// to `words`, which may read and write (the buffer's bytes may move).
-template <class Words>
-TexScanner::RunEnd TexScanner::word_in_run(const char* bytes, std::size_t start,
-                                           std::size_t end, std::size_t available, Words& words) {
-  found_ = bytes + start;
-  found_length_ = end - start;
-  take_span(bytes, end);
-  if (!words.takes()) return RunEnd::kWord;
-  hold_word_of_run(available - start);
-  words.take();
-  if (out_ && out_->bad()) return RunEnd::kOther;  // next_word() fails
-  return RunEnd::kWordTaken;
-}
-
-
-// Hands on the word of `length` bytes from bytes[start], where the quiet text found
-// it, with its bytes and those before it left untaken: a taker that only looks at
-// words costs nothing per word, and place_mark() takes them first, so that its mark
-// stands behind the word. False when the run ends here (the taker read more of the
-// input, or the output failed); `bytes` and `available` advance past the word when
-// it was taken.
-template <class Words>
-bool TexScanner::hand_on_in_place(const char*& bytes, std::size_t& available, std::size_t start,
-                                  std::size_t length, std::uint64_t fill, Words& words) {
-  found_ = bytes + start;
-  found_length_ = length;
-  untaken_ = bytes;
-  untaken_end_ = found_ + length;
-  hold_word_of_run(available - start);
-  words.take();
-  if (untaken_) {
-    untaken_ = nullptr;
-    return true;
-  }
-  if ((out_ && out_->bad()) || in_.fill_mark() != fill) return false;  // next_word() fails
-  available -= start + length;
-  bytes += start + length;
-  return true;
 }
 
 #endif  // ZORVEN_TEXSCAN_H_
