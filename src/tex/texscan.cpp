@@ -108,14 +108,7 @@ TexScanner::TexScanner(InFile& in, OutFile* out, const TexRules& rules, MarkWrit
   in.put_deferred_before_moving(out);
   frames_.reserve(32);
   word_.resize(64);
-  for (int c = 0; c < 256; ++c) {
-    byte_flags_[c] = (is_white(c) ? kWhiteByte : 0) | (is_blank(c) ? kBlankByte : 0) |
-                     (is_blank(c) || c == '~' ? kTieByte : 0) |
-                     (is_value_byte(c) ? kValueByte : 0) |
-                     (is_digit(c) || c == '^' ? kGlueByte : 0) |
-                     (c == '\\' || (use_utf8 && c >= 0x80) ? kWordBreakByte : 0);
-    set_class(static_cast<unsigned char>(c), base_class(c));
-  }
+  std::memcpy(byte_flags_, base_flags(), sizeof byte_flags_);
   for (unsigned char c : rules.verbatim_characters()) {
     short_verb_[c] = true;
     if (!is_letter_byte(c)) set_class(c, ByteClass::kSpecial);
@@ -129,6 +122,29 @@ TexScanner::TexScanner(InFile& in, OutFile* out, const TexRules& rules, MarkWrit
   finished_ = options.all_preamble;  // as after \end{document}: nothing is text
   preamble_ = options.starts_in_preamble;
   at_letter_ = options.at_letter;
+}
+
+// The flags of every byte before the text changes any class. They depend only on
+// the letters and the encoding of the run, so they are made once for each of those:
+// a run scans many macro bodies.
+const unsigned char* TexScanner::base_flags() {
+  static unsigned char flags[256];
+  static LetterTest made_for_letters = nullptr;
+  static bool made_for_utf8 = false;
+  if (made_for_letters == isletter && made_for_utf8 == (use_utf8 != 0)) return flags;
+  for (int c = 0; c < 256; ++c) {
+    unsigned char& f = flags[c];
+    f = (is_white(c) ? kWhiteByte : 0) | (is_blank(c) ? kBlankByte : 0) |
+        (is_blank(c) || c == '~' ? kTieByte : 0) | (is_value_byte(c) ? kValueByte : 0) |
+        (is_digit(c) || c == '^' ? kGlueByte : 0) |
+        (c == '\\' || (use_utf8 && c >= 0x80) ? kWordBreakByte : 0);
+    const ByteClass byte_class = base_class(c);
+    if (byte_class == ByteClass::kLetter) f |= kLetterByte;
+    if (byte_class == ByteClass::kPlain) f |= kPlainByte;
+  }
+  made_for_letters = isletter;
+  made_for_utf8 = use_utf8 != 0;
+  return flags;
 }
 
 TexScanner::~TexScanner() {

@@ -176,6 +176,7 @@ class TexScanner {
                            // it are read by take_word()
   };
   void set_class(unsigned char c, ByteClass byte_class);
+  static const unsigned char* base_flags();
 
   // Bytes: peek without consuming, take and copy one, or a span of the buffer.
   int peek() { return in_.peek(); }
