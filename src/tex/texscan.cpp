@@ -498,7 +498,9 @@ TexScanner::RunEnd TexScanner::take_runs() {
 
 // take_runs() in the `available` bytes that in_.buffered() gave.
 TexScanner::RunEnd TexScanner::take_runs_in(const char* bytes, std::size_t available) {
-  const bool in_text = mode() == Mode::kText;  // no byte of a run changes the mode
+  const Mode here = mode();  // no byte of a run changes the mode
+  const bool in_text = here == Mode::kText;
+  const bool no_text = here == Mode::kNoText;
   std::size_t i = 0;
   for (;;) {
     i = take_plain(bytes, i, available);
@@ -522,13 +524,20 @@ TexScanner::RunEnd TexScanner::take_runs_in(const char* bytes, std::size_t avail
     // read only after a letter before it.
     while (is_letter_byte(bytes[i]) && is_letter_byte(bytes[i + 1])) i += 2;
     if (is_letter_byte(bytes[i])) ++i;
+    const int before = word > 0 ? static_cast<unsigned char>(bytes[word - 1]) : previous_;
+    // Where nothing is text, letters only end a phrase, unless TeX's syntax may read
+    // them (a keyword, or the unit after a digit).
+    if (no_text && !keywords_ && !value_then_ && !(flags_of(static_cast<char>(before)) & kGlueByte)) {
+      line_blank_ = false;
+      follows_word_ = false;
+      continue;
+    }
     if (i == available || (flags_of(bytes[i]) & kWordBreakByte)) {
       take_span(bytes, word);
       return RunEnd::kWordToTake;
     }
     const std::string_view letters(bytes + word, i - word);
     // Letters glued to a digit, or the hex digits of TeX's ^^ notation ("^^c3").
-    const int before = word > 0 ? static_cast<unsigned char>(bytes[word - 1]) : previous_;
     const bool glued = (flags_of(static_cast<char>(before)) & kGlueByte) &&
                        (is_digit(before) || (word >= 2 && bytes[word - 1] == '^' &&
                                              bytes[word - 2] == '^'));
