@@ -13,8 +13,9 @@
 // more than a test of a small sketch.
 //
 // PhraseCounter serves -p: it counts every pair and triple of consecutive words
-// whose first and last words are no function words of the active language, over all
-// the texts of a run, and adds to the list those met at least kSuggestedCount times.
+// whose first and last words are no function words of the active language (small,
+// or with a capital initial by the collation's letter case), over all the texts of a
+// run, and adds to the list those met at least kSuggestedCount times.
 #ifndef ZORVEN_PHRASES_H_
 #define ZORVEN_PHRASES_H_
 
