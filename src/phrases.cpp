@@ -7,8 +7,6 @@
 #include "csort.h"
 #include "wordsteps.h"
 
-PhraseCounter* phrase_counter = nullptr;
-
 namespace {
 
 // The equality form of `length` bytes of `word`, in which equal words are the same

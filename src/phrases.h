@@ -114,7 +114,4 @@ class PhraseCounter {
   std::vector<std::string> frequent_;  // as spelt when they became frequent, in that order
 };
 
-/// The counter of -p in this run; null without -p.
-extern PhraseCounter* phrase_counter;
-
 #endif  // ZORVEN_PHRASES_H_
