@@ -17,6 +17,7 @@
 #include "class.h"
 #include "objects.h"
 #include "replacement.h"
+#include "runcontext.h"
 #include "wordmemo.h"
 
 class BSortedArray : public SortedArray {
@@ -149,11 +150,17 @@ class ListOfWords : public BSortedArray {
   /// run with "Error:  Out of Memory" when the slots cannot grow for all of them, or
   /// "Not enough memory." when an entry cannot be made.
   void addWords(const char* const* words, std::size_t count);
-  /// Adds every word of the TeX file `name` that the list lacks.
-  void makelist(CString& name);
+  /// Adds every word of the TeX file `name` that the list lacks; under -p the
+  /// context's counter counts the phrases of its words.
+  void makelist(CString& name, const RunContext& context);
+  /// makelist() with the settings of a plain run.
+  void makelist(CString& name) { makelist(name, RunContext()); }
   /// Copies the TeX file `name` to its marked file, an index command behind every
-  /// listed word; the marked file is replaced only once it is complete.
-  void mark(CString& name);
+  /// listed word (in a group of its own when the context says so); the marked file
+  /// is replaced only once it is complete.
+  void mark(CString& name, const RunContext& context);
+  /// mark() with the settings of a plain run.
+  void mark(CString& name) { mark(name, RunContext()); }
 
  private:
   friend class WordCollector;

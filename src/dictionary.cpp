@@ -141,24 +141,9 @@ unsigned char kamenicky_byte(char32_t c) {
   return 0;
 }
 
-// Capitals and their small letters in the Kamenický code page beyond ASCII.
-constexpr unsigned char kCapitalSmall[][2] = {
-    {0x80, 0x87}, {0x85, 0x83}, {0x86, 0x9F}, {0x89, 0x88}, {0x8A, 0x8D}, {0x8B, 0xA1},
-    {0x8E, 0x84}, {0x8F, 0xA0}, {0x90, 0x82}, {0x92, 0x91}, {0x95, 0xA2}, {0x97, 0xA3},
-    {0x99, 0x94}, {0x9A, 0x81}, {0x9B, 0xA8}, {0x9C, 0x8C}, {0x9D, 0x98}, {0x9E, 0xA9},
-    {0xA5, 0xA4}, {0xA6, 0x96}, {0xA7, 0x93}, {0xAB, 0xAA},
-};
-
-int small_letter(int unit) {
-  if (unit == kUnitCapitalCh) return kUnitSmallCh;
-  if (unit >= 'A' && unit <= 'Z') return unit - 'A' + 'a';
-  for (const auto& pair : kCapitalSmall)
-    if (unit == pair[0]) return pair[1];
-  return unit;
-}
-
-// A form (in the code page of the texts) as code points, its letters of the
-// Kamenický code page in small letters, so that two forms that differ in letter case
+// A form (in the code page of the texts) as code points, its letters in small
+// letters by the run's collation (the Czech letters of the Kamenický code page, or
+// the ASCII ones under English rules), so that two forms that differ in letter case
 // alone are equal.
 std::u32string folded(const std::string& form) {
   std::u32string characters;
@@ -170,9 +155,8 @@ std::u32string folded(const std::string& form) {
       ++at;
       if (c >= 0x80) c = kKamenickyHigh[c - 0x80];
     }
-    unsigned char byte = kamenicky_byte(c);
-    if (byte) {
-      int small = small_letter(byte);
+    if (unsigned char byte = kamenicky_byte(c)) {
+      unsigned char small = collation().lower(byte);
       c = small < 0x80 ? char32_t(small) : kKamenickyHigh[small - 0x80];
     }
     characters += c;
@@ -183,8 +167,9 @@ std::u32string folded(const std::string& form) {
 // The first letter of a text in the internal form, case aside: a collation unit
 // under Czech rules (ch is one letter), a byte under English rules.
 int first_letter(const char* internal) {
-  if (!use_czech) return small_letter(static_cast<unsigned char>(*internal));
-  return small_letter(getcschar(&internal));
+  const Collation& rules = collation();
+  if (!rules.czech()) return rules.lower(static_cast<unsigned char>(*internal));
+  return rules.lower_unit(getcschar(&internal));
 }
 
 // The first characters of a form (in the code page of the texts) in the internal

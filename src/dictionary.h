@@ -6,8 +6,9 @@
 // threads, each with a copy of the dictionary of its own (a copy may not be shared),
 // the results the same as with one. A word the dictionary does not know gets no
 // form. Of the stems it knows, in its order, the word itself is dropped, and so is
-// every stem that does not begin with the word's first letter (letter case aside;
-// under Czech rules ch is one letter), that holds a blank or a control character, a
+// every stem that does not begin with the word's first letter (letter case aside, as
+// the run's collation pairs small letters and capitals; under Czech rules ch is one
+// letter), that holds a blank or a control character, a
 // TeX special that would break a mark (\ { } % #), or a character the code page of
 // the texts cannot write. The first stem left is the index form; the others follow
 // it on the line, separated by blanks, for the author to choose from (the LW reader

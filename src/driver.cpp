@@ -19,6 +19,7 @@
 #include "messages.h"
 #include "phrases.h"
 #include "replacement.h"
+#include "runcontext.h"
 #include "seen.h"
 #include "tex/texdefs.h"
 #include "tex/texrules.h"
@@ -52,15 +53,6 @@ ListOfWords* LW = nullptr;
 
 namespace {
 
-// TeX-aware scanning (-l), and the author's rules file for it (-rFILE).
-bool latex_scanning = false;
-const char* rules_file = nullptr;
-// Phrases met often are listed too (-p, which implies -l).
-bool suggest_phrases = false;
-// Index forms from a dictionary for the entries b and a add (-f[NAME]); an empty
-// name stands for the default of the rules.
-const char* dictionary_name = nullptr;
-
 // The five command-line errors carry a hint to the help text.
 [[noreturn]] void errsee(const char* message) {
   say("!!! ERROR: ", message, "\n Use ZORVEN h to get help.\n");
@@ -69,32 +61,33 @@ const char* dictionary_name = nullptr;
 
 bool is_switch(const char* argument) { return argument[0] == '-' || argument[0] == '/'; }
 
-// Applies one switch argument: its letter, then the rest as the value.
-void apply_switch(const char* argument) {
+// Applies one switch argument: its letter, then the rest as the value. The rules
+// and the two text settings are the specified globals; the rest goes to `context`.
+void apply_switch(const char* argument, RunContext& context) {
   const char* value = argument[1] ? argument + 2 : argument + 1;
   switch (ascii_lower(argument[1])) {
     case 'e':
       use_czech = 0;
       break;
     case 'u':
-      use_utf8 = 1;
+      context.utf8 = true;
       break;
     case 'l':
-      latex_scanning = true;
+      context.latex_scanning = true;
       break;
     case 'r':
-      latex_scanning = true;
-      rules_file = value;
+      context.latex_scanning = true;
+      context.rules_file = value;
       break;
     case 'k':
-      keep_seen = 1;
+      context.keep_seen = true;
       break;
     case 'p':
-      latex_scanning = true;
-      suggest_phrases = true;
+      context.latex_scanning = true;
+      context.suggest_phrases = true;
       break;
     case 'f':
-      dictionary_name = value;
+      context.dictionary_name = value;
       break;
     case 'c':
       *index_command = value;
@@ -116,8 +109,9 @@ bool is_command_name(const char* name) {
 
 // The rules of TeX-aware scanning: the built-in ones, those that the definitions in
 // the TeX files (and the local files they load) give, the marking command's, and
-// last, winning over all, the author's rules file.
-void prepare_tex_rules(char** tex_files, char** end) {
+// last, winning over all, the author's rules file. The definitions also tell whether
+// marks need a group of their own.
+void prepare_tex_rules(char** tex_files, char** end, RunContext& context) {
   tex_rules = new TexRules();
   tex_definitions = new TexDefinitions();
   for (char** file = tex_files; file != end; ++file) {
@@ -127,10 +121,19 @@ void prepare_tex_rules(char** tex_files, char** end) {
     tex_definitions->read_file(name.str());
   }
   tex_definitions->add_rules(*tex_rules);
-  group_marks = tex_definitions->ignores_spaces_after(index_command->str());
+  context.group_marks = tex_definitions->ignores_spaces_after(index_command->str());
   if (is_command_name(index_command->str()))
     tex_rules->define_command(index_command->str(), CommandAction::kArguments, "or", true);
-  if (rules_file) tex_rules->load(rules_file);
+  if (context.rules_file) tex_rules->load(context.rules_file);
+}
+
+// The settings that lower layers read as globals of their own: the text encoding
+// (the UTF-8 layer, the word strings, the scanners, the dictionary's code pages),
+// the seen file (the guard of the run's files) and the phrase keys of the LW reader.
+void publish_settings(const RunContext& context) {
+  use_utf8 = context.utf8 ? 1 : 0;
+  keep_seen = context.keep_seen ? 1 : 0;
+  read_phrase_keys = context.latex_scanning;
 }
 
 #ifdef ZORVEN_TEST_HOOKS
@@ -170,8 +173,10 @@ int run(int argc, char** argv) {
   output_extension = &make<CString>("new");
   index_command = &make<CString>("index");
 
+  RunContext context;
   int next = 1;
-  while (next < argc && is_switch(argv[next])) apply_switch(argv[next++]);
+  while (next < argc && is_switch(argv[next])) apply_switch(argv[next++], context);
+  publish_settings(context);
   if (next == argc) errsee("Missing command.");
   const char command = ascii_lower(argv[next++][0]);
 
@@ -187,18 +192,18 @@ int run(int argc, char** argv) {
   lw_name = argv[next++];
   if (next == argc) errsee("TeX source file names missing.");
   guard_run(command, lw_name.str(), std::vector<const char*>(argv + next, argv + argc),
-            rules_file);
+            context.rules_file);
   // m ignores -f; the dictionary is opened before any file is read or written.
   std::unique_ptr<Dictionary> dictionary;
+  const char* dictionary_name = context.dictionary_name;
   if (dictionary_name && command != 'm')
     dictionary = Dictionary::open(*dictionary_name ? dictionary_name : use_czech ? "cs_CZ" : "en_US");
-  if (latex_scanning) prepare_tex_rules(argv + next, argv + argc);
-  read_phrase_keys = latex_scanning;
+  if (context.latex_scanning) prepare_tex_rules(argv + next, argv + argc, context);
   std::optional<PhraseCounter> phrases;
-  if (suggest_phrases && command != 'm') phrase_counter = &phrases.emplace();
+  if (context.suggest_phrases && command != 'm') context.phrases = &phrases.emplace();
 
   // With -k, b and a keep the seen file; m ignores it.
-  const bool seen = keep_seen && command != 'm';
+  const bool seen = context.keep_seen && command != 'm';
   std::optional<SeenWords> seen_words;
   if (seen) seen_words.emplace();
   if (command == 'a' || command == 'm') LW->readfrom(lw_name, command == 'm' && tex_rules);
@@ -212,11 +217,11 @@ int run(int argc, char** argv) {
   for (; next < argc; ++next) {
     tex_name = argv[next];
     if (command == 'm')
-      LW->mark(tex_name);
+      LW->mark(tex_name, context);
     else
-      LW->makelist(tex_name);
+      LW->makelist(tex_name, context);
   }
-  if (phrase_counter) phrase_counter->add_to(*LW);
+  if (context.phrases) context.phrases->add_to(*LW);
   if (dictionary) fill_forms(*LW, listed_before, *dictionary);
   if (seen) seen_words->report_refused();
   if (seen) seen_words->prepare(lw_name);

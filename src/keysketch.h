@@ -5,13 +5,16 @@
 // and last two bytes; a word whose two bits are not both set is not in the set. The
 // test needs no NUL behind the word. Words equal by the active comparison get the
 // same bits: they have the same length and differ at most in an 'h' written 'H'
-// after a 'C' (Czech "Ch" and "CH" are one letter), and the bytes are taken with the
-// bit of that difference set.
+// after a 'C' (Czech "Ch" and "CH" are one letter), and the bytes are taken in the
+// small letters of the run's collation (csort.h). The rules must not change while a
+// sketch is in use.
 #ifndef ZORVEN_KEYSKETCH_H_
 #define ZORVEN_KEYSKETCH_H_
 
 #include <cstddef>
 #include <cstdint>
+
+#include "csort.h"
 
 class KeySketch {
  public:
@@ -33,13 +36,14 @@ class KeySketch {
 
   static std::uint64_t hash(const char* word, std::size_t length) {
     if (length == 0) return 0;
-    auto byte = [word](std::size_t i) {
-      return std::uint32_t{static_cast<unsigned char>(word[i])};
+    const Collation& rules = collation();
+    auto byte = [word, &rules](std::size_t i) {
+      return std::uint32_t{rules.lower(static_cast<unsigned char>(word[i]))};
     };
     std::size_t second = length > 1 ? 1 : 0;  // a one-byte word: its byte four times
     std::uint32_t ends =
         byte(0) | byte(second) << 8 | byte(length - 1 - second) << 16 | byte(length - 1) << 24;
-    std::uint64_t mixed = (ends | 0x20202020u) | std::uint64_t{length} << 32;
+    std::uint64_t mixed = ends | std::uint64_t{length} << 32;
     return mixed * 0x9E3779B97F4A7C15u;
   }
   bool has_bit(std::uint64_t bit) const { return bits_[bit / 64] >> (bit % 64) & 1; }

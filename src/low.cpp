@@ -16,7 +16,6 @@
 
 CString* output_extension = nullptr;
 CString* index_command = nullptr;
-bool group_marks = false;
 std::set<std::string> guessed_commands;
 
 // ---------------------------------------------------------------------------
@@ -177,17 +176,17 @@ void ListOfWords::writeto(CString& name, Replacement& file) {
 
 namespace {
 
-// Adds every word that `scanner` finds and the list lacks; under -p counts the
-// phrases they make.
+// Adds every word that `scanner` finds and the list lacks; `phrases`, when set,
+// counts the phrases they make.
 template <class Scanner>
-void add_words(ListOfWords& list, Scanner& scanner) {
+void add_words(ListOfWords& list, Scanner& scanner, PhraseCounter* phrases) {
   WordCollector collector(list);
   scanner.each_word([&](const char* word, std::size_t length) {
     collector.collect(word, length);
-    if (phrase_counter) phrase_counter->word(word, length, scanner.follows_previous_word());
+    if (phrases) phrases->word(word, length, scanner.follows_previous_word());
   });
   collector.finish();
-  if (phrase_counter) phrase_counter->end_of_text();
+  if (phrases) phrases->end_of_text();
 }
 
 void write_mark(OutFile& out, const Entry& found);
@@ -208,7 +207,8 @@ class PlainScanner : public TString {
 // Runs `work` with the scanner of this run on the TeX file `name`, open as `input`:
 // the TeX-aware one under -l, the plain one otherwise.
 template <class Work>
-void with_scanner(InFile& input, OutFile* output, const CString& name, Work work) {
+void with_scanner(InFile& input, OutFile* output, const CString& name, const RunContext& context,
+                  Work work) {
   if (!tex_rules) {
     PlainScanner scanner(input, output);
     work(scanner);
@@ -221,19 +221,20 @@ void with_scanner(InFile& input, OutFile* output, const CString& name, Work work
   options.starts_in_preamble = preamble == TexDefinitions::Preamble::kUpToDocument;
   options.guessed = &guessed_commands;
   options.mark_command = index_command->str();
-  options.group_marks = group_marks;
+  options.group_marks = context.group_marks;
   TexScanner scanner(input, output, *tex_rules, write_mark, options);
   work(scanner);
 }
 
 }  // namespace
 
-void ListOfWords::makelist(CString& name) {
+void ListOfWords::makelist(CString& name, const RunContext& context) {
   InFile file;
   appendext(name, "TEX");
   if (!file.open(name.str())) fail_open_tex(name.str());
   say("Adding words from file ", name.str(), " to the list.\n");
-  with_scanner(file, nullptr, name, [&](auto& scanner) { add_words(*this, scanner); });
+  with_scanner(file, nullptr, name, context,
+               [&](auto& scanner) { add_words(*this, scanner, context.phrases); });
   report_dropped(file, name);
 }
 
@@ -295,7 +296,7 @@ void mark_words(ListOfWords& list, Scanner& scanner) {
 
 // The marked file is written beside its old version and replaces it whole, with the
 // TeX file's permission bits.
-void ListOfWords::mark(CString& name) {
+void ListOfWords::mark(CString& name, const RunContext& context) {
   InFile input;
   Replacement output;
   CString output_name(name);
@@ -307,7 +308,7 @@ void ListOfWords::mark(CString& name) {
   output.mode_from(name.str());
   say("Processing file ", name.str(), "\n    and writing results into ");
   say(output_name.str(), "\n");
-  with_scanner(input, &output.out(), name, [&](auto& scanner) { mark_words(*this, scanner); });
+  with_scanner(input, &output.out(), name, context, [&](auto& scanner) { mark_words(*this, scanner); });
   report_dropped(input, name);
   if (!output.commit()) fail_close_output(output_name.str());
 }

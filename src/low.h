@@ -21,10 +21,6 @@ constexpr std::size_t kNameLimit = 80;
 extern CString* output_extension;
 /// The marking command ("index" unless -c is given).
 extern CString* index_command;
-/// Under -l each mark stands in a group of its own ("{\\index{word}}"): the book
-/// defines the marking command to end in \ignorespaces, which would eat the space
-/// after the word.
-extern bool group_marks;
 
 /// Adds "." + `extension` to a name that has no extension.
 /// Ends the run with "File name too long." for a name of 80 characters or more.

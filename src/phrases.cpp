@@ -7,8 +7,6 @@
 #include "csort.h"
 #include "wordsteps.h"
 
-PhraseCounter* phrase_counter = nullptr;
-
 namespace {
 
 // The equality form of `length` bytes of `word`, in which equal words are the same
@@ -137,19 +135,15 @@ const char* const kCzechFunctionWords[] = {
     "t\xA1m", "ty",   "u",     "u\x91", "v",     "ve",    "z",     "za",    "ze",    "\x91" "e",
 };
 
-char lower_initial(char c) {
-  if (c >= 'A' && c <= 'Z') return static_cast<char>(c - 'A' + 'a');
-  if (use_czech && c == '\x92') return '\x91';  // Ž
-  return c;
-}
-
-// A function word, also with a capital initial ("The", "Že").
+// A function word, also with a capital initial ("The", "Že", "Či"): the initial is
+// taken in its small letter by the letter case of the run's collation.
 bool is_function_word(const std::string& word) {
   if (word.empty()) return false;
+  const Collation& rules = collation();
   std::string lowered = word;
-  lowered[0] = lower_initial(lowered[0]);
+  lowered[0] = static_cast<char>(rules.lower(static_cast<unsigned char>(lowered[0])));
   auto same = [&lowered](const char* listed) { return lowered == listed; };
-  if (use_czech)
+  if (rules.czech())
     return std::any_of(std::begin(kCzechFunctionWords), std::end(kCzechFunctionWords), same);
   return std::any_of(std::begin(kEnglishFunctionWords), std::end(kEnglishFunctionWords), same);
 }

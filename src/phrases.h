@@ -13,8 +13,9 @@
 // more than a test of a small sketch.
 //
 // PhraseCounter serves -p: it counts every pair and triple of consecutive words
-// whose first and last words are no function words of the active language, over all
-// the texts of a run, and adds to the list those met at least kSuggestedCount times.
+// whose first and last words are no function words of the active language (small,
+// or with a capital initial by the collation's letter case), over all the texts of a
+// run, and adds to the list those met at least kSuggestedCount times.
 #ifndef ZORVEN_PHRASES_H_
 #define ZORVEN_PHRASES_H_
 
@@ -112,8 +113,5 @@ class PhraseCounter {
   std::unordered_map<std::uint64_t, std::uint32_t> counts_;
   std::vector<std::string> frequent_;  // as spelt when they became frequent, in that order
 };
-
-/// The counter of -p in this run; null without -p.
-extern PhraseCounter* phrase_counter;
 
 #endif  // ZORVEN_PHRASES_H_

@@ -17,7 +17,8 @@
 #include "bsortarr.h"
 #include "replacement.h"
 
-/// Nonzero: b and a keep the seen file (switch -k).
+/// Nonzero: b and a keep the seen file (switch -k). The driver sets it from the run's
+/// context (runcontext.h) for the guard of the run's files, which reads it.
 extern std::uint8_t keep_seen;
 
 /// The seen file's name for the LW file `lw` (named with its default extension).

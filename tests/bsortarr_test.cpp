@@ -324,44 +324,40 @@ TEST_F(WordList, TinyStepsKeepEveryElement) {
   }
 }
 
-// The word list from 5001 slots in steps of 1000, past 16000, with 20,001 entries
-// added in a scrambled order: every growth point, then order and look-up of all.
-TEST_F(WordList, GrowthPointsAndOrderOfALongList) {
+// A long list, its words added in a scrambled order: whenever it has grown, it holds
+// every word added so far at its rank; at the end it prints them all in order, once.
+TEST_F(WordList, ALongListHoldsEveryWordAfterGrowing) {
   constexpr std::size_t kWords = 20001;
   std::vector<std::string> words;
   for (std::size_t i = 0; i < kWords; ++i) words.push_back(word_for(i * 13 + 5));
   std::shuffle(words.begin(), words.end(), std::mt19937(1994));
 
   ListOfWords list(5000, 0, 1000);
-  struct Case {
-    const char* name;
-    std::size_t entries;
-  } cases[] = {
-      {"5000 entries", 5000},
-      {"5001st takes the last first slot", 5001},
-      {"5002nd grows to 6000 slots", 5002},
-      {"6000 fill them", 6000},
-      {"6001st grows to 7000", 6001},
-      {"16000 entries", 16000},
-      {"16001st grows past 16000", 16001},
-      {"20000 entries", 20000},
-      {"20001st", 20001},
-  };
+  auto by_compare = [](const std::string& a, const std::string& b) { return compare(a.c_str(), b.c_str()) < 0; };
+  Entry probe;
   std::size_t n = 0;
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    for (; n < c.entries; ++n) {
+  for (std::size_t entries : {std::size_t{1}, std::size_t{4999}, std::size_t{7777}, std::size_t{16500}, kWords}) {
+    SCOPED_TRACE(std::to_string(entries) + " entries");
+    for (; n < entries; ++n) {
       Entry& entry = new_entry(words[n]);
       ASSERT_TRUE(isError(list.findMember(entry))) << "generated words are distinct";
       list.add(entry);
     }
-    EXPECT_EQ(list.count(), c.entries);
-    EXPECT_EQ(list.getItemsInContainer(), c.entries);
+    EXPECT_EQ(list.count(), entries);
+    EXPECT_EQ(list.getItemsInContainer(), entries);
     EXPECT_EQ(list.lowerBound(), 0);
+    std::vector<std::string> added(words.begin(), words.begin() + static_cast<std::ptrdiff_t>(entries));
+    std::sort(added.begin(), added.end(), by_compare);
+    for (std::size_t i = 0; i < added.size(); ++i) {
+      probe.setkey(CString(added[i].c_str()));
+      ASSERT_EQ(list.findPos(probe), static_cast<Index>(i)) << added[i];
+      Object& found = list.findMember(probe);
+      ASSERT_FALSE(isError(found)) << added[i];
+      ASSERT_EQ(static_cast<Entry&>(found).getkey().str(), added[i]);
+    }
   }
 
-  // The printed list: exactly one line per entry, strictly ascending, and every
-  // word at the index that findPos gives and found by findMember.
+  // The printed list: exactly one line per entry, strictly ascending.
   const std::vector<std::string> keys = printed_keys(printed(list));
   ASSERT_EQ(keys.size(), kWords) << "free slots print nothing";
   for (std::size_t i = 1; i < keys.size(); ++i)
@@ -372,14 +368,6 @@ TEST_F(WordList, GrowthPointsAndOrderOfALongList) {
   std::sort(sorted_keys.begin(), sorted_keys.end());
   ASSERT_EQ(sorted_keys, sorted_words) << "every word printed once";
 
-  Entry probe;
-  for (std::size_t i = 0; i < keys.size(); ++i) {
-    probe.setkey(CString(keys[i].c_str()));
-    ASSERT_EQ(list.findPos(probe), static_cast<Index>(i)) << keys[i];
-    Object& found = list.findMember(probe);
-    ASSERT_FALSE(isError(found)) << keys[i];
-    ASSERT_EQ(static_cast<Entry&>(found).getkey().str(), keys[i]);
-  }
   probe.setkey(CString("\x92\x92\x92\x92\x92"));  // after every generated word
   EXPECT_EQ(list.findPos(probe), static_cast<Index>(kWords));
   EXPECT_TRUE(isError(list.findMember(probe)));
@@ -388,43 +376,31 @@ TEST_F(WordList, GrowthPointsAndOrderOfALongList) {
   EXPECT_TRUE(isError(list.findMember(probe)));
 }
 
-TEST_F(WordList, The5001stEntryNeedsNoAllocation) {
-  EXPECT_EXIT(
-      {
-        ListOfWords list(5000, 0, 1000);
-        for (std::size_t i = 0; i < 5000; ++i) list.add(new_entry(word_for(i)));
-        Entry& last = new_entry(word_for(5000));
-        fail_allocation_at(1);
-        list.add(last);
-        fail_allocation_at(0);
-        std::fprintf(stderr, "upper %ld count %zu", static_cast<long>(list.upperBound()),
-                     list.count());
-        std::exit(0);
-      },
-      ::testing::ExitedWithCode(0), "^upper 5000 count 5001$");
-}
-
 // ---------------------------------------------------------------------------
 // Failures of the storage
 
+// Once the slots would need a block larger than memory gives (a cap on the size of
+// a block, while the entries, far smaller, are still made), adding ends the run with
+// the container's own message and status 3.
 TEST_F(WordList, GrowthFailureEndsTheRunWithStatus3) {
   struct Case {
     const char* name;
-    std::size_t before;  // entries already held when the growth fails
+    Index upper;
+    std::size_t delta;
+    std::size_t cap;  // bytes of the largest block that can be had
   } cases[] = {
-      {"first growth", 5001},
-      {"a later growth", 6000},
+      {"the word list", 4999, 1000, 64 * 1024},
+      {"a list that grows by one slot", 0, 1, 4 * 1024},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EXIT(
         {
-          ListOfWords list(5000, 0, 1000);
-          for (std::size_t i = 0; i < c.before; ++i) list.add(new_entry(word_for(i)));
-          Entry& extra = new_entry(word_for(c.before));
-          fail_allocation_at(1);
-          list.add(extra);
-          fail_allocation_at(0);
+          ListOfWords list(c.upper, 0, c.delta);
+          fail_allocations_over(c.cap);
+          for (std::size_t i = 0; i < 20000; ++i) list.add(new_entry(word_for(i)));
+          fail_allocations_over(0);
+          std::exit(0);
         },
         ::testing::ExitedWithCode(3), "^Error:  Out of Memory$");
   }

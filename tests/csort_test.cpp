@@ -1,6 +1,6 @@
-// Collation: the Czech weight table, the two letter tests, the digraph reader and
-// the two word comparisons, checked directly and through the word strings and the
-// entries that the list orders by.
+// Collation: the order of the letters, the two letter tests, the letter case, the
+// digraph reader and the two word comparisons, checked directly and through the
+// word strings and the entries that the list orders by.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,7 +16,7 @@ namespace {
 
 int sign(int value) { return (value > 0) - (value < 0); }
 
-class Collation : public ::testing::Test {
+class CollationRules : public ::testing::Test {
  protected:
   static void use_rules(bool czech) {
     use_czech = czech ? 1 : 0;
@@ -110,7 +110,7 @@ int model_english(const std::string& a, const std::string& b) {
 // What isletter and compare do after initcs, set by use_czech again and again: the
 // Czech rules make a Kamenický letter a letter, Ch and CH one letter and ch a letter
 // after h; the English rules compare bytes.
-TEST_F(Collation, InitcsSetsTheRulesOfUseCzechEachTime) {
+TEST_F(CollationRules, InitcsSetsTheRulesOfUseCzechEachTime) {
   struct Case {
     const char* name;
     bool czech;
@@ -136,129 +136,207 @@ TEST_F(Collation, InitcsSetsTheRulesOfUseCzechEachTime) {
 }
 
 // ---------------------------------------------------------------------------
-// The collation text and the weight table
+// The order of the letters
 
-TEST_F(Collation, CollationTextIsGroupsSeparatedBySingleBlanks) {
-  EXPECT_EQ(std::strlen(cstab), 152u);
-  EXPECT_EQ(std::count(cstab, cstab + std::strlen(cstab), ' '), 67);
-  EXPECT_EQ(std::strstr(cstab, "  "), nullptr) << "no empty group";
-  EXPECT_NE(cstab[0], ' ');
-  EXPECT_NE(cstab[std::strlen(cstab) - 1], ' ');
-
-  std::vector<int> seen;
-  for (const char* at = cstab; *at;) {
-    if (*at == ' ') {
-      ++at;
-      continue;
-    }
-    seen.push_back(getcschar(&at));
-  }
-  std::vector<int> sorted = seen;
-  std::sort(sorted.begin(), sorted.end());
-  EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end())
-      << "no unit occurs twice";
-  EXPECT_EQ(seen.size(), 83u) << "81 single bytes and the two digraphs";
-}
-
-TEST_F(Collation, WeightTableHoldsTheWholeAlphabetAndNothingElse) {
+// Every collation unit as a word of its own: under Czech rules they sort as the
+// alphabet above lists them, the accented vowels directly after their base letter
+// and before the next one, and the whole small alphabet before the capitals.
+TEST_F(CollationRules, OneLetterWordsSortAsTheAlphabet) {
   use_rules(true);
-  const std::vector<ModelWeight> expected = model_weights();
-  for (int code = 0; code < kUnitCount; ++code) {
-    SCOPED_TRACE("unit " + std::to_string(code));
-    EXPECT_EQ(csztab[code].primary, expected[static_cast<std::size_t>(code)].primary);
-    EXPECT_EQ(csztab[code].secondary, expected[static_cast<std::size_t>(code)].secondary);
+  std::vector<std::string> alphabet;
+  for (const std::vector<int>& group : kGroups)
+    for (int unit : group)
+      alphabet.push_back(unit == 257 ? "ch" : unit == 256 ? "CH" : std::string(1, static_cast<char>(unit)));
+  for (std::size_t i = 1; i < alphabet.size(); ++i) {
+    SCOPED_TRACE("'" + alphabet[i - 1] + "' before '" + alphabet[i] + "'");
+    EXPECT_LT(compare(alphabet[i - 1].c_str(), alphabet[i].c_str()), 0);
+    EXPECT_GT(compare(alphabet[i].c_str(), alphabet[i - 1].c_str()), 0);
   }
 }
 
-TEST_F(Collation, WeightsOfChosenUnits) {
-  use_rules(true);
+// Words in the order each rules must give them, each row strictly ascending.
+TEST_F(CollationRules, WordsInOrder) {
   struct Case {
     const char* name;
-    int code;
-    int primary;
-    int secondary;
+    bool czech;
+    std::vector<std::string> ascending;
   } cases[] = {
-      {"ch", kUnitSmallCh, 11, 0},     {"CH", kUnitCapitalCh, 45, 0}, {"c", 'c', 3, 0},
-      {"u acute", 0xA3, 28, 2},        {"U acute", 0x97, 62, 2},      {"u ring", 0x96, 28, 1},
-      {"e caron", 0x88, 7, 2},         {"y acute", 0x98, 32, 1},      {"Y alone", 'Y', 66, 0},
-      {"capital Y acute", 0x9D, 0, 0}, {"a umlaut", 0x84, 0, 0},      {"NUL", 0, 0, 0},
+      {"c, c caron, h, ch, i", true, {"cesta", "\x87" "as", "hrad", "chata", "ihned"}},
+      {"an accent is second to every letter", true,
+       {"ja", "j\xA0", "jak", "j\xA0k", "jal", "jama", "j\xA0ma"}},
+      {"the caron consonants after their base letters", true,
+       {"rak", "rys", "\xA9" "ad", "sud", "\xA8" "al", "tuk", "\x9F" "uk", "u\x87it", "zub", "\x91" "ak"}},
+      {"u, u ring, u acute", true, {"ul", "\x96l", "\xA3l", "um"}},
+      {"every small word before every capital one", true,
+       {"adam", "\x91" "ena", "Adam", "\x8F" "dam", "Boris", "\x80" "en\x88k", "CHarv\xA0t", "Ivo", "\x92" "ena"}},
+      {"Y stands alone among the capitals", true, {"Y", "Ya", "Z"}},
+      {"the tie before any letter", true, {"binary", "binary~search", "binary~tree", "binary\xA0", "binaryx"}},
+      {"English rules: byte order", false,
+       {"Adam", "CHrom", "Chrom", "Z", "a", "binary", "binary~search", "binaryx", "chata", "hrad", "z", "\x87" "as",
+        "\xA0"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(csztab[c.code].primary, c.primary);
-    EXPECT_EQ(csztab[c.code].secondary, c.secondary);
+    use_rules(c.czech);
+    for (std::size_t i = 1; i < c.ascending.size(); ++i) {
+      SCOPED_TRACE("'" + c.ascending[i - 1] + "' before '" + c.ascending[i] + "'");
+      EXPECT_LT(compare(c.ascending[i - 1].c_str(), c.ascending[i].c_str()), 0);
+      EXPECT_GT(compare(c.ascending[i].c_str(), c.ascending[i - 1].c_str()), 0);
+    }
   }
 }
 
 // ---------------------------------------------------------------------------
 // Letter tests
 
-TEST_F(Collation, CzechLetterTestGivesThePrimaryWeight) {
-  use_rules(true);
+TEST_F(CollationRules, WhichBytesAreLetters) {
   struct Case {
     const char* name;
     unsigned char byte;
-    int primary;
+    bool czech;    // a letter under Czech rules
+    bool english;  // and under English rules
   } cases[] = {
-      {"a", 'a', 1},        {"A", 'A', 35},         {"t caron", 0x9F, 27},
-      {"u", 'u', 28},       {"P", 'P', 54},         {"z caron", 0x91, 34},
-      {"Z caron", 0x92, 68}, {"y acute", 0x98, 32}, {"c alone", 'c', 3},
-      {"h alone", 'h', 10}, {"C alone", 'C', 37},   {"H alone", 'H', 44},
-      {"space", ' ', 0},    {"digit 0", '0', 0},    {"hyphen", '-', 0},
-      {"NUL", 0, 0},        {"a umlaut", 0x84, 0},  {"capital Y acute", 0x9D, 0},
-      {"o circumflex", 0x93, 0}, {"r acute", 0xAA, 0}, {"byte 255", 0xFF, 0},
+      {"a", 'a', true, true},          {"A", 'A', true, true},
+      {"z", 'z', true, true},          {"Z", 'Z', true, true},
+      {"c alone", 'c', true, true},    {"h alone", 'h', true, true},
+      {"C alone", 'C', true, true},    {"H alone", 'H', true, true},
+      {"t caron", 0x9F, true, false},  {"z caron", 0x91, true, false},
+      {"Z caron", 0x92, true, false},  {"y acute", 0x98, true, false},
+      {"a acute", 0xA0, true, false},  {"C caron", 0x80, true, false},
+      {"capital Y acute", 0x9D, false, false}, {"a umlaut", 0x84, false, false},
+      {"o circumflex", 0x93, false, false},    {"r acute", 0xAA, false, false},
+      {"space", ' ', false, false},    {"digit 0", '0', false, false},
+      {"hyphen", '-', false, false},   {"tie", '~', false, false},
+      {"NUL", 0, false, false},        {"byte 255", 0xFF, false, false},
+      {"at sign", 0x40, false, false}, {"left bracket", 0x5B, false, false},
+      {"backquote", 0x60, false, false}, {"left brace", 0x7B, false, false},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(iscsletter(c.byte), c.primary);
-    EXPECT_EQ(isletter(c.byte), c.primary) << "through the active test";
-  }
-}
-
-TEST_F(Collation, CzechAlphabetHas41SmallAnd40CapitalSingleByteLetters) {
-  use_rules(true);
-  int small = 0, capital = 0;
-  for (int c = 0; c < 256; ++c) {
-    const int primary = iscsletter(static_cast<unsigned char>(c));
-    if (primary >= 1 && primary <= 34) ++small;
-    if (primary >= 35) ++capital;
-    EXPECT_LE(primary, 68);
-  }
-  EXPECT_EQ(small, 41);
-  EXPECT_EQ(capital, 40);
-}
-
-TEST_F(Collation, EnglishLetterTestKnowsOnlyTheAsciiLetters) {
-  use_rules(false);
-  struct Case {
-    const char* name;
-    unsigned char byte;
-    int letter;
-  } cases[] = {
-      {"A", 'A', 1},        {"Z", 'Z', 1},          {"a", 'a', 1},
-      {"z", 'z', 1},        {"at sign", 0x40, 0},   {"left bracket", 0x5B, 0},
-      {"backquote", 0x60, 0}, {"left brace", 0x7B, 0}, {"a acute", 0xA0, 0},
-      {"c caron", 0x87, 0}, {"byte 0x80", 0x80, 0}, {"NUL", 0, 0},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(isenletter(c.byte) != 0, c.letter != 0);
-    EXPECT_EQ(isletter(c.byte) != 0, c.letter != 0) << "through the active test";
-  }
-  int letters = 0;
-  for (int c = 0; c < 256; ++c) {
-    if (isenletter(static_cast<unsigned char>(c))) ++letters;
-    if (c >= 0x80) {
-      EXPECT_EQ(isenletter(static_cast<unsigned char>(c)), 0) << c;
+  for (bool czech : {true, false}) {
+    use_rules(czech);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (czech ? " (Czech)" : " (English)"));
+      const bool expected = czech ? c.czech : c.english;
+      EXPECT_EQ(isletter(c.byte) != 0, expected) << "through the active test";
+      EXPECT_EQ((czech ? iscsletter(c.byte) : isenletter(c.byte)) != 0, expected);
+      EXPECT_EQ(collation().letter(c.byte) != 0, expected) << "through the collation";
     }
   }
-  EXPECT_EQ(letters, 52);
+}
+
+// Every byte at once: under Czech rules exactly the single bytes of the alphabet
+// above are letters, under English rules exactly the ASCII letters.
+TEST_F(CollationRules, LettersAreTheAlphabetAndNothingElse) {
+  std::vector<bool> czech_letter(256, false);
+  for (const std::vector<int>& group : kGroups)
+    for (int unit : group)
+      if (unit < 256) czech_letter[static_cast<std::size_t>(unit)] = true;
+  for (bool czech : {true, false}) {
+    use_rules(czech);
+    for (int c = 0; c < 256; ++c) {
+      SCOPED_TRACE(std::to_string(c) + (czech ? " (Czech)" : " (English)"));
+      const bool expected = czech ? czech_letter[static_cast<std::size_t>(c)]
+                                  : (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+      EXPECT_EQ(isletter(static_cast<unsigned char>(c)) != 0, expected);
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Letter case
+
+TEST_F(CollationRules, SmallLetterAndCapitalOfEachLetter) {
+  struct Case {
+    const char* name;
+    bool czech;
+    unsigned char small;
+    unsigned char capital;
+  } cases[] = {
+      {"a", true, 'a', 'A'},           {"z", true, 'z', 'Z'},
+      {"a acute", true, 0xA0, 0x8F},   {"c caron", true, 0x87, 0x80},
+      {"d caron", true, 0x83, 0x85},   {"e caron", true, 0x88, 0x89},
+      {"e acute", true, 0x82, 0x90},   {"i acute", true, 0xA1, 0x8B},
+      {"n caron", true, 0xA4, 0xA5},   {"o acute", true, 0xA2, 0x95},
+      {"r caron", true, 0xA9, 0x9E},   {"s caron", true, 0xA8, 0x9B},
+      {"t caron", true, 0x9F, 0x86},   {"u ring", true, 0x96, 0xA6},
+      {"u acute", true, 0xA3, 0x97},   {"z caron", true, 0x91, 0x92},
+      {"English: a", false, 'a', 'A'}, {"English: z", false, 'z', 'Z'},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    use_rules(c.czech);
+    EXPECT_EQ(collation().lower(c.capital), c.small);
+    EXPECT_EQ(collation().upper(c.small), c.capital);
+    EXPECT_EQ(collation().lower(c.small), c.small);
+    EXPECT_EQ(collation().upper(c.capital), c.capital);
+  }
+}
+
+// Bytes with no other case: no letter, or a letter with no partner in the alphabet.
+TEST_F(CollationRules, BytesWithoutAnotherCase) {
+  struct Case {
+    const char* name;
+    bool czech;
+    unsigned char byte;
+  } cases[] = {
+      {"y acute has no capital", true, 0x98},
+      {"capital Y acute is no letter", true, 0x9D},
+      {"a umlaut is no letter", true, 0x84},
+      {"capital A umlaut is no letter", true, 0x8E},
+      {"digit", true, '5'},
+      {"tie", true, '~'},
+      {"English: c caron", false, 0x87},
+      {"English: capital C caron", false, 0x80},
+      {"English: capital Z caron", false, 0x92},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    use_rules(c.czech);
+    EXPECT_EQ(collation().lower(c.byte), c.byte);
+    EXPECT_EQ(collation().upper(c.byte), c.byte);
+  }
+}
+
+// For every byte: the two forms of a letter are letters, each the other's partner,
+// and under Czech rules the small one sorts before the capital; any other byte is
+// its own form. The capital digraph's small form is ch.
+TEST_F(CollationRules, LetterCaseIsConsistentForEveryByte) {
+  for (bool czech : {true, false}) {
+    use_rules(czech);
+    const Collation& rules = collation();
+    for (int c = 0; c < 256; ++c) {
+      SCOPED_TRACE(std::to_string(c) + (czech ? " (Czech)" : " (English)"));
+      const unsigned char byte = static_cast<unsigned char>(c);
+      const unsigned char small = rules.lower(byte);
+      const unsigned char capital = rules.upper(byte);
+      if (!isletter(byte)) {
+        EXPECT_EQ(small, byte);
+        EXPECT_EQ(capital, byte);
+        continue;
+      }
+      EXPECT_TRUE(small == byte || capital == byte) << "a letter is small or capital";
+      EXPECT_NE(isletter(small), 0);
+      EXPECT_NE(isletter(capital), 0);
+      if (small != byte) {
+        EXPECT_EQ(rules.upper(small), byte);
+      }
+      if (capital != byte) {
+        EXPECT_EQ(rules.lower(capital), byte);
+      }
+      const std::string small_word(1, static_cast<char>(small)), capital_word(1, static_cast<char>(capital));
+      if (czech && small != capital) {
+        EXPECT_LT(compare(small_word.c_str(), capital_word.c_str()), 0);
+      }
+    }
+  }
+  use_rules(true);
+  EXPECT_EQ(collation().lower_unit(kUnitCapitalCh), kUnitSmallCh);
+  EXPECT_EQ(collation().lower_unit(kUnitSmallCh), kUnitSmallCh);
 }
 
 // ---------------------------------------------------------------------------
 // The unit reader
 
-TEST_F(Collation, GetcscharReadsOneUnitAndAdvancesPastIt) {
+TEST_F(CollationRules, GetcscharReadsOneUnitAndAdvancesPastIt) {
   struct Case {
     const char* name;
     const char* text;
@@ -340,7 +418,7 @@ const std::vector<Pair>& comparison_pairs() {
   return pairs;
 }
 
-TEST_F(Collation, ComparisonOfWordPairsUnderBothRules) {
+TEST_F(CollationRules, ComparisonOfWordPairsUnderBothRules) {
   for (bool czech : {true, false}) {
     use_rules(czech);
     for (const Pair& p : comparison_pairs()) {
@@ -400,7 +478,7 @@ std::vector<std::string> generated_words() {
   return words;
 }
 
-TEST_F(Collation, OrderOfGeneratedWordsFollowsTheTwoKeyRule) {
+TEST_F(CollationRules, OrderOfGeneratedWordsFollowsTheTwoKeyRule) {
   const std::vector<std::string> words = generated_words();
   for (bool czech : {true, false}) {
     use_rules(czech);
@@ -427,7 +505,7 @@ TEST_F(Collation, OrderOfGeneratedWordsFollowsTheTwoKeyRule) {
 // collation prefixes that differ (neither being 0) order their words as the
 // comparison does. The words include long ones, whose prefixes tie, and ones with a
 // non-letter, whose prefixes tell nothing.
-TEST_F(Collation, EqualityFormsAndPrefixesAgreeWithTheComparison) {
+TEST_F(CollationRules, EqualityFormsAndPrefixesAgreeWithTheComparison) {
   std::vector<std::string> words = generated_words();
   for (std::size_t i = 1; i <= 40; ++i) {
     words.push_back(words[i] + words[i + 1] + words[i + 2] + "x");
@@ -463,7 +541,7 @@ TEST_F(Collation, EqualityFormsAndPrefixesAgreeWithTheComparison) {
   }
 }
 
-TEST_F(Collation, SortedWordsAreInOrderPairByPair) {
+TEST_F(CollationRules, SortedWordsAreInOrderPairByPair) {
   const std::vector<std::string> words = generated_words();
   for (bool czech : {true, false}) {
     use_rules(czech);

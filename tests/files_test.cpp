@@ -166,6 +166,57 @@ TEST(Replacement, KilledRunsLeaveEveryFileAsItWas) {
   });
 }
 
+// A run killed outright (SIGKILL, which nothing can hold off or clean up after) just
+// before any one of its renames never loses a replaced file: wherever a list or seen
+// file already holds the new contents, its backup (NAME~, NAME.seen~) holds the old
+// ones, since every backup is put in place before its target is replaced.
+TEST(Replacement, BackupsAreInPlaceBeforeTheirTargetsAreReplaced) {
+  const std::string old_list = "% the author's list\nalpha   Alpha\n";
+  const std::string old_seen = written_list("alpha   \nomega   \n");
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    Files before;
+    std::vector<std::pair<std::string, std::string>> kept;  // a target and its backup
+  } cases[] = {
+      {"b", {"b", "book", "t"}, {{"book.LW", old_list}, {"t.TEX", "beta gamma\n"}}, {{"book.LW", "book.LW~"}}},
+      {"a over an earlier backup", {"a", "book", "t"},
+       {{"book.LW", old_list}, {"book.LW~", "an earlier backup\n"}, {"t.TEX", "beta gamma\n"}},
+       {{"book.LW", "book.LW~"}}},
+      {"a -k", {"-k", "a", "book", "t"},
+       {{"book.LW", old_list}, {"book.LW.seen", old_seen}, {"t.TEX", "beta gamma\n"}},
+       {{"book.LW", "book.LW~"}, {"book.LW.seen", "book.LW.seen~"}}},
+      {"b -k over earlier backups", {"-k", "b", "book", "t"},
+       {{"book.LW", old_list}, {"book.LW.seen", old_seen}, {"book.LW~", "an earlier backup\n"},
+        {"book.LW.seen~", "an earlier seen backup\n"}, {"t.TEX", "beta gamma\n"}},
+       {{"book.LW", "book.LW~"}, {"book.LW.seen", "book.LW.seen~"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const RunResult whole = run_zorven(c.args, c.before);
+    ASSERT_EQ(whole.status, 0) << whole.err;
+    const std::size_t renames = 2 * c.kept.size();  // each target and its backup
+    for (std::size_t rename = 1; rename <= renames; ++rename) {
+      SCOPED_TRACE("killed before rename " + std::to_string(rename));
+      RunOptions kill;
+      kill.hooks = {"ZORVEN_RAISE_BEFORE_RENAME=" + std::to_string(rename), "ZORVEN_RAISE_SIGNAL=9"};
+      RunResult run = run_zorven(c.args, c.before, kill);
+      EXPECT_EQ(run.status, -1) << "the run was killed";
+      for (const auto& [target, backup] : c.kept) {
+        SCOPED_TRACE(target);
+        const std::string& old_bytes = c.before.at(target);
+        ASSERT_TRUE(run.files.count(target)) << "the target is never missing";
+        const std::string& now = run.files.at(target);
+        EXPECT_TRUE(now == old_bytes || now == whole.files.at(target)) << "old or new, whole";
+        if (now != old_bytes) {
+          EXPECT_EQ(run.files[backup], old_bytes) << "the replaced file is kept";
+        }
+      }
+    }
+    EXPECT_EQ(whole.files.at(c.kept.back().second), c.before.at(c.kept.back().first));
+  }
+}
+
 TEST(Replacement, ModesOwnersAndGroupsAreKept) {
   const std::string text = "a word\n";
   const std::string marked = dos("a word\\index{word}\n");

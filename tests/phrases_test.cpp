@@ -143,14 +143,29 @@ TEST(PhraseList, SuggestsPairsAndTriplesMetThreeTimes) {
                          "red~binary~search   \nsearch   \nthe   \ntree   \nwhite   \n"));
 }
 
+// A Czech function word begins and ends no suggested phrase, written small or with a
+// capital initial of any letter of the alphabet, while it may stand inside a triple.
 TEST(PhraseList, CzechFunctionWordsEndNoSuggestion) {
-  // "strom a les" thrice: "a" is a Czech function word, so no pair ends or begins with
-  // it, while the triple "strom~a~les" is a term.
-  RunResult run = run_zorven({"-l", "-p", "b", "book", "t.tex"},
-                             {{"t.tex", "strom a les. strom a les. strom a les. \x91" "e les"}});
-  EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.files["book.LW"],
-            written_list("a   \nles   \nstrom   \nstrom~a~les   \n\x91" "e   \n"));
+  struct Case {
+    const char* name;
+    std::string text;    // in Kamenický
+    std::string listed;  // the entries of the list built with -l -p
+  } cases[] = {
+      {"a small function word inside a triple", "strom a les. strom a les. strom a les. \x91" "e les",
+       "a   \nles   \nstrom   \nstrom~a~les   \n\x91" "e   \n"},
+      {"C caron: Či begins none", "\x80i strom. \x80i strom. \x80i strom.", "strom   \n\x80i   \n"},
+      {"C caron: Či ends none, also of a triple", "velk\x98 les \x80i. velk\x98 les \x80i. velk\x98 les \x80i.",
+       "les   \nvelk\x98   \nvelk\x98~les   \n\x80i   \n"},
+      {"Z caron: Že begins none", "\x92" "e les. \x92" "e les. \x92" "e les.", "les   \n\x92" "e   \n"},
+      {"a capital P: Před begins none", "P\xA9" "ed domem. P\xA9" "ed domem. P\xA9" "ed domem.",
+       "domem   \nP\xA9" "ed   \n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunResult run = run_zorven({"-l", "-p", "b", "book", "t.tex"}, {{"t.tex", c.text}});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.files["book.LW"], written_list(c.listed));
+  }
 }
 
 // The example of the README.

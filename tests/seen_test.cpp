@@ -120,6 +120,26 @@ TEST(SeenFile, WhatTheRunsReadAndWrite) {
   });
 }
 
+// a -k refuses a seen word also where words are added one at a time: a word too long
+// to be remembered while the text is read, and every word when there is no memory to
+// set words aside for adding them together.
+TEST(SeenFile, SeenWordsAreRefusedOneByOneToo) {
+  const std::string long_word(5000, 'x');
+  const std::string seen = written_list("beta   \n" + long_word + "   \n");
+  expect_program_cases({
+      {"a seen word longer than any remembered", {"-k", "a", "book", "t"},
+       {{"book.LW", "zeta\n"}, {"book.LW.seen", seen}, {"t.TEX", "alpha " + long_word + " beta\n"}}, {},
+       {}, 0, {},
+       "", {{"book.LW", written_list("alpha   \nzeta   \n")}}, {}, err_ends_with(not_added(2) + kWriting +
+                                                                                    kWritingSeen + kFinished)},
+      {"no memory to set words aside", {"-k", "a", "book", "t"},
+       {{"book.LW", "zeta\n"}, {"book.LW.seen", seen}, {"t.TEX", "alpha beta gamma beta\n"}},
+       with_hook("ZORVEN_FAIL_ALLOCATION_OVER=50000"), {}, 0, {},
+       "", {{"book.LW", written_list("alpha   \ngamma   \nzeta   \n")}}, {},
+       err_ends_with(not_added(1) + kWriting + kWritingSeen + kFinished)},
+  });
+}
+
 // The test binary raises the signal `signal_number` at the moment `hook` names.
 RunOptions hooked(const std::string& hook, const char* signal_number) {
   RunOptions options;

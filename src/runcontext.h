@@ -1,0 +1,36 @@
+// The settings of one run, read from its switches by the driver and handed down by
+// reference to the command operations, so that what each part of a run depends on
+// is visible at its call.
+//
+// The collation's switch (-e) is not here: it sets use_czech, which initcs() turns
+// into the run's collation (csort.h). A few lower layers still read settings of
+// their own as globals; the driver sets those from the context before any file is
+// read (publish_settings() in driver.cpp says which).
+#ifndef ZORVEN_RUNCONTEXT_H_
+#define ZORVEN_RUNCONTEXT_H_
+
+class PhraseCounter;
+
+struct RunContext {
+  /// Texts are UTF-8 (-u).
+  bool utf8 = false;
+  /// TeX-aware scanning (-l, implied by -r and -p).
+  bool latex_scanning = false;
+  /// The author's rules for TeX-aware scanning (-rFILE); null for none.
+  const char* rules_file = nullptr;
+  /// b and a suggest the phrases met often (-p).
+  bool suggest_phrases = false;
+  /// b and a keep the seen file (-k).
+  bool keep_seen = false;
+  /// The dictionary of index forms (-f[NAME]); null without -f, "" for the default
+  /// of the rules.
+  const char* dictionary_name = nullptr;
+  /// Under -l each mark stands in a group of its own ("{\index{word}}"): the book
+  /// defines the marking command to end in \ignorespaces, which would eat the space
+  /// after the word. Set once the TeX files' definitions are read.
+  bool group_marks = false;
+  /// The counter of -p for b and a; null otherwise. Not owned.
+  PhraseCounter* phrases = nullptr;
+};
+
+#endif  // ZORVEN_RUNCONTEXT_H_
