@@ -15,6 +15,8 @@
 #include "csort.h"
 #include "messages.h"
 #include "objects.h"
+#include "tex/lexer.h"
+#include "tex/splicer.h"
 #include "textstream.h"
 #include "utf8.h"
 
@@ -97,6 +99,7 @@ extern bool read_phrase_keys;
 class TString : public CString {
  public:
   explicit TString(const char* text = "") : CString(text), room_(length) {}
+  ~TString() override;
   TString(const TString&) = delete;
   TString& operator=(const TString&) = delete;
   TString& operator=(const char* text) {
@@ -108,6 +111,7 @@ class TString : public CString {
 
   /// One byte of `in`, copied to `out` when attached: 0..255, or -1 when none could
   /// be read. Ends the run with "Can't write to output file." when the copy fails.
+  /// It reads past the scanner: not for use once getword() or each_word() has run.
   int getcpy() {
     if (!in || in->bad()) return -1;
     int c = in->get();
@@ -122,10 +126,7 @@ class TString : public CString {
   /// Advances to the next word of running text: 1 with the word as this string's
   /// text, 0 when the input holds no further word. Ends the run with "Can't read
   /// from input file." on a read error.
-  int getword() {
-    if (!in) return 0;
-    return use_utf8 ? getword_by_characters() : getword_in_blocks();
-  }
+  int getword();
   /// Hands each further word to `take(word, length)`, with the word as this
   /// string's text, as a loop over getword() would, but without the cost of a call
   /// per word. Ends the run as getword() does.
@@ -135,172 +136,67 @@ class TString : public CString {
   }
   /// The same for a taker that wants only some words: each word goes to `take`
   /// only when `wanted(bytes, length)` is true of it, and that test may see the
-  /// word's bytes where they lie in the input (not NUL-terminated), before the word
-  /// is copied.
+  /// word's letters (in the internal form) before the word is held, not
+  /// NUL-terminated.
   template <class Take, class Wanted>
-  void each_word(Take take, Wanted wanted) {
-    if (!in) return;
-    if (use_utf8) {
-      while (getword_by_characters())
-        if (wanted(str(), size())) take(str(), size());
-      return;
-    }
-    Cursor cursor(*in, out, scanned_);
-    while (next_word(cursor)) {
-      if (wanted(text, length - 1)) take(text, length - 1);
-      take_words_in_masks(cursor, take, wanted);
-    }
-  }
+  void each_word(Take take, Wanted wanted);
 
   OutFile* out = nullptr;  // attached by the caller, not owned
   InFile* in = nullptr;    // attached by the caller, not owned
 
  private:
-  // The part of the input's buffer that is scanned but not yet passed on, kept from
-  // one word to the next while the buffer's fill is the same.
-  struct Scanned {
-    const char* from = nullptr;
-    const char* at = nullptr;
-    const char* end = nullptr;
-    std::uint64_t fill = 0;
+  // The reading of one input: its lexer, under the plain classes, and the splicer
+  // that copies it to the output.
+  struct Reading {
+    Reading(InFile& input, OutFile* output)
+        : splicer(output), lexer(input, &splicer, Catcodes::plain()) {}
+    Splicer splicer;
+    Lexer lexer;
   };
+  Reading& reading();
 
-  // A view of the input's buffer: the bytes from `from` to `at` are scanned, and are
-  // handed to the output and consumed when more bytes are needed, when a word is
-  // handed out, or at the end. It starts from the view kept, and keeps its own when
-  // it goes, so that a call starts where the last one ended.
-  class Cursor {
-   public:
-    Cursor(InFile& in, OutFile* out, Scanned& kept) : in_(in), out_(out), kept_(kept) {
-      if (kept.from && kept.fill == in.fill_mark()) {
-        from = kept.from;
-        at = kept.at;
-        end = kept.end;
-      }
-    }
-    ~Cursor() { kept_ = Scanned{from, at, end, in_.fill_mark()}; }
-    Cursor(const Cursor&) = delete;
-    Cursor& operator=(const Cursor&) = delete;
-
-    /// True when a byte is at `at`, reading more when the scanned ones are used up.
-    bool more() { return at < end || read_more(); }
-    /// Hands the scanned bytes to the output, to be copied once it is written to or
-    /// the buffer moves, and consumes them.
-    void pass_on() {
-      std::size_t count = static_cast<std::size_t>(at - from);
-      if (count == 0) return;
-      if (out_) out_->put_later(from, count);
-      in_.consume(count);
-      from = at;
-    }
-    /// Scans past the letters in this block, or over as many blocks as they take.
-    void skip_letters_in_block();
-    void skip_letters();
-
-    const char* from = nullptr;
-    const char* at = nullptr;
-    const char* end = nullptr;
-
-   private:
-    bool read_more();
-
-    InFile& in_;
-    OutFile* out_;
-    Scanned& kept_;
-  };
-
-  // Which bytes ahead are letters and which open a comment or a control sequence.
-  struct ByteMasks {
-    /// True when the masks hold for the byte at `at` of the buffer's fill `fill`.
-    bool cover(const char* at, std::uint64_t fill) const {
-      return filled == fill && at >= base && at < base + count;
-    }
-    void make(const char* from, const char* end, std::uint64_t fill);
-
-    const char* base = nullptr;
-    std::size_t count = 0;
-    std::uint64_t filled = 0;
-    std::uint64_t letters = 0;   // bit j: the byte at base + j is a letter
-    std::uint64_t specials = 0;  // bit j: it is '%' or a backslash
-  };
-
-  // 8-bit texts are scanned over whole buffers of the input; UTF-8 texts one
-  // character at a time.
-  int getword_in_blocks();
-  int next_word(Cursor& cursor);
-  template <class Take, class Wanted>
-  void take_words_in_masks(Cursor& cursor, Take& take, Wanted& wanted);
-  int getword_by_characters();
-  void take_word(Cursor& cursor);
-  void pass_special(Cursor& cursor);
-  // Holds `count` bytes as the word, in a block kept as long as words fit in it.
-  void hold_word(const char* bytes, std::size_t count);
+  // The plain reading's interpreter: a word is held as this string's text (in the
+  // internal form); a control word also consumes the byte that ends it, unexamined;
+  // every other token is passed over. False at the end of the input.
+  bool pass_over(const Token& token, Lexer& lexer);
+  // Holds the word's letters as the text; the length of the word.
+  std::size_t hold(const Token& word, const Lexer& lexer);
+  void make_room(std::size_t size);
   static constexpr std::size_t kSmallestBlock = 32;
 
-  // One character: a byte, or under -u a whole UTF-8 sequence read as its internal
-  // byte. Every byte of it is copied.
-  int getch() { return use_utf8 ? getch_utf8() : getcpy(); }
-  int getch_utf8();
-  // The next character without consuming it, and its length in bytes; -1 at the end.
-  int peekch(std::size_t& length);
-
-  void skip_comment();
-  int skip_control_sequence();
-  void take_word_by_characters(int first_letter);
-
   std::size_t room_;  // bytes of the held block; `length` may be less
-  ByteMasks masks_;
-  Scanned scanned_;
+  Reading* reading_ = nullptr;
 };
 
-// The common case of next_word(), in one loop: each short word of the buffer is
-// handed to `take`, and the masks are made anew as the words run on; a word that is
-// not wanted is passed over without being copied. It stops before anything else (a
-// comment or control sequence, a long word, the last 64 bytes of the buffer), which
-// next_word() then takes the long way. The masks are read into locals, since the
-// word's bytes are written through a char pointer.
+// The plain reading of TeX. Every token the lexer finds under the plain classes
+// (csort.h's letters, '\' and '%', every other byte ignored) is a word, a control
+// word or symbol, or a comment: only words count, so the byte classes are those of
+// the scanner: white space and every other byte that is no letter, the zero byte
+// included, are passed over; '%' opens a comment to the end of the line; '\' opens
+// a control sequence, whose name is passed over, and the byte that ends a control
+// word's name is consumed with it, so that a '%' or '\' there opens nothing. Every
+// byte read goes to `out`; when a word is handed on, the output, as any later write
+// to it sees it, ends with its last letter.
 template <class Take, class Wanted>
-void TString::take_words_in_masks(Cursor& cursor, Take& take, Wanted& wanted) {
-  const char* at = cursor.at;
-  const std::uint64_t fill = in->fill_mark();
-  if (!masks_.cover(at, fill) || room_ < kSmallestBlock) return;
-  const char* const end = cursor.end;
-  char* const held = text;
+void TString::each_word(Take take, Wanted wanted) {
+  if (!in) return;
+  Reading& current = reading();
+  Lexer& lexer = current.lexer;
   for (;;) {
-    const char* const base = masks_.base;
-    const std::size_t count = masks_.count;
-    const std::uint64_t letters = masks_.letters;
-    const std::uint64_t specials = masks_.specials;
-    std::size_t offset = static_cast<std::size_t>(at - base);
-    std::uint64_t ahead = (letters | specials) >> offset;
-    if (ahead) offset += static_cast<std::size_t>(__builtin_ctzll(ahead));
-    std::uint64_t after = ~(letters >> offset);
-    std::size_t word_length = after ? static_cast<std::size_t>(__builtin_ctzll(after)) : 64;
-    if (!ahead || offset + word_length >= count) {
-      // The masks end before the next word does: new ones from the word, or from
-      // their end, while a whole set of them fits in the buffer.
-      const char* from = ahead ? base + offset : base + count;
-      if (from == base || end - from < 64) break;
-      at = from;
-      masks_.make(at, end, fill);
+    const Token token = lexer.next();
+    if (token.kind != TokenKind::kWord) {
+      if (!pass_over(token, lexer)) return;
       continue;
     }
-    if (specials >> offset & 1) break;
-    const char* word = base + offset;
-    if (!wanted(word, word_length)) {
-      at = word + word_length;  // its bytes are passed on with the next word's
+    if (!use_utf8) {
+      if (!wanted(token.bytes, token.length)) continue;
+      hold(token, lexer);
+    } else if (!wanted(text, hold(token, lexer))) {
       continue;
     }
-    if (word_length >= kSmallestBlock || word + kSmallestBlock > end) break;
-    std::memcpy(held, word, kSmallestBlock);  // a fixed size copies fastest
-    held[word_length] = '\0';
-    length = word_length + 1;
-    at = word + word_length;
-    cursor.at = at;
-    cursor.pass_on();
-    take(held, word_length);
+    current.splicer.pass_to(lexer.here());
+    take(text, length - 1);
   }
-  cursor.at = at;
 }
 
 #endif  // ZORVEN_CLASS_H_

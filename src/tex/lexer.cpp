@@ -1,0 +1,389 @@
+#include "tex/lexer.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "csort.h"
+#include "utf8.h"
+
+namespace {
+
+inline unsigned char byte_at(const char* p) { return static_cast<unsigned char>(*p); }
+
+// The letters of words by the active letter test.
+Catcodes with_letters(Catcodes codes) {
+  for (int c = 1; c < 256; ++c) codes.set_letter(static_cast<unsigned char>(c), is_word_letter(c));
+  return codes;
+}
+
+}  // namespace
+
+Catcodes Catcodes::plain() {
+  Catcodes codes;
+  codes.set('\\', CharClass::kEscape);
+  codes.set('%', CharClass::kComment);
+  return with_letters(codes);
+}
+
+Catcodes Catcodes::tex() {
+  Catcodes codes;
+  for (int c = 0; c < 256; ++c) codes.set(static_cast<unsigned char>(c), CharClass::kOther);
+  codes.set('\\', CharClass::kEscape);
+  codes.set('%', CharClass::kComment);
+  codes.set('{', CharClass::kGroupBegin);
+  codes.set('}', CharClass::kGroupEnd);
+  codes.set('$', CharClass::kMathShift);
+  codes.set('\n', CharClass::kLineEnd);
+  codes.set(' ', CharClass::kBlank);
+  codes.set('\t', CharClass::kBlank);
+  return with_letters(codes);
+}
+
+Lexer::Lexer(InFile& in, Splicer* splicer, const Catcodes& codes, Mode mode)
+    : in_(in), splicer_(splicer), codes_(codes), mode_(mode), utf8_(use_utf8 != 0) {
+  make_tables();
+}
+
+void Lexer::set_codes(const Catcodes& codes) {
+  codes_ = codes;
+  make_tables();
+}
+
+// A letter of words is of class letter whatever else the table says of its byte;
+// under -u that holds for ASCII bytes, and the leads C3 to C5 (of U+00C0 to
+// U+017F, where every letter beyond ASCII lies) are looked at with the byte after.
+void Lexer::make_tables() {
+  for (int lead = 0xC3; lead <= 0xC5; ++lead) {
+    for (int tail = 0x80; tail < 0xC0; ++tail) {
+      const unsigned char pair[2] = {static_cast<unsigned char>(lead), static_cast<unsigned char>(tail)};
+      std::size_t length;
+      unsigned char internal = decode_utf8(pair, 2, length);
+      pair_internal_[lead - 0xC3][tail - 0x80] = internal;
+      pair_letters_[lead - 0xC3][tail - 0x80] =
+          length == 2 && internal != kNoLetter && codes_.is_letter(internal);
+    }
+  }
+  for (int c = 0; c < 256; ++c) {
+    const unsigned char byte = static_cast<unsigned char>(c);
+    CharClass kind = codes_.of(byte);
+    if (!utf8_ || c < 0x80) {
+      if (codes_.is_letter(byte)) kind = CharClass::kLetter;
+    } else if (c >= 0xC3 && c <= 0xC5) {
+      const bool* tails = pair_letters_[c - 0xC3];
+      if (std::find(tails, tails + 64, true) != tails + 64) kind = CharClass::kUtf8Lead;
+    }
+    if (kind == CharClass::kLetter && !codes_.is_letter(byte)) kind = CharClass::kOther;
+    classes_[c] = kind;
+    cs_letters_[c] = kind == CharClass::kLetter || (c == '@' && codes_.at_letter());
+    const std::uint64_t bits = kind == CharClass::kLetter    ? 1
+                               : kind == CharClass::kIgnored ? std::uint64_t{1} << 32
+                                                             : 0;
+    for (int k = 0; k < 4; ++k) mask_bits_[k][c] = bits << k;
+  }
+  mask_count_ = 0;
+}
+
+// Which of the next (up to) 64 bytes are letters and which are ignored: one bit per
+// byte. One sum of shifted table values takes 32 bytes into both masks at once (the
+// letters in the low half, the ignored bytes in the high half), four bytes a step.
+void Lexer::make_masks(const char* from) {
+  auto masks_of = [this](const char* bytes, std::size_t n) {
+    std::uint64_t both = 0;
+    if (n == 32) {
+      for (std::size_t j = 32; j > 0; j -= 4)
+        both = both << 4 | mask_bits_[3][byte_at(bytes + j - 1)] |
+               mask_bits_[2][byte_at(bytes + j - 2)] | mask_bits_[1][byte_at(bytes + j - 3)] |
+               mask_bits_[0][byte_at(bytes + j - 4)];
+    } else {
+      for (std::size_t j = n; j-- > 0;) both = both << 1 | mask_bits_[0][byte_at(bytes + j)];
+    }
+    return both;
+  };
+  mask_base_ = from;
+  mask_count_ = std::min<std::size_t>(64, static_cast<std::size_t>(end_ - from));
+  const std::uint64_t low = masks_of(from, std::min<std::size_t>(32, mask_count_));
+  const std::uint64_t high = mask_count_ > 32 ? masks_of(from + 32, mask_count_ - 32) : 0;
+  letter_mask_ = (low & 0xFFFFFFFFu) | high << 32;
+  ignored_mask_ = low >> 32 | (high >> 32) << 32;
+  if (mask_count_ < 64) ignored_mask_ |= ~std::uint64_t{0} << mask_count_;
+}
+
+const char* Lexer::next_live_scalar() {
+  for (;;) {
+    while (at_ < end_ && class_of(at_) == CharClass::kIgnored) ++at_;
+    if (at_ < end_) return at_;
+    if (!refill(0)) return nullptr;
+  }
+}
+
+const char* Lexer::letters_end_scalar(const char* p) {
+  while (p < end_ && class_of(p) == CharClass::kLetter) ++p;
+  return p;
+}
+
+// ---------------------------------------------------------------------------
+// Reading more
+
+bool Lexer::refill(std::size_t keep) {
+  const char* to = end_ - keep;
+  if (splicer_) {
+    splicer_->pass_to(to);
+    splicer_->flush();
+  }
+  note_consumed(to);
+  in_.consume(static_cast<std::size_t>(to - base_));
+  if (keep) {
+    const unsigned char* ahead;
+    in_.peek_bytes(ahead, keep + 1);
+  }
+  const char* bytes = nullptr;
+  const std::size_t count = in_.buffered(bytes);
+  mask_count_ = 0;
+  mask_base_ = bytes;
+  if (count < keep || count == 0) {
+    base_ = at_ = end_ = nullptr;
+    input_done_ = true;
+    return false;
+  }
+  base_ = at_ = bytes;
+  end_ = bytes + count;
+  if (splicer_) splicer_->restart(base_);
+  if (count == keep) input_done_ = true;
+  return count > keep;
+}
+
+// The bytes before `to` leave the buffer: what the tokens behind them need to know
+// of them is kept.
+void Lexer::note_consumed(const char* to) {
+  if (to == base_) return;
+  before_[0] = to - base_ >= 2 ? byte_at(to - 2) : before_[1];
+  before_[1] = byte_at(to - 1);
+  const char* p = to;
+  while (p > base_ && (class_of(p - 1) == CharClass::kBlank || class_of(p - 1) == CharClass::kIgnored))
+    --p;
+  if (p > base_) line_blank_at_base_ = class_of(p - 1) == CharClass::kLineEnd;
+}
+
+const char* Lexer::keep_from(const char* p) {
+  at_ = p;
+  refill(static_cast<std::size_t>(end_ - p));
+  return base_;
+}
+
+bool Lexer::gather(const char* p) {
+  side_.append(p, static_cast<std::size_t>(end_ - 1 - p));
+  at_ = end_ - 1;
+  refill(1);
+  return base_ != nullptr;
+}
+
+Token Lexer::gathered(TokenKind kind, const char* to, std::uint8_t flags) {
+  side_.append(base_, static_cast<std::size_t>(to - base_));
+  at_ = to;
+  return Token{side_.data(), side_.size(), kind, flags, to < end_ ? byte_at(to) : -1};
+}
+
+Token Lexer::end_token() {
+  at_ = end_;
+  return Token{};
+}
+
+// ---------------------------------------------------------------------------
+// Tokens
+
+const char* Lexer::word_rest(const char* p) {
+  for (;;) {
+    p = mode_ == Mode::kMasks ? letters_end(p) : letters_end_scalar(p);
+    if (p == end_) return input_done_ ? p : nullptr;
+    if (!utf8_ || class_of(p) != CharClass::kUtf8Lead) return p;
+    if (p + 1 == end_) return input_done_ ? p : nullptr;
+    if (!is_letter_pair(p)) return p;
+    p += 2;
+  }
+}
+
+const char* Lexer::name_rest(const char* p) {
+  for (;;) {
+    while (p < end_ && is_cs_letter(byte_at(p))) ++p;
+    if (p == end_) return input_done_ ? p : nullptr;
+    if (!utf8_ || class_of(p) != CharClass::kUtf8Lead) return p;
+    if (p + 1 == end_) return input_done_ ? p : nullptr;
+    if (!is_letter_pair(p)) return p;
+    p += 2;
+  }
+}
+
+const char* Lexer::comment_rest(const char* p) {
+  const void* line_feed = std::memchr(p, '\n', static_cast<std::size_t>(end_ - p));
+  if (line_feed) return static_cast<const char*>(line_feed) + 1;
+  return input_done_ ? end_ : nullptr;
+}
+
+Token Lexer::word_at(const char* p) {
+  const std::uint8_t flags = word_flags(p);
+  if (const char* q = word_rest(p)) {
+    at_ = q;
+    return Token{p, static_cast<std::size_t>(q - p), TokenKind::kWord, flags, q < end_ ? byte_at(q) : -1};
+  }
+  side_.clear();
+  const char* q;
+  do {
+    if (!gather(p)) return end_token();
+    p = base_;
+  } while (!(q = word_rest(p)));
+  return gathered(TokenKind::kWord, q, flags);
+}
+
+Token Lexer::special_at(const char* p, bool& made) {
+  switch (class_of(p)) {
+    case CharClass::kEscape: return control_sequence_at(p);
+    case CharClass::kComment: return comment_at(p);
+    case CharClass::kGroupBegin: return single(p, TokenKind::kGroupBegin);
+    case CharClass::kGroupEnd: return single(p, TokenKind::kGroupEnd);
+    case CharClass::kMathShift: return single(p, TokenKind::kMathShift);
+    case CharClass::kActive: return single(p, TokenKind::kActive);
+    case CharClass::kShortVerbatim: return single(p, TokenKind::kShortVerbatim);
+    case CharClass::kLineEnd: return line_end_at(p);
+    case CharClass::kBlank: return run_at(p, CharClass::kBlank, TokenKind::kBlanks);
+    case CharClass::kUtf8Lead:
+      if (p + 1 == end_ && !input_done_) {
+        made = false;  // the lead is read again with the byte after it
+        if (!keep_from(p)) return end_token();
+        return Token{};
+      }
+      if (p + 1 < end_ && is_letter_pair(p)) return word_at(p);
+      if (codes_.of(byte_at(p)) == CharClass::kIgnored) {
+        made = false;
+        at_ = p + 1;
+        return Token{};
+      }
+      return single(p, TokenKind::kOther);
+    default: return run_at(p, CharClass::kOther, TokenKind::kOther);
+  }
+}
+
+// A control word's name is a run of its letters; any other byte after '\' makes a
+// control symbol. The lexer looks two bytes past the '\' (a UTF-8 letter may stand
+// there), so it keeps those across a refill.
+Token Lexer::control_sequence_at(const char* p) {
+  if (end_ - p < 3 && !input_done_) {
+    p = keep_from(p);
+    if (!p) return end_token();
+  }
+  if (p + 1 == end_) {
+    at_ = end_;
+    return Token{p, 1, TokenKind::kControlSymbol};
+  }
+  const char* name = p + 1;
+  const bool letter = is_cs_letter(byte_at(name)) ||
+                      (utf8_ && class_of(name) == CharClass::kUtf8Lead && name + 1 < end_ &&
+                       is_letter_pair(name));
+  if (!letter) {
+    at_ = p + 2;
+    return Token{p, 2, TokenKind::kControlSymbol};
+  }
+  if (const char* q = name_rest(name)) {
+    at_ = q;
+    return Token{p, static_cast<std::size_t>(q - p), TokenKind::kControlWord};
+  }
+  side_.clear();
+  const char* q;
+  do {
+    if (!gather(p)) return end_token();
+    p = base_;
+  } while (!(q = name_rest(p)));
+  return gathered(TokenKind::kControlWord, q, 0);
+}
+
+Token Lexer::comment_at(const char* p) {
+  if (const char* q = comment_rest(p + 1)) {
+    at_ = q;
+    return Token{p, static_cast<std::size_t>(q - p), TokenKind::kComment};
+  }
+  side_.clear();
+  const char* q;
+  do {
+    if (!gather(p)) return end_token();
+    p = base_;
+  } while (!(q = comment_rest(p)));
+  return gathered(TokenKind::kComment, q, 0);
+}
+
+bool Lexer::line_blank_before(const char* p) const {
+  while (p > base_ && (class_of(p - 1) == CharClass::kBlank || class_of(p - 1) == CharClass::kIgnored))
+    --p;
+  return p > base_ ? class_of(p - 1) == CharClass::kLineEnd : line_blank_at_base_;
+}
+
+// A line feed that ends a line of nothing but blanks (and ignored bytes) is a
+// paragraph end, with the blank lines behind it in the bytes read.
+Token Lexer::line_end_at(const char* p) {
+  if (!line_blank_before(p)) return single(p, TokenKind::kLineEnd);
+  const char* q = p + 1;
+  for (const char* r = q;;) {
+    while (r < end_ && (class_of(r) == CharClass::kBlank || class_of(r) == CharClass::kIgnored)) ++r;
+    if (r == end_ || class_of(r) != CharClass::kLineEnd) break;
+    q = ++r;
+  }
+  at_ = q;
+  return Token{p, static_cast<std::size_t>(q - p), TokenKind::kParagraphEnd};
+}
+
+Token Lexer::run_at(const char* p, CharClass kind, TokenKind token) {
+  const char* q = p + 1;
+  while (q < end_ && class_of(q) == kind) ++q;
+  at_ = q;
+  return Token{p, static_cast<std::size_t>(q - p), token};
+}
+
+Token Lexer::single(const char* p, TokenKind kind) {
+  at_ = p + 1;
+  return Token{p, 1, kind};
+}
+
+// ---------------------------------------------------------------------------
+// Raw reading
+
+namespace {
+
+// The first place of `needle` in the bytes from `from` to `to`, or null.
+const char* find(const char* from, const char* to, std::string_view needle) {
+  const std::size_t n = needle.size();
+  while (static_cast<std::size_t>(to - from) >= n) {
+    const void* first = std::memchr(from, needle[0], static_cast<std::size_t>(to - from) - n + 1);
+    if (!first) return nullptr;
+    const char* at = static_cast<const char*>(first);
+    if (std::memcmp(at, needle.data(), n) == 0) return at;
+    from = at + 1;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+// The delimiter may lie across a refill: the bytes read but its length less one go
+// to the side, those are kept and searched again with the next bytes.
+Token Lexer::take_until(std::string_view delimiter) {
+  const std::size_t keep_most = std::min(delimiter.size() - 1, kKeepLimit);
+  const char* p = at_;
+  side_.clear();
+  bool aside = false;
+  for (;;) {
+    if (const char* found = find(p, end_, delimiter)) {
+      at_ = found + delimiter.size();
+      if (!aside) return Token{p, static_cast<std::size_t>(found - p), TokenKind::kRaw};
+      side_.append(p, static_cast<std::size_t>(found - p));
+      return Token{side_.data(), side_.size(), TokenKind::kRaw};
+    }
+    const std::size_t keep = std::min(keep_most, static_cast<std::size_t>(end_ - p));
+    if (end_ - keep > p) side_.append(p, static_cast<std::size_t>(end_ - keep - p));
+    aside = true;
+    at_ = end_ - keep;
+    if (!refill(keep)) {
+      if (base_) side_.append(base_, static_cast<std::size_t>(end_ - base_));
+      at_ = end_;
+      return Token{side_.data(), side_.size(), TokenKind::kRaw, Token::kUnterminated};
+    }
+    p = base_;
+  }
+}

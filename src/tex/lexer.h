@@ -1,0 +1,321 @@
+// The TeX lexer: the one place where the bytes of a TeX text are classified.
+//
+// It reads an input file through its buffer and hands out tokens, one per call of
+// next(), each a position (pointer and length) in the input's buffer, so that no
+// byte is copied on the way. It only classifies; what a token means is for its
+// reader (an interpreter) to say. The reader may change the byte classes and read
+// raw bytes between tokens.
+//
+// Byte classes come from a small table (Catcodes) over the 256 byte values; the
+// reader chooses them, and may change them between tokens through the lexer:
+//   letter       a letter of words; a maximal run of them is a word. Under -u
+//                (use_utf8) the bytes from 0x80 are never letters themselves: a
+//                letter there is a two-byte UTF-8 sequence whose character is a
+//                letter in the table's internal (Kamenický) form, and the lexer
+//                decodes only where such a sequence may start.
+//   escape       '\' with a run of letters (a control word; '@' among them when
+//                the table says so) or with any one byte (a control symbol).
+//   comment      '%' up to and including the next line feed.
+//   group begin, group end, math shift: one byte each.
+//   line end     a line feed; one that ends a line of nothing but blanks and tabs
+//                is a paragraph end, and takes the blank lines behind it along.
+//   blank        a run of them is one token.
+//   other        a run of them is one token.
+//   active, short verbatim: one byte each, so that the reader sees every one.
+//   ignored      never handed out: the lexer passes over them.
+// A run (blanks, others, blank lines) may be cut in two where the buffer is
+// refilled; words, control words and comments are always whole, however long.
+//
+// Tokens stay valid until the next call on the lexer. Each byte of the input is
+// handed to the attached splicer (splicer.h), in order and once, before the buffer
+// moves; the reader decides where its output goes by passing the splicer on to a
+// point of the current token (here()) and writing there.
+//
+// Two modes give the same tokens: masks (the default) classify 64 bytes at a time
+// with one bit per byte and find words and the next byte of note with bit counts;
+// scalar looks at one byte at a time and is kept as the reference of the tests.
+#ifndef ZORVEN_TEX_LEXER_H_
+#define ZORVEN_TEX_LEXER_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "tex/splicer.h"
+#include "textstream.h"
+
+enum class CharClass : std::uint8_t {
+  kIgnored,
+  kLetter,
+  kEscape,
+  kComment,
+  kGroupBegin,
+  kGroupEnd,
+  kMathShift,
+  kLineEnd,
+  kBlank,
+  kOther,
+  kActive,
+  kShortVerbatim,
+  kUtf8Lead,  // the lexer's own: under -u, a byte that may start a letter
+};
+
+/// Which byte is of which class, which bytes are letters of words (in the
+/// internal form), and whether '@' is a letter of control words.
+class Catcodes {
+ public:
+  /// The plain reading: letters by the active letter test, '\' and '%', and every
+  /// other byte ignored.
+  static Catcodes plain();
+  /// TeX's own: letters by the active letter test, '\' { } $ % the line feed, blanks
+  /// and tabs, every other byte of class other; '@' no letter.
+  static Catcodes tex();
+
+  void set(unsigned char byte, CharClass kind) { classes_[byte] = kind; }
+  CharClass of(unsigned char byte) const { return classes_[byte]; }
+  /// Makes `byte` (internal form) a letter of words or none; the zero byte is never one.
+  void set_letter(unsigned char byte, bool letter) { letters_[byte] = letter && byte != 0; }
+  bool is_letter(unsigned char byte) const { return letters_[byte]; }
+  void set_at_letter(bool letter) { at_letter_ = letter; }
+  bool at_letter() const { return at_letter_; }
+
+ private:
+  CharClass classes_[256] = {};  // of the bytes that are no letters
+  bool letters_[256] = {};
+  bool at_letter_ = false;
+};
+
+enum class TokenKind : std::uint8_t {
+  kEnd,  // the input holds no more (or could not be read: see InFile::bad())
+  kWord,
+  kControlWord,    // '\' and the name
+  kControlSymbol,  // '\' and one byte; '\' alone at the end of the input
+  kComment,        // '%' up to and including the line feed, or the end of the input
+  kGroupBegin,
+  kGroupEnd,
+  kMathShift,
+  kLineEnd,
+  kParagraphEnd,  // the line feeds (and blanks) of one or more blank lines
+  kBlanks,
+  kOther,
+  kActive,
+  kShortVerbatim,
+  kRaw,  // bytes read by take_until()
+};
+
+struct Token {
+  enum Flags : std::uint8_t {
+    kAfterDigit = 1,   // a word right behind a digit ("2pt")
+    kAfterCarets = 2,  // a word right behind "^^" ("^^e1")
+    kUnterminated = 4, // take_until() met the end of the input first
+  };
+  const char* bytes = nullptr;  // the token's bytes, valid until the next call
+  std::size_t length = 0;
+  TokenKind kind = TokenKind::kEnd;
+  std::uint8_t flags = 0;
+  int next = -1;  // for a word: the byte behind it, -1 at the end of the input
+
+  std::string_view text() const { return {bytes, length}; }
+};
+
+class Lexer {
+ public:
+  enum class Mode { kMasks, kScalar };
+
+  /// Reads `in` from where it stands, under `codes`; every byte read goes to
+  /// `splicer` when given. Both must outlive the lexer.
+  Lexer(InFile& in, Splicer* splicer, const Catcodes& codes, Mode mode = Mode::kMasks);
+  Lexer(const Lexer&) = delete;
+  Lexer& operator=(const Lexer&) = delete;
+
+  /// The next token; kEnd at the end of the input, and from then on.
+  inline Token next();
+
+  /// Changes the classes from the next token on.
+  void set_codes(const Catcodes& codes);
+  const Catcodes& codes() const { return codes_; }
+
+  /// Raw reading, for verbatim text: the next byte (-1 at the end), consumed or not.
+  int peek_byte() { return at_ < end_ || refill(0) ? static_cast<unsigned char>(*at_) : -1; }
+  int take_byte() {
+    int c = peek_byte();
+    if (c >= 0) ++at_;
+    return c;
+  }
+  /// The bytes up to the first `delimiter` (at most 255 bytes, not empty), which is
+  /// consumed but not part of the token; kRaw, flagged kUnterminated when the input
+  /// ends first.
+  Token take_until(std::string_view delimiter);
+
+  /// The letters of a word token in the internal form, written to `to` (room for
+  /// the token's length): under -u each two-byte letter becomes its internal byte;
+  /// otherwise the bytes are copied. Their count.
+  std::size_t internal_form(const Token& word, char* to) const {
+    std::size_t count = 0;
+    for (const char* p = word.bytes, *end = p + word.length; p < end; ++count) {
+      const unsigned char c = static_cast<unsigned char>(*p);
+      if (c < 0x80 || !utf8_) {
+        to[count] = static_cast<char>(c);
+        ++p;
+      } else {
+        to[count] = static_cast<char>(pair_internal_[c - 0xC3][static_cast<unsigned char>(p[1]) - 0x80]);
+        p += 2;
+      }
+    }
+    return count;
+  }
+
+  /// Where the lexer stands in the input's buffer: behind the last token or byte
+  /// read. The splicer may be passed on up to it.
+  const char* here() const { return at_; }
+  /// The end of the bytes readable from here() on (a zero byte stands there).
+  const char* readable_end() const { return end_; }
+
+ private:
+  static constexpr std::size_t kKeepLimit = 255;
+
+  // The classes of the current table, as the lexer reads bytes: letters by the
+  // active encoding, and one bit each for the masks.
+  void make_tables();
+  CharClass class_of(const char* p) const { return classes_[static_cast<unsigned char>(*p)]; }
+  bool is_cs_letter(unsigned char c) const { return cs_letters_[c]; }
+  // Under -u: whether the two bytes at p (a kUtf8Lead byte and one more) are a letter.
+  bool is_letter_pair(const char* p) const {
+    unsigned char lead = static_cast<unsigned char>(p[0]);
+    unsigned char tail = static_cast<unsigned char>(p[1]);
+    return tail >= 0x80 && tail < 0xC0 && pair_letters_[lead - 0xC3][tail - 0x80];
+  }
+
+  // Finding the next byte that is not ignored from at_, and the end of a run of
+  // letters from p, with masks or byte by byte.
+  const char* next_live();
+  const char* letters_end(const char* p);
+  const char* next_live_scalar();
+  const char* letters_end_scalar(const char* p);
+  void make_masks(const char* from);
+
+  Token word_at(const char* p);
+  // Any token but a word found inline; `made` false when the byte gave none (an
+  // ignored byte behind a UTF-8 lead, or bytes kept across a refill).
+  Token special_at(const char* p, bool& made);
+  Token control_sequence_at(const char* p);
+  Token comment_at(const char* p);
+  Token line_end_at(const char* p);
+  Token run_at(const char* p, CharClass kind, TokenKind token);
+  Token single(const char* p, TokenKind kind);
+  Token end_token();
+  std::uint8_t word_flags(const char* p) const;
+
+  // A token that runs to the end of the bytes read goes on after a refill. refill()
+  // hands the bytes before the last `keep` (at most 255) on, consumes them and reads
+  // more, keeping those at the front: false when no new byte came (end_ is then the
+  // input's end), and base_ null when even the kept ones are lost (a read error).
+  // keep_from() refills keeping the bytes from p and gives where p's byte now lies
+  // (null as base_). gather() copies the token's bytes from p but the last to the
+  // side and refills keeping that one; false as base_ null.
+  bool refill(std::size_t keep);
+  const char* keep_from(const char* p);
+  bool gather(const char* p);
+  Token gathered(TokenKind kind, const char* to, std::uint8_t flags);
+  void note_consumed(const char* to);
+  bool line_blank_before(const char* p) const;
+  // The end of a word, a control word's name or a comment that goes on at p, or
+  // null when the bytes read end first and more may come.
+  const char* word_rest(const char* p);
+  const char* name_rest(const char* p);
+  const char* comment_rest(const char* p);
+
+  InFile& in_;
+  Splicer* splicer_;
+  Catcodes codes_;
+  const Mode mode_;
+  const bool utf8_;
+
+  const char* base_ = nullptr;  // the first byte not yet consumed in the input
+  const char* at_ = nullptr;
+  const char* end_ = nullptr;
+  bool input_done_ = false;  // a refill brought nothing: end_ is the input's end
+  // The two bytes before base_ (0 when none), and whether the line they end holds
+  // nothing but blanks so far.
+  unsigned char before_[2] = {0, 0};
+  bool line_blank_at_base_ = true;
+  std::string side_;  // the bytes of a token that ran on over a refill
+
+  // The masks: bit j for the byte at mask_base_ + j, up to mask_count_ bytes.
+  const char* mask_base_ = nullptr;
+  std::size_t mask_count_ = 0;
+  std::uint64_t letter_mask_ = 0;
+  std::uint64_t ignored_mask_ = 0;  // bits past mask_count_ set
+
+  CharClass classes_[256];
+  bool cs_letters_[256];
+  bool pair_letters_[3][64];       // under -u: C3..C5 followed by 80..BF
+  unsigned char pair_internal_[3][64];  // and their internal bytes
+  std::uint64_t mask_bits_[4][256];  // bit 0 letter, bit 32 ignored, shifted by k
+};
+
+// The common tokens are found here, inline: a word within the bytes read; every
+// other one in special_at().
+inline Token Lexer::next() {
+  for (;;) {
+    const char* p = mode_ == Mode::kMasks ? next_live() : next_live_scalar();
+    if (!p) return end_token();
+    if (class_of(p) == CharClass::kLetter) {
+      const char* q = mode_ == Mode::kMasks ? letters_end(p) : letters_end_scalar(p);
+      if (q < end_ && class_of(q) != CharClass::kUtf8Lead) {
+        at_ = q;
+        return Token{p, static_cast<std::size_t>(q - p), TokenKind::kWord, word_flags(p),
+                     static_cast<unsigned char>(*q)};
+      }
+      return word_at(p);
+    }
+    bool made = true;
+    Token token = special_at(p, made);
+    if (made) return token;
+  }
+}
+
+inline std::uint8_t Lexer::word_flags(const char* p) const {
+  unsigned char b1 = p > base_ ? static_cast<unsigned char>(p[-1]) : before_[1];
+  if (b1 >= '0' && b1 <= '9') return Token::kAfterDigit;
+  if (b1 != '^') return 0;
+  unsigned char b2 = p > base_ + 1 ? static_cast<unsigned char>(p[-2])
+                     : p > base_     ? before_[1]
+                                     : before_[0];
+  return b2 == '^' ? Token::kAfterCarets : 0;
+}
+
+// The next byte at or after at_ that is not ignored, reading more as needed; null
+// at the end of the input.
+inline const char* Lexer::next_live() {
+  for (;;) {
+    std::size_t offset = static_cast<std::size_t>(at_ - mask_base_);
+    if (at_ < mask_base_ || offset >= mask_count_) {
+      if (at_ == end_ && !refill(0)) return nullptr;
+      make_masks(at_);
+      continue;
+    }
+    std::uint64_t live = ~ignored_mask_ >> offset;
+    if (live) return mask_base_ + offset + static_cast<std::size_t>(__builtin_ctzll(live));
+    at_ = mask_base_ + mask_count_;
+  }
+}
+
+// The end of the run of letters that begins at p, within the bytes read.
+inline const char* Lexer::letters_end(const char* p) {
+  for (;;) {
+    std::size_t offset = static_cast<std::size_t>(p - mask_base_);
+    if (p < mask_base_ || offset >= mask_count_) {
+      if (p == end_) return p;
+      make_masks(p);
+      continue;
+    }
+    std::uint64_t after = ~(letter_mask_ >> offset);
+    std::size_t run = after ? static_cast<std::size_t>(__builtin_ctzll(after)) : 64;
+    if (offset + run < mask_count_) return p + run;
+    p = mask_base_ + mask_count_;
+  }
+}
+
+#endif  // ZORVEN_TEX_LEXER_H_
