@@ -170,17 +170,27 @@ const char* Lexer::keep_from(const char* p) {
   return base_;
 }
 
-bool Lexer::gather(const char* p) {
-  side_.append(p, static_cast<std::size_t>(end_ - 1 - p));
-  at_ = end_ - 1;
-  refill(1);
-  return base_ != nullptr;
-}
-
-Token Lexer::gathered(TokenKind kind, const char* to, std::uint8_t flags) {
-  side_.append(base_, static_cast<std::size_t>(to - base_));
-  at_ = to;
-  return Token{side_.data(), side_.size(), kind, flags, to < end_ ? byte_at(to) : -1};
+// The token's bytes up to resume_ go to the side, those behind it are kept, and more
+// are read, until the token ends. A token that reaches the end of the input ends
+// there; one whose kept bytes are lost to a read error gives none.
+Token Lexer::run_on(const char* p, TokenKind kind, std::uint8_t flags, Rest rest) {
+  side_.clear();
+  for (;;) {
+    side_.append(p, static_cast<std::size_t>(resume_ - p));
+    const std::size_t keep = static_cast<std::size_t>(end_ - resume_);
+    at_ = resume_;
+    refill(keep);
+    if (!base_) {
+      if (keep || in_.bad()) return end_token();
+      return Token{side_.data(), side_.size(), kind, flags};
+    }
+    if (const char* q = (this->*rest)(base_)) {
+      side_.append(base_, static_cast<std::size_t>(q - base_));
+      at_ = q;
+      return Token{side_.data(), side_.size(), kind, flags, q < end_ ? byte_at(q) : -1};
+    }
+    p = base_;
+  }
 }
 
 Token Lexer::end_token() {
@@ -194,9 +204,9 @@ Token Lexer::end_token() {
 const char* Lexer::word_rest(const char* p) {
   for (;;) {
     p = mode_ == Mode::kMasks ? letters_end(p) : letters_end_scalar(p);
-    if (p == end_) return input_done_ ? p : nullptr;
+    if (p == end_) return runs_on(p);
     if (!utf8_ || class_of(p) != CharClass::kUtf8Lead) return p;
-    if (p + 1 == end_) return input_done_ ? p : nullptr;
+    if (p + 1 == end_) return runs_on(p);
     if (!is_letter_pair(p)) return p;
     p += 2;
   }
@@ -205,9 +215,9 @@ const char* Lexer::word_rest(const char* p) {
 const char* Lexer::name_rest(const char* p) {
   for (;;) {
     while (p < end_ && is_cs_letter(byte_at(p))) ++p;
-    if (p == end_) return input_done_ ? p : nullptr;
+    if (p == end_) return runs_on(p);
     if (!utf8_ || class_of(p) != CharClass::kUtf8Lead) return p;
-    if (p + 1 == end_) return input_done_ ? p : nullptr;
+    if (p + 1 == end_) return runs_on(p);
     if (!is_letter_pair(p)) return p;
     p += 2;
   }
@@ -216,7 +226,7 @@ const char* Lexer::name_rest(const char* p) {
 const char* Lexer::comment_rest(const char* p) {
   const void* line_feed = std::memchr(p, '\n', static_cast<std::size_t>(end_ - p));
   if (line_feed) return static_cast<const char*>(line_feed) + 1;
-  return input_done_ ? end_ : nullptr;
+  return runs_on(end_);
 }
 
 Token Lexer::word_at(const char* p) {
@@ -225,13 +235,7 @@ Token Lexer::word_at(const char* p) {
     at_ = q;
     return Token{p, static_cast<std::size_t>(q - p), TokenKind::kWord, flags, q < end_ ? byte_at(q) : -1};
   }
-  side_.clear();
-  const char* q;
-  do {
-    if (!gather(p)) return end_token();
-    p = base_;
-  } while (!(q = word_rest(p)));
-  return gathered(TokenKind::kWord, q, flags);
+  return run_on(p, TokenKind::kWord, flags, &Lexer::word_rest);
 }
 
 Token Lexer::special_at(const char* p, bool& made) {
@@ -286,13 +290,7 @@ Token Lexer::control_sequence_at(const char* p) {
     at_ = q;
     return Token{p, static_cast<std::size_t>(q - p), TokenKind::kControlWord};
   }
-  side_.clear();
-  const char* q;
-  do {
-    if (!gather(p)) return end_token();
-    p = base_;
-  } while (!(q = name_rest(p)));
-  return gathered(TokenKind::kControlWord, q, 0);
+  return run_on(p, TokenKind::kControlWord, 0, &Lexer::name_rest);
 }
 
 Token Lexer::comment_at(const char* p) {
@@ -300,13 +298,7 @@ Token Lexer::comment_at(const char* p) {
     at_ = q;
     return Token{p, static_cast<std::size_t>(q - p), TokenKind::kComment};
   }
-  side_.clear();
-  const char* q;
-  do {
-    if (!gather(p)) return end_token();
-    p = base_;
-  } while (!(q = comment_rest(p)));
-  return gathered(TokenKind::kComment, q, 0);
+  return run_on(p, TokenKind::kComment, 0, &Lexer::comment_rest);
 }
 
 bool Lexer::line_blank_before(const char* p) const {

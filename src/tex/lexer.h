@@ -212,16 +212,22 @@ class Lexer {
   // more, keeping those at the front: false when no new byte came (end_ is then the
   // input's end), and base_ null when even the kept ones are lost (a read error).
   // keep_from() refills keeping the bytes from p and gives where p's byte now lies
-  // (null as base_). gather() copies the token's bytes from p but the last to the
-  // side and refills keeping that one; false as base_ null.
+  // (null as base_). run_on() finishes a token that runs on from p, with `rest` to
+  // find where it ends.
   bool refill(std::size_t keep);
   const char* keep_from(const char* p);
-  bool gather(const char* p);
-  Token gathered(TokenKind kind, const char* to, std::uint8_t flags);
+  using Rest = const char* (Lexer::*)(const char* p);
+  Token run_on(const char* p, TokenKind kind, std::uint8_t flags, Rest rest);
   void note_consumed(const char* to);
   bool line_blank_before(const char* p) const;
   // The end of a word, a control word's name or a comment that goes on at p, or
-  // null when the bytes read end first and more may come.
+  // null when the bytes read end first and more may come: the scan then goes on
+  // at resume_ (a character's first byte, or end_) once more bytes are read.
+  const char* runs_on(const char* p) {
+    if (input_done_) return p;
+    resume_ = p;
+    return nullptr;
+  }
   const char* word_rest(const char* p);
   const char* name_rest(const char* p);
   const char* comment_rest(const char* p);
@@ -241,6 +247,7 @@ class Lexer {
   unsigned char before_[2] = {0, 0};
   bool line_blank_at_base_ = true;
   std::string side_;  // the bytes of a token that ran on over a refill
+  const char* resume_ = nullptr;
 
   // The masks: bit j for the byte at mask_base_ + j, up to mask_count_ bytes.
   const char* mask_base_ = nullptr;
