@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "charclass.h"
 #include "csort.h"
 #include "utf8.h"
 
@@ -74,7 +75,8 @@ void Lexer::make_tables() {
     }
     if (kind == CharClass::kLetter && !codes_.is_letter(byte)) kind = CharClass::kOther;
     classes_[c] = kind;
-    cs_letters_[c] = kind == CharClass::kLetter || (c == '@' && codes_.at_letter());
+    const bool name_letter = codes_.ascii_names() ? is_ascii_letter(c) : kind == CharClass::kLetter;
+    cs_letters_[c] = name_letter || (c == '@' && codes_.at_letter());
     const std::uint64_t bits = kind == CharClass::kLetter    ? 1
                                : kind == CharClass::kIgnored ? std::uint64_t{1} << 32
                                                              : 0;
@@ -124,7 +126,8 @@ const char* Lexer::letters_end_scalar(const char* p) {
 // ---------------------------------------------------------------------------
 // Reading more
 
-bool Lexer::refill(std::size_t keep) {
+bool Lexer::refill(std::size_t keep, std::size_t wanted) {
+  if (input_done_ && !base_) return false;  // the end was met: nothing is left to hand on
   const char* to = end_ - keep;
   if (splicer_) {
     splicer_->pass_to(to);
@@ -132,9 +135,9 @@ bool Lexer::refill(std::size_t keep) {
   }
   note_consumed(to);
   in_.consume(static_cast<std::size_t>(to - base_));
-  if (keep) {
+  if (keep || wanted) {
     const unsigned char* ahead;
-    in_.peek_bytes(ahead, keep + 1);
+    in_.peek_bytes(ahead, std::max(keep + 1, wanted));
   }
   const char* bytes = nullptr;
   const std::size_t count = in_.buffered(bytes);
@@ -162,6 +165,13 @@ void Lexer::note_consumed(const char* to) {
   while (p > base_ && (class_of(p - 1) == CharClass::kBlank || class_of(p - 1) == CharClass::kIgnored))
     --p;
   if (p > base_) line_blank_at_base_ = class_of(p - 1) == CharClass::kLineEnd;
+}
+
+// Refills keeping the bytes from at_ on, with `wanted` of them readable if the input
+// holds them.
+void Lexer::read_ahead(std::size_t wanted) {
+  const std::size_t keep = static_cast<std::size_t>(end_ - at_);
+  refill(keep, wanted);
 }
 
 const char* Lexer::keep_from(const char* p) {
@@ -216,7 +226,7 @@ const char* Lexer::name_rest(const char* p) {
   for (;;) {
     while (p < end_ && is_cs_letter(byte_at(p))) ++p;
     if (p == end_) return runs_on(p);
-    if (!utf8_ || class_of(p) != CharClass::kUtf8Lead) return p;
+    if (!utf8_ || codes_.ascii_names() || class_of(p) != CharClass::kUtf8Lead) return p;
     if (p + 1 == end_) return runs_on(p);
     if (!is_letter_pair(p)) return p;
     p += 2;
@@ -247,6 +257,7 @@ Token Lexer::special_at(const char* p, bool& made) {
     case CharClass::kMathShift: return single(p, TokenKind::kMathShift);
     case CharClass::kActive: return single(p, TokenKind::kActive);
     case CharClass::kShortVerbatim: return single(p, TokenKind::kShortVerbatim);
+    case CharClass::kSingle: return single(p, TokenKind::kOther);
     case CharClass::kLineEnd: return line_end_at(p);
     case CharClass::kBlank: return run_at(p, CharClass::kBlank, TokenKind::kBlanks);
     case CharClass::kUtf8Lead:
@@ -280,8 +291,8 @@ Token Lexer::control_sequence_at(const char* p) {
   }
   const char* name = p + 1;
   const bool letter = is_cs_letter(byte_at(name)) ||
-                      (utf8_ && class_of(name) == CharClass::kUtf8Lead && name + 1 < end_ &&
-                       is_letter_pair(name));
+                      (utf8_ && !codes_.ascii_names() && class_of(name) == CharClass::kUtf8Lead &&
+                       name + 1 < end_ && is_letter_pair(name));
   if (!letter) {
     at_ = p + 2;
     return Token{p, 2, TokenKind::kControlSymbol};

@@ -58,6 +58,7 @@ enum class CharClass : std::uint8_t {
   kOther,
   kActive,
   kShortVerbatim,
+  kSingle,  // an other byte that its reader looks at: one token of its own
   kUtf8Lead,  // the lexer's own: under -u, a byte that may start a letter
 };
 
@@ -79,11 +80,16 @@ class Catcodes {
   bool is_letter(unsigned char byte) const { return letters_[byte]; }
   void set_at_letter(bool letter) { at_letter_ = letter; }
   bool at_letter() const { return at_letter_; }
+  /// Control words' names made of ASCII letters (and '@' when it is a letter), as
+  /// TeX reads them, instead of the letters of words.
+  void set_ascii_names(bool ascii) { ascii_names_ = ascii; }
+  bool ascii_names() const { return ascii_names_; }
 
  private:
   CharClass classes_[256] = {};  // of the bytes that are no letters
   bool letters_[256] = {};
   bool at_letter_ = false;
+  bool ascii_names_ = false;
 };
 
 enum class TokenKind : std::uint8_t {
@@ -166,6 +172,17 @@ class Lexer {
     return count;
   }
 
+  /// Makes up to `wanted` (at most 256) bytes from here() on readable at once,
+  /// reading more when fewer are read, without consuming any: their count (fewer
+  /// only at the end of the input), with `bytes` set to them. They stay valid until
+  /// the next call on the lexer.
+  std::size_t look_ahead(const char*& bytes, std::size_t wanted) {
+    if (static_cast<std::size_t>(end_ - at_) < wanted && !input_done_ && at_) read_ahead(wanted);
+    bytes = at_;
+    const std::size_t readable = static_cast<std::size_t>(end_ - at_);
+    return readable < wanted ? readable : wanted;
+  }
+
   /// Where the lexer stands in the input's buffer: behind the last token or byte
   /// read. The splicer may be passed on up to it.
   const char* here() const { return at_; }
@@ -214,8 +231,9 @@ class Lexer {
   // keep_from() refills keeping the bytes from p and gives where p's byte now lies
   // (null as base_). run_on() finishes a token that runs on from p, with `rest` to
   // find where it ends.
-  bool refill(std::size_t keep);
+  bool refill(std::size_t keep, std::size_t wanted = 0);
   const char* keep_from(const char* p);
+  void read_ahead(std::size_t wanted);
   using Rest = const char* (Lexer::*)(const char* p);
   Token run_on(const char* p, TokenKind kind, std::uint8_t flags, Rest rest);
   void note_consumed(const char* to);

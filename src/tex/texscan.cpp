@@ -104,24 +104,40 @@ bool is_keyword(std::string_view word, const char* keywords) {
 
 TexScanner::TexScanner(InFile& in, OutFile* out, const TexRules& rules, MarkWriter write_mark,
                        const TexScanOptions& options)
-    : in_(in), out_(out), rules_(rules), write_mark_(write_mark), options_(options) {
-  in.put_deferred_before_moving(out);
+    : in_(in),
+      out_(out),
+      rules_(rules),
+      write_mark_(write_mark),
+      options_(options),
+      splicer_(out),
+      codes_(Catcodes::tex()),
+      lexer_(in, &splicer_, set_up_codes(codes_, rules, options)) {
   frames_.reserve(32);
   word_.resize(64);
   std::memcpy(byte_flags_, base_flags(), sizeof byte_flags_);
-  for (unsigned char c : rules.verbatim_characters()) {
-    short_verb_[c] = true;
-    if (!is_letter_byte(c)) set_class(c, ByteClass::kSpecial);
-  }
-  for (unsigned char c : rules.active_characters()) {
-    if (short_verb_[c] || is_letter_byte(c)) continue;
-    active_[c] = true;
-    set_class(c, ByteClass::kSpecial);
-  }
-  if (options.parameters) set_class('#', ByteClass::kSpecial);
+  for (unsigned char c : rules.verbatim_characters()) short_verb_[c] = true;
+  for (unsigned char c : rules.active_characters())
+    if (!short_verb_[c] && !is_letter_byte(static_cast<char>(c))) active_[c] = true;
   finished_ = options.all_preamble;  // as after \end{document}: nothing is text
   preamble_ = options.starts_in_preamble;
   at_letter_ = options.at_letter;
+}
+
+// The classes that the lexer reads the text by: TeX's own, with control words of
+// ASCII letters, the book's short verbatim and active characters, and the bytes
+// that the interpreter looks at one by one (']' ends an option, ';' a TikZ path,
+// '#' is a parameter in a macro's body). Letters of words stay letters.
+const Catcodes& TexScanner::set_up_codes(Catcodes& codes, const TexRules& rules,
+                                         const TexScanOptions& options) {
+  codes.set_ascii_names(true);
+  codes.set_at_letter(options.at_letter);
+  codes.set(']', CharClass::kSingle);
+  codes.set(';', CharClass::kSingle);
+  if (options.parameters) codes.set('#', CharClass::kSingle);
+  for (unsigned char c : rules.verbatim_characters()) codes.set(c, CharClass::kShortVerbatim);
+  for (unsigned char c : rules.active_characters())
+    if (codes.of(c) != CharClass::kShortVerbatim) codes.set(c, CharClass::kActive);
+  return codes;
 }
 
 // The flags of every byte before the text changes any class. They depend only on
@@ -133,14 +149,10 @@ const unsigned char* TexScanner::base_flags() {
   static bool made_for_utf8 = false;
   if (made_for_letters == isletter && made_for_utf8 == (use_utf8 != 0)) return flags;
   for (int c = 0; c < 256; ++c) {
-    unsigned char& f = flags[c];
-    f = (is_white(c) ? kWhiteByte : 0) | (is_blank(c) ? kBlankByte : 0) |
-        (is_blank(c) || c == '~' ? kTieByte : 0) | (is_value_byte(c) ? kValueByte : 0) |
-        (is_digit(c) || c == '^' ? kGlueByte : 0) |
-        (c == '\\' || (use_utf8 && c >= 0x80) ? kWordBreakByte : 0);
-    const ByteClass byte_class = base_class(c);
-    if (byte_class == ByteClass::kLetter) f |= kLetterByte;
-    if (byte_class == ByteClass::kPlain) f |= kPlainByte;
+    flags[c] = (is_white(c) ? kWhiteByte : 0) | (is_blank(c) ? kBlankByte : 0) |
+               (is_blank(c) || c == '~' ? kTieByte : 0) | (is_value_byte(c) ? kValueByte : 0) |
+               (is_digit(c) || c == '^' ? kGlueByte : 0) |
+               (is_word_letter(c) && !(use_utf8 && c >= 0x80) ? kLetterByte : 0);
   }
   made_for_letters = isletter;
   made_for_utf8 = use_utf8 != 0;
@@ -148,61 +160,27 @@ const unsigned char* TexScanner::base_flags() {
 }
 
 TexScanner::~TexScanner() {
-  in_.put_deferred_before_moving(nullptr);
-  if (out_) out_->put_deferred();
+  if (!out_) return;
+  if (lexer_.here()) splicer_.pass_to(lexer_.here());
+  out_->put_deferred();
 }
 
-// The class of a byte before any short verbatim is made: a letter of a word, a byte
-// that one of the scan's steps must look at, or a plain byte that is only copied.
-// Under -u every byte from 0x80 up begins a character that is read on its own.
-TexScanner::ByteClass TexScanner::base_class(int c) {
-  if (use_utf8 && c >= 0x80) return ByteClass::kSpecial;
-  if (is_word_letter(c)) return ByteClass::kLetter;
-  switch (c) {
-    case '\\':
-    case '%':
-    case '{':
-    case '}':
-    case '$':
-    case ']':
-    case ';':
-    case '\n':
-      return ByteClass::kSpecial;
-    default:
-      return ByteClass::kPlain;
-  }
-}
-
-void TexScanner::set_class(unsigned char c, ByteClass byte_class) {
-  byte_flags_[c] &= ~(kLetterByte | kPlainByte);
-  if (byte_class == ByteClass::kLetter) byte_flags_[c] |= kLetterByte;
-  if (byte_class == ByteClass::kPlain) byte_flags_[c] |= kPlainByte;
+// Changes the class of `c` from the next token on.
+void TexScanner::set_catcode(unsigned char c, CharClass kind) {
+  codes_.set(c, kind);
+  lexer_.set_codes(codes_);
 }
 
 // ---------------------------------------------------------------------------
-// Bytes
+// Bytes read raw: by the steps that read arguments, names and verbatim text
 
 int TexScanner::take() {
-  const char* bytes;
-  if (in_.buffered(bytes) == 0) return -1;
-  const int c = static_cast<unsigned char>(bytes[0]);
-  take_span(bytes, 1);
+  const int c = lexer_.take_byte();
   if (c == '\n')
     line_blank_ = true;
-  else if (!is_blank(c))
+  else if (c >= 0 && !is_blank(c))
     line_blank_ = false;
   return c;
-}
-
-// Takes the first `count` of the bytes that in_.buffered() gave; the caller keeps
-// line_blank_. Their copy waits, joined to the bytes taken next, until a mark is
-// written, the input's buffer moves or the text ends, so that copying costs
-// nothing per byte.
-void TexScanner::take_span(const char* bytes, std::size_t count) {
-  if (count == 0) return;
-  if (out_) out_->put_later(bytes, count);
-  previous_ = static_cast<unsigned char>(bytes[count - 1]);
-  in_.consume(count);
 }
 
 // Appends `count` letters to the word, keeping it NUL-terminated; its storage only
@@ -234,7 +212,6 @@ void TexScanner::word_found() {
 void TexScanner::line_end_in_gap() {
   if (++line_ends_since_word_ > 1) follows_word_ = false;
 }
-
 // ---------------------------------------------------------------------------
 // Frames
 
@@ -334,9 +311,11 @@ void TexScanner::flush_marks() {
 
 // A marking command that ends in \ignorespaces would eat the space after the mark:
 // the mark then stands in a group of its own, which the \ignorespaces cannot leave.
-// A group adds no argument where a macro reads the text around it.
+// A group adds no argument where a macro reads the text around it. The mark goes
+// behind the bytes read, or where take_paragraph_end() passed the text on to.
 void TexScanner::write_mark(const Entry& entry) {
   if (!out_ || !write_mark_) return;
+  if (!marks_at_passed_ && lexer_.here()) splicer_.pass_to(lexer_.here());
   if (options_.group_marks) out_->put_bytes("{", 1);
   write_mark_(*out_, entry);
   if (options_.group_marks) out_->put_bytes("}", 1);
@@ -360,7 +339,18 @@ bool TexScanner::next_word() {
       pop();
       continue;
     }
-    if (peek() < 0) {
+    // Words and blanks leave the frames as they are: most tokens are taken here.
+    Token token = lexer_.next();
+    for (;; token = lexer_.next()) {
+      if (token.kind == TokenKind::kWord) {
+        if (take_word(token)) return true;
+      } else if (token.kind == TokenKind::kBlanks) {
+        joined_ = false;  // all the rest that blanks tell of phrases and keywords holds
+      } else {
+        break;
+      }
+    }
+    if (token.kind == TokenKind::kEnd) {
       if (in_.bad()) fail_read();
       pop_down_to(0);
       flush_marks();
@@ -370,7 +360,7 @@ bool TexScanner::next_word() {
       }
       return false;
     }
-    if (step()) return true;
+    if (take_token(token)) return true;
   }
 }
 
@@ -392,14 +382,13 @@ bool TexScanner::is_phrase(const Entry& entry) {
 // True when the bytes after the word are an index command of the author: its entry
 // for the word stands there already. A name longer than any with a rule is none.
 bool TexScanner::index_command_follows() {
-  const unsigned char* bytes;
-  const std::size_t available = in_.peek_bytes(bytes, sizeof name_ + 2);
+  const char* bytes;
+  const std::size_t available = lexer_.look_ahead(bytes, sizeof name_ + 2);
   if (available < 2 || bytes[0] != '\\') return false;
   std::size_t end = 1;
-  while (end < available && is_name_byte(bytes[end]))
-    ++end;
+  while (end < available && is_name_byte(static_cast<unsigned char>(bytes[end]))) ++end;
   if (end == available && available == sizeof name_ + 2) return false;
-  return is_index_command(std::string_view(reinterpret_cast<const char*>(bytes + 1), end - 1));
+  return is_index_command(std::string_view(bytes + 1, end - 1));
 }
 
 // \index, the command of the marks, and a command without a rule whose name holds
@@ -410,225 +399,168 @@ bool TexScanner::is_index_command(std::string_view name) const {
          (!rules_.knows_command(name) && name.find("index") != std::string_view::npos);
 }
 
-// Runs of plain bytes and of letters leave the frames as they are, so they are
-// taken one after the other here; any other byte is one step of its own.
-bool TexScanner::step() {
-  int c;
-  for (;;) {
-    const RunEnd end = take_runs();
-    if (end == RunEnd::kWord) return true;
-    if (end == RunEnd::kWordToTake) {  // at the edge of the buffer, or before a '\\'
-      if (take_word()) return true;
-      continue;
-    }
-    c = peek();
-    if (c < 0) return false;
-    if (!use_utf8 || c < 0x80) break;
-    if (take_word()) return true;  // a UTF-8 character, perhaps a letter
-  }
-  joined_ = false;
-  if (c != '\\' && c != '%' && c != '\n') follows_word_ = false;
-  if (!is_white(c)) keywords_ = nullptr;
-  if (!is_white(c) && c != '\\') value_then_ = nullptr;  // a control word may be the value
-  if (short_verb_[static_cast<unsigned char>(c)]) {
-    take();
-    take_delimited(c);
-    return false;
-  }
-  if (active_[static_cast<unsigned char>(c)]) {
-    take_active_character();
-    return false;
-  }
-  switch (c) {
-    case '\\':
-      take_control_sequence();
-      break;
-    case '%':
-      take_comment();
-      break;
-    case '{':
-      take();
+// One token of the text: true when it is a word of the text, left at found_.
+bool TexScanner::take_token(const Token& token) {
+  switch (token.kind) {
+    case TokenKind::kWord:
+      return take_word(token);
+    case TokenKind::kBlanks:
+      take_plain(token);
+      return false;
+    case TokenKind::kOther:
+      if (codes_.of(static_cast<unsigned char>(token.bytes[0])) == CharClass::kSingle)
+        take_single(static_cast<unsigned char>(token.bytes[0]));
+      else
+        take_plain(token);
+      return false;
+    case TokenKind::kLineEnd:  // a line that held more than blanks: no paragraph ends
+      joined_ = false;
+      line_blank_ = true;
+      line_end_in_gap();
+      return false;
+    case TokenKind::kParagraphEnd:
+      take_paragraph_end(token);
+      return false;
+    case TokenKind::kComment:
+      before_special('%');
+      take_comment_token(token);
+      return false;
+    case TokenKind::kControlWord:
+    case TokenKind::kControlSymbol:
+      before_special('\\');
+      take_control_sequence(token);
+      return false;
+    case TokenKind::kGroupBegin:
+      before_special('{');
       if (group_sets_catcodes())
         take_raw_braced();  // code that changes how its own bytes are read
       else
         open_group(FrameKind::kGroup, mode());
-      break;
-    case '#':
-      take_parameter(use_in(mode()));
-      break;
-    case '}':
-      take();
+      return false;
+    case TokenKind::kGroupEnd:
+      before_special('}');
       close_group();
-      break;
-    case '$':
+      return false;
+    case TokenKind::kMathShift:
+      before_special('$');
       take_dollar();
-      break;
-    case ']':
-      take();
-      close_at_this_depth(FrameKind::kOption);
-      break;
-    case ';':
-      take();
-      close_at_this_depth(FrameKind::kTikzPath);
-      break;
-    case '\n':
-      take_line_end();
-      break;
-    default:
-      take();
+      return false;
+    case TokenKind::kActive:
+      before_special(static_cast<unsigned char>(token.bytes[0]));
+      take_active_character();
+      return false;
+    case TokenKind::kShortVerbatim:
+      before_special(static_cast<unsigned char>(token.bytes[0]));
+      take_delimited(static_cast<unsigned char>(token.bytes[0]));
+      return false;
+    case TokenKind::kEnd:
+    case TokenKind::kRaw:
+      return false;
   }
   return false;
 }
 
-// Plain bytes, the letters of words and the line ends of lines that hold more than
-// blanks, straight from the input's buffer: the bytes taken are copied in one block.
-// Under each_word() the words are tested and handed on here. Ends before any other
-// byte, or with a word of the text taken, or before a word that needs the byte-wise
-// take_word(): one that may go on in the next buffer, or one followed by a '\\' or a
-// UTF-8 character.
-TexScanner::RunEnd TexScanner::take_runs() {
-  for (;;) {
-    const char* bytes = nullptr;
-    const std::size_t available = in_.buffered(bytes);
-    if (available == 0) return RunEnd::kOther;
-    const RunEnd end = take_runs_in(bytes, available);
-    if (end != RunEnd::kBufferEnd && end != RunEnd::kWordTaken) return end;
-  }
+// What any byte that is no letter, no blank and no plain byte of a run does, `c`
+// just taken: it ends a phrase unless it is a control space, a comment or a line
+// end; it ends the keywords that TeX may read unless it is white space, and the
+// value that TeX expects unless it begins a control sequence (which may be the value).
+void TexScanner::before_special(int c) {
+  joined_ = false;
+  if (c != '\\' && c != '%' && c != '\n') follows_word_ = false;
+  if (!is_white(c)) keywords_ = nullptr;
+  if (!is_white(c) && c != '\\') value_then_ = nullptr;
+  if (c == '\n')
+    line_blank_ = true;
+  else if (!is_blank(c))
+    line_blank_ = false;
 }
 
-// take_runs() in the `available` bytes that in_.buffered() gave.
-TexScanner::RunEnd TexScanner::take_runs_in(const char* bytes, std::size_t available) {
-  const Mode here = mode();  // no byte of a run changes the mode
-  const bool in_text = here == Mode::kText;
-  const bool no_text = here == Mode::kNoText;
-  std::size_t i = 0;
-  for (;;) {
-    i = take_plain(bytes, i, available);
-    if (i == available) {
-      take_span(bytes, available);
-      return RunEnd::kBufferEnd;
-    }
-    if (!is_letter_byte(bytes[i])) {
-      if (bytes[i] == '\n' && !line_blank_ && !short_verb_['\n']) {
-        ++i;  // no paragraph ends here
-        joined_ = false;
-        line_blank_ = true;
-        line_end_in_gap();
-        continue;
-      }
-      take_span(bytes, i);
-      return RunEnd::kOther;
-    }
-    const std::size_t word = i;
-    // Two letters a step; the zero byte behind the buffer is no letter, so a byte is
-    // read only after a letter before it.
-    while (is_letter_byte(bytes[i]) && is_letter_byte(bytes[i + 1])) i += 2;
-    if (is_letter_byte(bytes[i])) ++i;
-    const int before = word > 0 ? static_cast<unsigned char>(bytes[word - 1]) : previous_;
-    // Where nothing is text, letters only end a phrase, unless TeX's syntax may read
-    // them (a keyword, or the unit after a digit).
-    if (no_text && !keywords_ && !value_then_ && !(flags_of(static_cast<char>(before)) & kGlueByte)) {
-      line_blank_ = false;
-      follows_word_ = false;
-      continue;
-    }
-    if (i == available || (flags_of(bytes[i]) & kWordBreakByte)) {
-      take_span(bytes, word);
-      return RunEnd::kWordToTake;
-    }
-    const std::string_view letters(bytes + word, i - word);
-    // Letters glued to a digit, or the hex digits of TeX's ^^ notation ("^^c3").
-    const bool glued = (flags_of(static_cast<char>(before)) & kGlueByte) &&
-                       (is_digit(before) || (word >= 2 && bytes[word - 1] == '^' &&
-                                             bytes[word - 2] == '^'));
-    if (!(in_text && is_plainly_text(glued, bytes[i])) && !is_text_word(letters, glued, bytes[i]))
-      continue;
-    word_found();
-    if (wanted_ && !wanted_(wanted_context_, letters.data(), letters.size())) continue;
-    const std::uint64_t fill = in_.fill_mark();
-    const RunEnd end = word_in_run(bytes, word, i, available);
-    if (end != RunEnd::kWordTaken) return end;
-    // The run goes on behind the word, unless the taker read more of the input (a
-    // taker consumes nothing, but place_mark() peeks).
-    if (in_.fill_mark() != fill) return end;
-    bytes += i;
-    available -= i;
-    i = 0;
-  }
+// A byte that the interpreter looks at on its own: ']' closes an option and ';' a
+// TikZ path opened at this brace depth; '#' is a parameter of a macro's body.
+void TexScanner::take_single(int c) {
+  before_special(c);
+  if (c == ']') close_at_this_depth(FrameKind::kOption);
+  if (c == ';') close_at_this_depth(FrameKind::kTikzPath);
+  if (c == '#') take_parameter_after_sign(use_in(mode()));
 }
 
-// The word of the text from bytes[start] to bytes[end] is found: returned, or handed
-// to each_word()'s taker, which may read and write (the buffer's bytes may move).
-TexScanner::RunEnd TexScanner::word_in_run(const char* bytes, std::size_t start, std::size_t end,
-                                           std::size_t available) {
-  found_ = bytes + start;
-  found_length_ = end - start;
-  take_span(bytes, end);
-  if (!take_) return RunEnd::kWord;
-  hold_word_of_run(available - start);
-  take_(take_context_, str(), wordLength());
-  if (out_ && out_->bad()) return RunEnd::kOther;  // next_word() fails
-  return RunEnd::kWordTaken;
-}
-
-// hold_word() for the word found in the input's buffer, with `readable` bytes there
-// from its first letter on: a short word is copied as one block of a fixed size
-// (word_ holds more than that from the start).
-void TexScanner::hold_word_of_run(std::size_t readable) {
-  constexpr std::size_t kBlock = 16;
-  if (found_length_ >= kBlock || readable < kBlock) {
-    hold_word();
-    return;
-  }
-  std::memcpy(word_.data(), found_, kBlock);
-  word_length_ = found_length_;
-  word_[word_length_] = '\0';
-}
-
-// Passes over the plain bytes from bytes[at] on, up to `available`: returns where
-// they end, and sets what they tell of the phrase, the keywords and the line.
-std::size_t TexScanner::take_plain(const char* bytes, std::size_t at, std::size_t available) {
-  // The gap of most words, which changes nothing else. The zero byte behind the
-  // buffer may be read here: it is a plain byte, which sends the gap the long way.
-  if (bytes[at] == ' ' && !(flags_of(bytes[at + 1]) & kPlainByte) &&
-      (flags_of(' ') & kPlainByte)) {
+// One or more blank lines: each of their line feeds ends the paragraph. Marks that
+// wait for the end of a title the paragraph closes go behind the first line feed.
+void TexScanner::take_paragraph_end(const Token& token) {
+  bool first = true;
+  for (std::size_t i = 0; i < token.length; ++i) {
+    if (token.bytes[i] != '\n') continue;
     joined_ = false;
-    return at + 1;
+    line_blank_ = true;
+    line_end_in_gap();
+    if (first) {
+      splicer_.pass_to(token.bytes + i + 1);
+      marks_at_passed_ = true;
+    }
+    paragraph_ends();
+    marks_at_passed_ = false;
+    first = false;
   }
-  std::size_t i = at;
-  unsigned all = ~0u;  // the flags that every byte has
-  for (; i < available; ++i) {
-    const unsigned flags = flags_of(bytes[i]);
-    if (!(flags & kPlainByte)) break;
-    all &= flags;
+}
+
+// A run of blanks or of plain bytes, which leaves the frames as they are; it sets
+// what it tells of the phrase, the keywords and the line. Under -u a byte from 0x80
+// that is no letter only ends the phrase.
+void TexScanner::take_plain(const Token& token) {
+  unsigned all = ~0u;  // the flags that every plain byte has
+  bool plain = false;
+  for (std::size_t i = 0; i < token.length; ++i) {
+    const unsigned char c = static_cast<unsigned char>(token.bytes[i]);
+    if (use_utf8 && c >= 0x80) {
+      follows_word_ = false;
+      line_blank_ = false;
+      continue;
+    }
+    all &= flags_of(static_cast<char>(c));
+    plain = true;
   }
-  if (i == at) return i;
+  if (!plain) return;
   joined_ = false;
   if (!(all & kWhiteByte)) keywords_ = nullptr;
   if (!(all & kValueByte)) value_then_ = nullptr;
   if (!(all & kBlankByte)) line_blank_ = false;
   if (!(all & kTieByte)) follows_word_ = false;
-  return i;
 }
 
-// The letters at the input, one character at a time where take_runs() cannot see
-// the whole run; true when they are a word of the text.
-bool TexScanner::take_word() {
-  const bool after_digit = is_digit(previous_);
-  word_length_ = 0;
-  if (use_utf8)
-    take_utf8_letters();
-  else
-    take_letters();
-  if (word_length_ == 0) {  // a UTF-8 byte that is no letter
-    take();
+// A word token: true when it is a word of the text, which found_ then holds in the
+// internal form.
+bool TexScanner::take_word(const Token& token) {
+  const bool glued = token.flags & (Token::kAfterDigit | Token::kAfterCarets);
+  // Where nothing is text, letters only end a phrase, unless TeX's syntax may read
+  // them (a keyword, or the unit after a digit).
+  if (!glued && !keywords_ && !value_then_ && mode() == Mode::kNoText) {
+    line_blank_ = false;
     follows_word_ = false;
     return false;
   }
-  if (!is_text_word(word(), after_digit, peek())) return false;
-  found_ = word_.data();
-  found_length_ = word_length_;
+  const bool in_place = !use_utf8 || is_ascii_only(token);
+  if (in_place && token.next != '\\') {
+    found_ = token.bytes;
+    found_length_ = token.length;
+  } else {
+    // In the internal form, and apart from the buffer, which joins_next() may move.
+    if (word_.size() < token.length + 1) word_.resize(2 * token.length + 1);
+    word_length_ = lexer_.internal_form(token, word_.data());
+    word_[word_length_] = '\0';
+    found_ = word_.data();
+    found_length_ = word_length_;
+  }
+  const std::string_view letters(found_, found_length_);
+  if (!(mode() == Mode::kText && is_plainly_text(glued, token.next)) &&
+      !is_text_word(letters, glued, token.next))
+    return false;
   word_found();
+  return true;
+}
+
+bool TexScanner::is_ascii_only(const Token& token) {
+  for (std::size_t i = 0; i < token.length; ++i)
+    if (static_cast<unsigned char>(token.bytes[i]) >= 0x80) return false;
   return true;
 }
 
@@ -636,7 +568,7 @@ bool TexScanner::take_word() {
 // at once: one with no keyword, accent or key about it; `next`, the byte after it,
 // is no '\\'. False when it takes is_text_word() to tell.
 inline bool TexScanner::is_plainly_text(bool after_digit, int next) {
-  if (after_digit || keywords_ || value_then_ || joined_ || next == '=') return false;
+  if (after_digit || keywords_ || value_then_ || joined_ || next == '=' || next == '\\') return false;
   line_blank_ = false;
   word_in_title_ = false;
   return true;
@@ -677,47 +609,19 @@ bool TexScanner::take_as_keyword(std::string_view letters, bool after_digit) {
   return true;
 }
 
-// The letters of an 8-bit text, taken a buffer at a time.
-void TexScanner::take_letters() {
-  for (;;) {
-    const char* bytes = nullptr;
-    const std::size_t available = in_.buffered(bytes);
-    std::size_t count = 0;
-    while (count < available && is_letter_byte(bytes[count])) ++count;
-    add_to_word(bytes, count);
-    take_span(bytes, count);
-    if (count < available || available == 0) return;
-  }
-}
-
-// The letters of a UTF-8 text, a character at a time, in the internal form.
-void TexScanner::take_utf8_letters() {
-  for (;;) {
-    std::size_t length = 1;
-    int next = peek();
-    if (next >= 0x80) {
-      const unsigned char* bytes;
-      std::size_t available = in_.peek_bytes(bytes, 4);
-      next = available ? decode_utf8(bytes, available, length) : -1;
-    }
-    if (!is_word_letter(next)) return;
-    const char letter = static_cast<char>(next);
-    add_to_word(&letter, 1);
-    for (std::size_t i = 0; i < length; ++i) take();
-  }
-}
-
 // True when the next bytes are an accent, a letter or a discretionary hyphen made
 // by a control sequence, which joins the word before it to what follows.
 bool TexScanner::joins_next() {
-  const unsigned char* bytes;
-  std::size_t available = in_.peek_bytes(bytes, 4);
+  const char* bytes;
+  std::size_t available = lexer_.look_ahead(bytes, 4);
   if (available < 2 || bytes[0] != '\\') return false;
-  if (is_accent_symbol(bytes[1]) || bytes[1] == '-') return true;
+  const int first = static_cast<unsigned char>(bytes[1]);
+  if (is_accent_symbol(first) || first == '-') return true;
   std::size_t length = 1;
-  while (1 + length < available && is_ascii_letter(bytes[1 + length])) ++length;
-  std::string_view name(reinterpret_cast<const char*>(bytes + 1), length);
-  return is_ascii_letter(bytes[1]) && (is_accent_word(name) || is_letter_word(name));
+  while (1 + length < available && is_ascii_letter(static_cast<unsigned char>(bytes[1 + length])))
+    ++length;
+  std::string_view name(bytes + 1, length);
+  return is_ascii_letter(first) && (is_accent_word(name) || is_letter_word(name));
 }
 
 // The letter an accent stands on: a {...} group, a control sequence (\i) or one
@@ -734,67 +638,57 @@ void TexScanner::take_accent_argument() {
   } else if (is_ascii_letter(c) || is_word_letter(c)) {
     take();
   } else if (use_utf8 && c >= 0x80) {
-    const unsigned char* bytes;
+    const char* bytes;
     std::size_t length = 1;
-    std::size_t available = in_.peek_bytes(bytes, 4);
-    if (available) decode_utf8(bytes, available, length);
+    std::size_t available = lexer_.look_ahead(bytes, 4);
+    if (available) decode_utf8(reinterpret_cast<const unsigned char*>(bytes), available, length);
     for (std::size_t i = 0; i < length; ++i) take();
   }
 }
 
-// From the '%' up to and including the line feed, a buffer at a time.
-void TexScanner::take_comment() {
+// A comment token, from the '%' up to and including the line feed.
+void TexScanner::take_comment_token(const Token& token) {
   line_blank_ = false;
-  for (;;) {
-    const char* bytes = nullptr;
-    const std::size_t available = in_.buffered(bytes);
-    if (available == 0) return;
-    const void* line_feed = std::memchr(bytes, '\n', available);
-    if (!line_feed) {
-      take_span(bytes, available);
-      continue;
-    }
-    take_span(bytes, static_cast<std::size_t>(static_cast<const char*>(line_feed) - bytes) + 1);
-    line_blank_ = true;
-    line_end_in_gap();
-    return;
-  }
+  if (token.bytes[token.length - 1] != '\n') return;  // the input ends in it
+  line_blank_ = true;
+  line_end_in_gap();
 }
 
+// A comment read raw, from the '%' at the input up to and including the line feed.
+void TexScanner::take_comment() {
+  line_blank_ = false;
+  const Token rest = lexer_.take_until("\n");
+  if (rest.flags & Token::kUnterminated) return;
+  line_blank_ = true;
+  line_end_in_gap();
+}
+
+// The letters of a control word's name read raw, behind its backslash.
 void TexScanner::take_control_word_name() {
   name_length_ = 0;
-  for (;;) {
-    const char* bytes = nullptr;
-    const std::size_t available = in_.buffered(bytes);
-    if (available == 0) return;
-    // The name is copied as it is read, as far as name_ holds it; the zero byte
-    // behind the buffer ends it.
-    std::size_t count = 0;
-    for (char c = bytes[0]; is_name_byte(static_cast<unsigned char>(c)); c = bytes[++count])
-      if (name_length_ + count < sizeof name_) name_[name_length_ + count] = c;
-    name_length_ += count;
-    take_span(bytes, count);
-    if (count > 0) line_blank_ = false;
-    if (count < available) return;
+  for (int c = peek(); c >= 0 && is_name_byte(c); c = peek()) {
+    take();
+    if (name_length_ < sizeof name_) name_[name_length_] = static_cast<char>(c);
+    ++name_length_;
   }
 }
 
 // A control word: the backslash and a run of letters, the byte after it left
 // unread; a control symbol: the backslash and one byte. Where a value is expected,
 // the control sequence is that value.
-void TexScanner::take_control_sequence() {
+void TexScanner::take_control_sequence(const Token& token) {
   const KeywordSyntax* value = value_then_;
   value_then_ = nullptr;
-  take();
-  int c = peek();
-  if (c < 0) return;
+  if (token.length < 2) return;  // a backslash at the end of the input
+  const int c = static_cast<unsigned char>(token.bytes[1]);
   if (c == '\n')
     line_end_in_gap();  // a control space, at the end of its line
   else if (c != ' ')
     follows_word_ = false;
   std::string_view name;
-  if (is_name_byte(c)) {
-    take_control_word_name();
+  if (token.kind == TokenKind::kControlWord) {
+    name_length_ = token.length - 1;
+    std::memcpy(name_, token.bytes + 1, std::min(name_length_, sizeof name_));
     if (name_length_ > sizeof name_) {
       run_command("", value);  // longer than any name with a rule
       return;
@@ -814,7 +708,10 @@ void TexScanner::take_control_sequence() {
       return;
     }
   } else {
-    take();
+    if (c == '\n')
+      line_blank_ = true;
+    else if (!is_blank(c))
+      line_blank_ = false;
     if (is_accent_symbol(c) || c == '-') {
       if (c != '-') take_accent_argument();
       joined_ = true;
@@ -852,10 +749,10 @@ void TexScanner::run_command(std::string_view name, const KeywordSyntax* value) 
       finished_ = true;
       return;
     case CommandAction::kMakeAtLetter:
-      at_letter_ = true;
+      set_at_letter(true);
       return;
     case CommandAction::kMakeAtOther:
-      at_letter_ = false;
+      set_at_letter(false);
       return;
     case CommandAction::kMakeShortVerb:
     case CommandAction::kDeleteShortVerb:
@@ -955,8 +852,8 @@ const TexScanner::KnownCommand& TexScanner::learn_command(std::string_view name,
 // line end, as TeX reads arguments; also when the bytes looked at do not tell.
 bool TexScanner::argument_follows() {
   constexpr std::size_t kLookedAt = 256;
-  const unsigned char* bytes;
-  const std::size_t available = in_.peek_bytes(bytes, kLookedAt);
+  const char* bytes;
+  const std::size_t available = lexer_.look_ahead(bytes, kLookedAt);
   bool line_end = false;
   for (std::size_t i = 0; i < available; ++i) {
     if (bytes[i] == '%') {
@@ -974,8 +871,8 @@ bool TexScanner::argument_follows() {
 // True when blanks and an '=' come next: the command just read is a register that
 // is assigned a value.
 bool TexScanner::assignment_follows() {
-  const unsigned char* bytes;
-  const std::size_t available = in_.peek_bytes(bytes, 16);
+  const char* bytes;
+  const std::size_t available = lexer_.look_ahead(bytes, 16);
   std::size_t i = 0;
   while (i < available && is_blank(bytes[i])) ++i;
   return i < available && bytes[i] == '=';
@@ -1207,7 +1104,6 @@ void TexScanner::take_end() {
 // '$' opens inline math, "$$" display math; at the brace depth of the math it
 // opened, it closes it. Deeper, as in \text{... $x$ ...}, it opens math again.
 void TexScanner::take_dollar() {
-  take();
   int open = find_frame(FrameKind::kMath);
   if (open >= 0 && frames_[open].depth == depth_ &&
       (frames_[open].math_end == MathEnd::kDollar ||
@@ -1347,8 +1243,8 @@ void TexScanner::take_false_conditional() {
 
 // True when the group just opened begins with \catcode: code, not text.
 bool TexScanner::group_sets_catcodes() {
-  const unsigned char* bytes;
-  const std::size_t available = in_.peek_bytes(bytes, 8);
+  const char* bytes;
+  const std::size_t available = lexer_.look_ahead(bytes, 8);
   return available == 8 && std::memcmp(bytes, "\\catcode", 8) == 0;
 }
 
@@ -1370,6 +1266,11 @@ ParameterUse TexScanner::use_in(Mode mode) {
 // '#' in a macro's body: a parameter, used as `use`; "##" is the body's own.
 void TexScanner::take_parameter(ParameterUse use) {
   take();
+  take_parameter_after_sign(use);
+}
+
+// The rest of a parameter whose '#' was taken.
+void TexScanner::take_parameter_after_sign(ParameterUse use) {
   const int c = peek();
   if (c == '#') {
     take();
@@ -1408,6 +1309,19 @@ void TexScanner::take_active_character() {
   frame.arguments = "g";
   frame.flushes_marks = !in_title();
   push(std::move(frame));
+}
+
+// The class that `c` has when no short verbatim makes it one.
+CharClass TexScanner::base_catcode(int c) const {
+  if (c == ']' || c == ';' || (c == '#' && options_.parameters)) return CharClass::kSingle;
+  return Catcodes::tex().of(static_cast<unsigned char>(c));
+}
+
+// '@' becomes a letter of control words, or no longer is one.
+void TexScanner::set_at_letter(bool letter) {
+  at_letter_ = letter;
+  codes_.set_at_letter(letter);
+  lexer_.set_codes(codes_);
 }
 
 // One token, uninterpreted: a control sequence's name is not looked up.
@@ -1529,7 +1443,7 @@ void TexScanner::take_short_verb_setting(bool make) {
   take();
   short_verb_[static_cast<unsigned char>(c)] = make;
   if (!is_letter_byte(static_cast<char>(c)))
-    set_class(static_cast<unsigned char>(c), make ? ByteClass::kSpecial : base_class(c));
+    set_catcode(static_cast<unsigned char>(c), make ? CharClass::kShortVerbatim : base_catcode(c));
   if (braced) {
     while (is_blank(peek())) take();
     if (peek() == '}') take();

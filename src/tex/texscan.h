@@ -38,6 +38,8 @@
 
 #include "charclass.h"
 #include "class.h"
+#include "tex/lexer.h"
+#include "tex/splicer.h"
 #include "tex/texrules.h"
 
 // How a macro's body uses one of its parameters, as the scan of the body finds it.
@@ -158,46 +160,31 @@ class TexScanner {
   };
   static constexpr std::size_t kUnnamed = static_cast<std::size_t>(-1);
 
-  enum class ByteClass : unsigned char { kLetter, kSpecial, kPlain };
-  static ByteClass base_class(int c);
-  // What the scan knows of a byte in one lookup: its class (kLetterByte, kPlainByte,
-  // or neither for a special byte); for the gaps between words, what it is to the
-  // rules of phrases and keywords (a gap's bits ANDed tell them for the gap); and
-  // what it is to a word that it stands before or after.
+  // What the interpreter knows of a byte in one lookup: whether it is a letter of
+  // words (outside UTF-8 sequences), and for the plain runs between words, what it
+  // is to the rules of phrases and keywords (a run's bits ANDed tell them for the
+  // run).
   enum ByteFlag : unsigned char {
     kLetterByte = 1,
-    kPlainByte = 2,
     kWhiteByte = 4,   // blank, tab, line feed, vertical tab, form feed
     kBlankByte = 8,   // blank or tab
     kTieByte = 16,    // blank, tab or '~'
     kValueByte = 32,  // white or a byte of a number: a value may still come
     kGlueByte = 64,   // a digit or '^', to which letters after it may be glued
-    kWordBreakByte = 128,  // '\\', and under -u a byte from 0x80: the letters before
-                           // it are read by take_word()
   };
-  void set_class(unsigned char c, ByteClass byte_class);
   static const unsigned char* base_flags();
+  static const Catcodes& set_up_codes(Catcodes& codes, const TexRules& rules,
+                                      const TexScanOptions& options);
+  void set_catcode(unsigned char c, CharClass kind);
+  CharClass base_catcode(int c) const;
+  void set_at_letter(bool letter);
 
-  // Bytes: peek without consuming, take and copy one, or a span of the buffer.
-  int peek() { return in_.peek(); }
+  // Bytes read raw, between tokens: peek without consuming, or take one.
+  int peek() { return lexer_.peek_byte(); }
   int take();
-  void take_span(const char* bytes, std::size_t count);
   void take_line_end();
   unsigned flags_of(char c) const { return byte_flags_[static_cast<unsigned char>(c)]; }
   bool is_letter_byte(char c) const { return flags_of(c) & kLetterByte; }
-  enum class RunEnd {
-    kWord,         // a word of the text was found
-    kWordToTake,   // letters that take_word() must read
-    kOther,        // before a byte that is a step of its own
-    kBufferEnd,    // every byte of the buffer was taken
-    kWordTaken,    // a word was given to each_word()'s `take`
-  };
-  RunEnd take_runs();
-  RunEnd take_runs_in(const char* bytes, std::size_t available);
-  RunEnd word_in_run(const char* bytes, std::size_t start, std::size_t end,
-                     std::size_t available);
-  void hold_word_of_run(std::size_t readable);
-  std::size_t take_plain(const char* bytes, std::size_t at, std::size_t available);
   // A byte of a control word's name: an ASCII letter, or '@' after \makeatletter.
   bool is_name_byte(int c) const { return is_ascii_letter(c) || (c == '@' && at_letter_); }
 
@@ -229,22 +216,26 @@ class TexScanner {
     add_to_word(found_, found_length_);
   }
 
-  // One step of the scan; true when a word was found.
-  bool step();
+  // The tokens of the text; take_token() is true when it found a word.
+  bool take_token(const Token& token);
+  void before_special(int c);
+  void take_single(int c);
+  void take_paragraph_end(const Token& token);
+  void take_plain(const Token& token);
+  bool take_word(const Token& token);
+  static bool is_ascii_only(const Token& token);
   void word_found();
   void line_end_in_gap();
-  bool take_word();
   bool is_plainly_text(bool after_digit, int next);
   bool is_text_word(std::string_view letters, bool after_digit, int next);
   bool take_as_keyword(std::string_view letters, bool after_digit);
   void add_to_word(const char* letters, std::size_t count);
   std::string_view word() const { return std::string_view(word_.data(), word_length_); }
-  void take_letters();
-  void take_utf8_letters();
   bool joins_next();
   void take_accent_argument();
+  void take_comment_token(const Token& token);
   void take_comment();
-  void take_control_sequence();
+  void take_control_sequence(const Token& token);
   void take_control_word_name();
   void run_command(std::string_view name, const KeywordSyntax* value);
   struct KnownCommand {
@@ -308,6 +299,7 @@ class TexScanner {
   void take_false_conditional();
   bool group_sets_catcodes();
   void take_parameter(ParameterUse use);
+  void take_parameter_after_sign(ParameterUse use);
   bool argument_follows();
   static ParameterUse use_in(Mode mode);
   void take_raw(int c);
@@ -325,6 +317,10 @@ class TexScanner {
   const TexRules& rules_;
   MarkWriter write_mark_;
   TexScanOptions options_;
+  Splicer splicer_;   // copies the input to out_, with the marks between its bytes
+  Catcodes codes_;    // the byte classes the lexer reads by
+  Lexer lexer_;
+  bool marks_at_passed_ = false;  // marks go where the splicer stands, not at the lexer
 
   std::vector<Frame> frames_;
   std::vector<std::string> frame_names_;  // the names of the named frames, in their order
@@ -335,7 +331,6 @@ class TexScanner {
   bool finished_ = false;          // after \end{document} or \bye
   bool at_letter_ = false;         // '@' is a letter of control words
   bool line_blank_ = true;         // nothing but blanks so far on this line
-  int previous_ = '\n';            // the last byte taken
   const KeywordSyntax* keywords_ = nullptr;   // keywords of TeX's syntax that may come next
   const KeywordSyntax* value_then_ = nullptr; // a value comes next (a dimension, a number,
                                               // a register); these keywords may follow it
@@ -352,18 +347,8 @@ class TexScanner {
   std::size_t name_length_ = 0;
   std::vector<char> word_;         // the word being assembled, NUL-terminated
   std::size_t word_length_ = 0;
-  const char* found_ = nullptr;    // the word found: in word_, or in the input's
-  std::size_t found_length_ = 0;   // buffer until the next byte is read
-  // Set by each_word(): the words that take_runs() finds are tested by `wanted` and
-  // handed to `take` where they are found, without a return from next_word() each.
-  template <class Function, class Result>
-  static Result call(void* function, const char* bytes, std::size_t length) {
-    return (*static_cast<Function*>(function))(bytes, length);
-  }
-  void (*take_)(void* take, const char* word, std::size_t length) = nullptr;
-  void* take_context_ = nullptr;
-  bool (*wanted_)(void* wanted, const char* bytes, std::size_t length) = nullptr;
-  void* wanted_context_ = nullptr;
+  const char* found_ = nullptr;    // the word found: in word_, or in the word token
+  std::size_t found_length_ = 0;   // until the lexer is called again
   static constexpr std::size_t kKnownCommands = 128;
   std::vector<KnownCommand> known_;  // by a hash of the name, made at the first command
   KnownCommand uncached_;            // a name too long for known_
@@ -374,17 +359,11 @@ class TexScanner {
 
 template <class Take, class Wanted>
 void TexScanner::each_word(Take take, Wanted wanted) {
-  take_ = &call<Take, void>;
-  take_context_ = &take;
-  wanted_ = &call<Wanted, bool>;
-  wanted_context_ = &wanted;
   while (next_word()) {
     if (!wanted(found_, found_length_)) continue;
     hold_word();
     take(str(), wordLength());
   }
-  take_ = nullptr;
-  wanted_ = nullptr;
 }
 
 #endif  // ZORVEN_TEXSCAN_H_
