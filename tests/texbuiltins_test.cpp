@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "tex/rulelang.h"
 #include "tex_scan_fixture.h"
 
 namespace {
@@ -242,6 +244,74 @@ TEST(BuiltInTables, NameEachCommandAndEnvironmentOnce) {
   for (std::size_t i = 0; i < kBuiltInEnvironmentCount; ++i)
     EXPECT_TRUE(environments.insert(kBuiltInEnvironments[i].name).second)
         << kBuiltInEnvironments[i].name;
+}
+
+// The rules as the built-in text says them, section by section: name -> rule.
+struct ParsedRules {
+  std::map<std::string, std::pair<CommandAction, std::string>> commands, opmac;
+  std::map<std::string, std::pair<EnvironmentBody, std::string>> environments;
+};
+
+ParsedRules parse_built_in_text() {
+  ParsedRules parsed;
+  const std::string_view text = built_in_rules_text();
+  RuleSection section = RuleSection::kAlways;
+  for (std::size_t start = 0; start < text.size();) {
+    const std::size_t end = std::min(text.find('\n', start), text.size());
+    RuleLine rule;
+    const std::string line(text.substr(start, end - start));
+    EXPECT_EQ(parse_rule_line(line, rule), nullptr) << line;
+    if (rule.kind == RuleLine::Kind::kSection) section = rule.section;
+    for (std::string_view name : rule.names) {
+      if (rule.kind == RuleLine::Kind::kEnvironments)
+        EXPECT_TRUE(parsed.environments.emplace(name, std::pair(rule.body, rule.arguments)).second) << line;
+      else
+        EXPECT_TRUE((section == RuleSection::kOpmac ? parsed.opmac : parsed.commands)
+                        .emplace(name, std::pair(rule.action, rule.arguments)).second) << line;
+    }
+    start = end + 1;
+  }
+  return parsed;
+}
+
+TEST(BuiltInText, SaysWhatTheTablesSay) {
+  const ParsedRules parsed = parse_built_in_text();
+  std::map<std::string, std::pair<CommandAction, std::string>> commands, opmac;
+  std::map<std::string, std::pair<EnvironmentBody, std::string>> environments;
+  for (std::size_t i = 0; i < kBuiltInCommandCount; ++i)
+    commands.emplace(kBuiltInCommands[i].name,
+                     std::pair(kBuiltInCommands[i].action, std::string(kBuiltInCommands[i].arguments)));
+  for (std::size_t i = 0; i < kOpmacCommandCount; ++i)
+    opmac.emplace(kOpmacCommands[i].name,
+                  std::pair(kOpmacCommands[i].action, std::string(kOpmacCommands[i].arguments)));
+  for (std::size_t i = 0; i < kBuiltInEnvironmentCount; ++i)
+    environments.emplace(kBuiltInEnvironments[i].name, std::pair(kBuiltInEnvironments[i].body,
+                                                                 std::string(kBuiltInEnvironments[i].arguments)));
+  EXPECT_EQ(parsed.commands, commands);
+  EXPECT_EQ(parsed.opmac, opmac);
+  EXPECT_EQ(parsed.environments, environments);
+
+  // And the rules that TexRules sets from it.
+  TexRules rules;
+  for (const auto& [name, rule] : commands) {
+    SCOPED_TRACE(name);
+    const CommandRule* found = rules.find_command(name);
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found->action, rule.first);
+    EXPECT_EQ(std::string(found->arguments), rule.second);
+    EXPECT_TRUE(found->built_in);
+  }
+  for (const auto& [name, rule] : environments) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(rules.environment(name).body, rule.first);
+    EXPECT_EQ(std::string(rules.environment(name).arguments), rule.second);
+  }
+  rules.add_opmac_rules();
+  for (const auto& [name, rule] : opmac) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(rules.command(name).action, rule.first);
+    EXPECT_EQ(std::string(rules.command(name).arguments), rule.second);
+  }
 }
 
 }  // namespace

@@ -1548,9 +1548,6 @@ void TexDefinitions::add_rules(TexRules& rules) const {
   for (unsigned char byte : active_)
     if (byte != '~' && !is_white(byte) && byte != '\\' && byte != '{' && byte != '}' && byte != '%')
       rules.add_active_character(byte);
-  for (std::size_t i = 0; opmac_ && i < kOpmacCommandCount; ++i) {
-    const BuiltInCommand& rule = kOpmacCommands[i];
-    rules.define_command(rule.name, rule.action, rule.arguments, true);
-  }
+  if (opmac_) rules.add_opmac_rules();
   RuleInference(definitions_, rules).run();
 }

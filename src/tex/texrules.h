@@ -37,14 +37,15 @@
 // An environment rule says what the body of \begin{name}...\end{name} is, and the
 // arguments after \begin{name}, in the same letters.
 //
-// The built-in rules cover LaTeX and plain TeX; a rules file (-rFILE) adds the
-// author's own macros, one rule per line:
+// The built-in rules cover LaTeX and plain TeX; they are the text of
+// src/tex/builtin.rules, in the rule language of rulelang.h, parsed as the rules are
+// made. A rules file (-rFILE) in the same language adds the author's own macros, one
+// rule per line, among them the four rules of the first rules files:
 //   arguments \NAME N     the next N {...} arguments of \NAME are no text
 //   environment NAME      the body of environment NAME is no text
 //   verbatim NAME         environment NAME is verbatim
 //   title \NAME           \NAME takes a title, like \section
-// Blank lines and lines beginning with '%' or '#' are comments. A later rule for a
-// name replaces an earlier one.
+// A later rule for a name replaces an earlier one.
 #ifndef ZORVEN_TEXRULES_H_
 #define ZORVEN_TEXRULES_H_
 
@@ -52,6 +53,10 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
+
+struct RuleLine;
+enum class RuleSection;
 
 // What a control word does beyond reading its arguments.
 enum class CommandAction {
@@ -105,13 +110,15 @@ struct EnvironmentRule {
 
 class TexRules {
  public:
-  /// The built-in rules.
+  /// The built-in rules, those of their [always] section; a bad line of them ends the
+  /// run with the bad-rule message, as a rules file's would.
   TexRules();
   TexRules(const TexRules&) = delete;
   TexRules& operator=(const TexRules&) = delete;
 
-  /// Adds the rules of the file `name`. Ends the run with "Can't open rules file"
-  /// when it cannot be opened, and names the file and the line of the first bad rule.
+  /// Adds the rules of the file `name`, in the rule language. Ends the run with "Can't
+  /// open rules file" when it cannot be opened, and names the file and the line of
+  /// the first bad rule.
   void load(const char* name);
 
   /// Sets the rule that a definition in the author's files gives the command `name`.
@@ -131,6 +138,10 @@ class TexRules {
   /// text, marked behind them. A verbatim character stays one.
   void add_active_character(unsigned char c);
   const std::string& active_characters() const { return active_characters_; }
+  /// Switches on the rules of the OPmac section, once a file of the run reads OPmac:
+  /// they are set as a definition's would be (see define_command), and rules of that
+  /// section read later hold at once.
+  void add_opmac_rules();
   /// True when `name` has a rule of its own (built-in, defined or from a file).
   bool knows_command(std::string_view name) const { return find_command(name) != nullptr; }
   /// The rule of its own that `name` has, or null.
@@ -148,15 +159,27 @@ class TexRules {
  private:
   void set_command(std::string_view name, CommandAction action, std::string_view arguments);
   void set_environment(std::string_view name, EnvironmentBody body, std::string_view arguments);
-  /// Parses one line of a rules file; an empty result, or the reason it is bad.
-  const char* add_rule_line(const std::string& line);
+  /// Adds the rule of one line of rules, in `section` (which a section line changes);
+  /// null, or the reason the line is bad.
+  const char* add_rule_line(std::string_view line, RuleSection& section, bool built_in);
+  void add_command(std::string_view name, const RuleLine& rule, RuleSection section, bool built_in);
+  /// `text` as it stands when it lies in the built-in rules' text, else a kept copy.
+  std::string_view own(std::string_view text);
   std::string_view keep(std::string_view text);
+
+  struct OpmacRule {
+    std::string_view name;
+    CommandAction action;
+    std::string_view arguments;
+  };
 
   std::unordered_map<std::string_view, CommandRule> commands_;
   std::unordered_map<std::string_view, EnvironmentRule> environments_;
   std::deque<std::string> kept_;  // the names and argument strings read from files
   std::string verbatim_characters_;
   std::string active_characters_;
+  std::vector<OpmacRule> opmac_rules_;  // the rules of the OPmac section
+  bool opmac_on_ = false;
 };
 
 /// The rules of this run under -l; absent without it.
