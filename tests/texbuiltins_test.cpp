@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
+#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
@@ -234,84 +234,27 @@ TEST_F(TexBuiltIns, CommandsWithoutArgumentsLeaveTheGroupAfterThemInPlace) {
       });
 }
 
-// A later entry for a name replaces an earlier one, so a name given twice would
-// lose a rule without a word of warning.
-TEST(BuiltInTables, NameEachCommandAndEnvironmentOnce) {
-  std::set<std::string> commands;
-  for (std::size_t i = 0; i < kBuiltInCommandCount; ++i)
-    EXPECT_TRUE(commands.insert(kBuiltInCommands[i].name).second) << kBuiltInCommands[i].name;
-  std::set<std::string> environments;
-  for (std::size_t i = 0; i < kBuiltInEnvironmentCount; ++i)
-    EXPECT_TRUE(environments.insert(kBuiltInEnvironments[i].name).second)
-        << kBuiltInEnvironments[i].name;
-}
-
-// The rules as the built-in text says them, section by section: name -> rule.
-struct ParsedRules {
-  std::map<std::string, std::pair<CommandAction, std::string>> commands, opmac;
-  std::map<std::string, std::pair<EnvironmentBody, std::string>> environments;
-};
-
-ParsedRules parse_built_in_text() {
-  ParsedRules parsed;
+// Every line of the built-in text is a rule, and a later rule for a name replaces an
+// earlier one: a name given twice in a section would lose a rule without a word of
+// warning.
+TEST(BuiltInText, ParsesAndNamesEachCommandAndEnvironmentOncePerSection) {
+  std::set<std::string> names[2];  // of the sections [always] and [opmac]
   const std::string_view text = built_in_rules_text();
   RuleSection section = RuleSection::kAlways;
   for (std::size_t start = 0; start < text.size();) {
     const std::size_t end = std::min(text.find('\n', start), text.size());
-    RuleLine rule;
     const std::string line(text.substr(start, end - start));
+    start = end + 1;
+    RuleLine rule;
     EXPECT_EQ(parse_rule_line(line, rule), nullptr) << line;
     if (rule.kind == RuleLine::Kind::kSection) section = rule.section;
-    for (std::string_view name : rule.names) {
-      if (rule.kind == RuleLine::Kind::kEnvironments)
-        EXPECT_TRUE(parsed.environments.emplace(name, std::pair(rule.body, rule.arguments)).second) << line;
-      else
-        EXPECT_TRUE((section == RuleSection::kOpmac ? parsed.opmac : parsed.commands)
-                        .emplace(name, std::pair(rule.action, rule.arguments)).second) << line;
-    }
-    start = end + 1;
+    const char* prefix = rule.kind == RuleLine::Kind::kEnvironments ? "{" : "\\";
+    for (std::string_view name : rule.names)
+      EXPECT_TRUE(names[section == RuleSection::kOpmac].insert(prefix + std::string(name)).second)
+          << line;
   }
-  return parsed;
-}
-
-TEST(BuiltInText, SaysWhatTheTablesSay) {
-  const ParsedRules parsed = parse_built_in_text();
-  std::map<std::string, std::pair<CommandAction, std::string>> commands, opmac;
-  std::map<std::string, std::pair<EnvironmentBody, std::string>> environments;
-  for (std::size_t i = 0; i < kBuiltInCommandCount; ++i)
-    commands.emplace(kBuiltInCommands[i].name,
-                     std::pair(kBuiltInCommands[i].action, std::string(kBuiltInCommands[i].arguments)));
-  for (std::size_t i = 0; i < kOpmacCommandCount; ++i)
-    opmac.emplace(kOpmacCommands[i].name,
-                  std::pair(kOpmacCommands[i].action, std::string(kOpmacCommands[i].arguments)));
-  for (std::size_t i = 0; i < kBuiltInEnvironmentCount; ++i)
-    environments.emplace(kBuiltInEnvironments[i].name, std::pair(kBuiltInEnvironments[i].body,
-                                                                 std::string(kBuiltInEnvironments[i].arguments)));
-  EXPECT_EQ(parsed.commands, commands);
-  EXPECT_EQ(parsed.opmac, opmac);
-  EXPECT_EQ(parsed.environments, environments);
-
-  // And the rules that TexRules sets from it.
-  TexRules rules;
-  for (const auto& [name, rule] : commands) {
-    SCOPED_TRACE(name);
-    const CommandRule* found = rules.find_command(name);
-    ASSERT_NE(found, nullptr);
-    EXPECT_EQ(found->action, rule.first);
-    EXPECT_EQ(std::string(found->arguments), rule.second);
-    EXPECT_TRUE(found->built_in);
-  }
-  for (const auto& [name, rule] : environments) {
-    SCOPED_TRACE(name);
-    EXPECT_EQ(rules.environment(name).body, rule.first);
-    EXPECT_EQ(std::string(rules.environment(name).arguments), rule.second);
-  }
-  rules.add_opmac_rules();
-  for (const auto& [name, rule] : opmac) {
-    SCOPED_TRACE(name);
-    EXPECT_EQ(rules.command(name).action, rule.first);
-    EXPECT_EQ(std::string(rules.command(name).arguments), rule.second);
-  }
+  EXPECT_TRUE(names[0].count("\\section") && names[0].count("{equation"));
+  EXPECT_TRUE(names[1].count("\\chap"));
 }
 
 }  // namespace

@@ -55,7 +55,4 @@ struct RuleLine {
 /// comment or blank, else the reason it is bad (the rules file's error names it).
 const char* parse_rule_line(std::string_view line, RuleLine& rule);
 
-/// The built-in rules, in the rule language: the text of src/tex/builtin.rules.
-std::string_view built_in_rules_text();
-
 #endif  // ZORVEN_RULELANG_H_

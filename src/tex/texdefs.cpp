@@ -952,14 +952,7 @@ class DefinitionReader {
   }
 
   bool is_verbatim_environment(std::string_view name) const {
-    static const auto kBuiltIn = [] {
-      std::vector<std::string_view> names;
-      for (std::size_t i = 0; i < kBuiltInEnvironmentCount; ++i)
-        if (kBuiltInEnvironments[i].body == EnvironmentBody::kVerbatim)
-          names.push_back(kBuiltInEnvironments[i].name);
-      return names;
-    }();
-    return std::find(kBuiltIn.begin(), kBuiltIn.end(), name) != kBuiltIn.end() ||
+    return built_in_rules().environment(name).body == EnvironmentBody::kVerbatim ||
            owner_.verbatim_environments_.count(name);
   }
 

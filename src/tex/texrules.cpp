@@ -6,6 +6,7 @@
 #include "charclass.h"
 #include "messages.h"
 #include "tex/rulelang.h"
+#include "tex/texbuiltins.h"
 #include "textstream.h"
 
 TexRules* tex_rules = nullptr;
