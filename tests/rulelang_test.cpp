@@ -42,7 +42,7 @@ TEST(RuleLanguage, ReadsWhatALineSays) {
       {"an action and arguments", "\\font (font): command number file", Kind::kCommands,
        {"font"}, A::kFont, E::kText, "c#f"},
       {"verbatim up to the bytes named", "\\begcode (verbatim to \\endcode)", Kind::kCommands,
-       {"begcode"}, A::kVerbatimTo, E::kText, "\\endcode"},
+       {"begcode"}, A::kVerbatimTo, E::kText, "d\x08\\endcode"},
       {"literal and delimited bytes, a blank and a quote among them",
        "\\caption: \"/\" until \" \" \"\"\"x\" until \"\\par\"", Kind::kCommands, {"caption"},
        A::kArguments, E::kText, "l\x01/d\x01 l\x02\"xd\x04\\par"s},
@@ -70,7 +70,7 @@ TEST(RuleLanguage, ReadsWhatALineSays) {
     EXPECT_EQ(std::vector<std::string>(rule.names.begin(), rule.names.end()), c.names);
     EXPECT_EQ(rule.action, c.action);
     EXPECT_EQ(rule.body, c.body);
-    EXPECT_EQ(rule.arguments, c.arguments);
+    EXPECT_EQ(letters_of(rule.arguments), c.arguments);
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <iterator>
 #include <utility>
 
 #include "charclass.h"
@@ -11,15 +12,17 @@ namespace {
 using A = CommandAction;
 using E = EnvironmentBody;
 
-constexpr std::size_t kMaxLiteral = 255;  // the letter view counts a payload in one byte
+using K = ArgumentKind;
 
-// The argument kinds by name, with their letters.
-constexpr std::pair<std::string_view, char> kArgumentNames[] = {
-    {"star", '*'},      {"[name]", 'o'},    {"[text]", 'O'},       {"[title]", 't'},
-    {"(name)", 'P'},    {"text", 'a'},      {"math-text", 'A'},    {"name", 'n'},
-    {"title", 'T'},     {"titles...", 'g'}, {"names...", 'N'},     {"raw", 'r'},
-    {"verbatim", 'v'},  {"command", 'c'},   {"parameters", 'p'},   {"let", 'L'},
-    {"file", 'f'},      {"number", '#'},    {"tikz", 'x'},
+// The argument kinds by name.
+constexpr std::pair<std::string_view, ArgumentKind> kArgumentNames[] = {
+    {"star", K::kStar},            {"[name]", K::kOptionalName},   {"[text]", K::kOptionalText},
+    {"[title]", K::kOptionalTitle}, {"(name)", K::kParenthesisName}, {"text", K::kText},
+    {"math-text", K::kMathText},   {"name", K::kName},             {"title", K::kTitle},
+    {"titles...", K::kAnyTitles},  {"names...", K::kAnyNames},     {"raw", K::kRaw},
+    {"verbatim", K::kVerbatim},    {"command", K::kCommand},       {"parameters", K::kParameters},
+    {"let", K::kLet},              {"file", K::kFile},             {"number", K::kNumber},
+    {"tikz", K::kTikz},
 };
 
 constexpr std::pair<std::string_view, CommandAction> kActionNames[] = {
@@ -100,13 +103,13 @@ const char* parse_keyword_rule(const std::vector<std::string_view>& words, RuleL
     if (kind == "title") {
       if (words.size() > 2) return kMore;
       rule.action = A::kTitle;
-      rule.arguments = "*T";
+      rule.arguments = {{K::kStar, {}}, {K::kTitle, {}}};
       return nullptr;
     }
     if (words.size() < 3 || words[2].size() != 1 || words[2][0] < '1' || words[2][0] > '9')
       return "the number of arguments is a digit from 1 to 9";
     if (words.size() > 3) return kMore;
-    rule.arguments.assign(static_cast<std::size_t>(words[2][0] - '0'), 'n');
+    rule.arguments.assign(static_cast<std::size_t>(words[2][0] - '0'), Argument{K::kName, {}});
     return nullptr;
   }
   if (kind == "environment" || kind == "verbatim") {
@@ -115,7 +118,7 @@ const char* parse_keyword_rule(const std::vector<std::string_view>& words, RuleL
     rule.kind = RuleLine::Kind::kEnvironments;
     rule.names.push_back(words[1]);
     rule.body = kind == "verbatim" ? E::kVerbatim : E::kNoText;
-    rule.arguments = "o";
+    rule.arguments = {{K::kOptionalName, {}}};
     return nullptr;
   }
   return "the rule is none of arguments, environment, verbatim, title";
@@ -239,14 +242,14 @@ class LineParser {
     if (verbatim_to != kVerbatimTo || end.empty() || end.find(' ') != std::string_view::npos)
       return kBadAction;
     rule_.action = A::kVerbatimTo;
-    rule_.arguments = end;
+    rule_.arguments = {{K::kUntil, std::string(end)}};
     return nullptr;
   }
 
   const char* arguments() {
     while (!at_end()) {
       if (peek() == '"') {
-        if (const char* bad = literal('l')) return bad;
+        if (const char* bad = literal(K::kLiteral)) return bad;
         continue;
       }
       const std::size_t start = i_;
@@ -255,24 +258,19 @@ class LineParser {
       if (word == "until") {
         skip_blanks();
         if (peek() != '"') return kBadArgument;
-        if (const char* bad = literal('d')) return bad;
+        if (const char* bad = literal(K::kUntil)) return bad;
         continue;
       }
-      const char letter = letter_of(word);
-      if (!letter) return kBadArgument;
-      rule_.arguments += letter;
+      const auto named = std::find_if(std::begin(kArgumentNames), std::end(kArgumentNames),
+                                      [word](const auto& entry) { return entry.first == word; });
+      if (named == std::end(kArgumentNames)) return kBadArgument;
+      rule_.arguments.push_back({named->second, {}});
     }
     return nullptr;
   }
 
-  static char letter_of(std::string_view word) {
-    for (const auto& [name, letter] : kArgumentNames)
-      if (word == name) return letter;
-    return 0;
-  }
-
-  // "BYTES", a quote inside written twice: the letter, the count as a byte, the bytes.
-  const char* literal(char letter) {
+  // "BYTES", a quote inside written twice.
+  const char* literal(ArgumentKind kind) {
     std::string bytes;
     for (++i_;; ++i_) {
       if (i_ >= line_.size()) return kBadLiteral;
@@ -283,11 +281,9 @@ class LineParser {
       bytes += line_[i_];
     }
     ++i_;
-    if (bytes.empty() || bytes.size() > kMaxLiteral) return kBadLiteral;
+    if (bytes.empty() || bytes.size() > kMaxArgumentBytes) return kBadLiteral;
     if (i_ < line_.size() && !is_blank(line_[i_])) return kBadArgument;
-    rule_.arguments += letter;
-    rule_.arguments += static_cast<char>(bytes.size());
-    rule_.arguments += bytes;
+    rule_.arguments.push_back({kind, std::move(bytes)});
     return nullptr;
   }
 

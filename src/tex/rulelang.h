@@ -48,7 +48,7 @@ struct RuleLine {
   std::vector<std::string_view> names;             // without backslash or braces; within the line
   CommandAction action = CommandAction::kArguments;  // kCommands
   EnvironmentBody body = EnvironmentBody::kText;     // kEnvironments
-  std::string arguments;  // the argument letters of texrules.h; "verbatim to": the end bytes
+  ArgumentList arguments;  // "verbatim to END": one kUntil argument, END
 };
 
 /// Parses one line (without its line feed) into `rule`: null when it is a rule, a

@@ -38,30 +38,50 @@ bool has_title_argument(std::string_view arguments) {
   return false;
 }
 
-void TexRules::set_command(std::string_view name, CommandAction action, std::string_view arguments) {
-  const bool titles = action != CommandAction::kVerbatimTo && has_title_argument(arguments);
-  commands_[name] = CommandRule{action, arguments, titles};
+namespace {
+
+// The letter view of a rule's arguments: for kVerbatimTo the bytes that end it.
+std::string letter_view(CommandAction action, const ArgumentList& arguments) {
+  if (action != CommandAction::kVerbatimTo) return letters_of(arguments);
+  return arguments.empty() ? std::string() : arguments.front().bytes;
+}
+
+}  // namespace
+
+void TexRules::set_command(std::string_view name, CommandAction action,
+                           const ArgumentList& arguments) {
+  const bool titles = action != CommandAction::kVerbatimTo && has_title(arguments);
+  commands_[name] = CommandRule{action, keep(letter_view(action, arguments)), titles, false, arguments};
 }
 
 void TexRules::set_environment(std::string_view name, EnvironmentBody body,
-                               std::string_view arguments) {
-  environments_[name] = EnvironmentRule{body, arguments};
+                               const ArgumentList& arguments) {
+  environments_[name] = EnvironmentRule{body, keep(letters_of(arguments)), arguments};
 }
 
 void TexRules::define_command(std::string_view name, CommandAction action,
-                              std::string_view arguments, bool declares_parameters) {
+                              const ArgumentList& arguments, bool declares_parameters) {
   auto found = commands_.find(name);
   if (found != commands_.end() && found->second.built_in && !declares_parameters) return;
   if (found != commands_.end() && found->second.built_in &&
       found->second.action != CommandAction::kArguments &&
       found->second.action != CommandAction::kTitle)
     return;
-  set_command(keep(name), action, keep(arguments));
+  set_command(keep(name), action, arguments);
+}
+
+void TexRules::define_command(std::string_view name, CommandAction action,
+                              std::string_view letters, bool declares_parameters) {
+  define_command(name, action,
+                 action == CommandAction::kVerbatimTo
+                     ? ArgumentList{{ArgumentKind::kUntil, std::string(letters)}}
+                     : arguments_of_letters(letters),
+                 declares_parameters);
 }
 
 void TexRules::define_environment(std::string_view name, EnvironmentBody body,
-                                  std::string_view arguments) {
-  set_environment(keep(name), body, keep(arguments));
+                                  const ArgumentList& arguments) {
+  set_environment(keep(name), body, arguments);
 }
 
 void TexRules::add_verbatim_character(unsigned char c) {
@@ -75,13 +95,16 @@ void TexRules::add_active_character(unsigned char c) {
 }
 
 std::string_view TexRules::keep(std::string_view text) {
+  if (text.empty()) return {};
   kept_.emplace_back(text);
   return kept_.back();
 }
 
 const CommandRule& TexRules::command(std::string_view name) const {
-  static const CommandRule kDefault{CommandAction::kArguments, "g", true};
-  static const CommandRule kIndexLike{CommandAction::kArguments, "or", false};
+  static const CommandRule kDefault{
+      CommandAction::kArguments, "g", true, false, {{ArgumentKind::kAnyTitles, {}}}};
+  static const CommandRule kIndexLike{CommandAction::kArguments, "or", false, false,
+                                      {{ArgumentKind::kOptionalName, {}}, {ArgumentKind::kRaw, {}}}};
   auto found = commands_.find(name);
   if (found != commands_.end()) return found->second;
   // The author's own index macros (\indexdef, \myindex) take an entry like \index.
@@ -108,7 +131,7 @@ const char* TexRules::add_rule_line(std::string_view line, RuleSection& section,
       return nullptr;
     case RuleLine::Kind::kEnvironments:
       for (std::string_view name : rule.names)
-        set_environment(own(name), rule.body, own(rule.arguments));
+        set_environment(own(name), rule.body, rule.arguments);
       return nullptr;
   }
   return nullptr;
@@ -117,20 +140,18 @@ const char* TexRules::add_rule_line(std::string_view line, RuleSection& section,
 void TexRules::add_command(std::string_view name, const RuleLine& rule, RuleSection section,
                            bool built_in) {
   name = own(name);
-  const std::string_view arguments = own(rule.arguments);
   if (section == RuleSection::kOpmac) {
-    opmac_rules_.push_back({name, rule.action, arguments});
-    if (opmac_on_) set_command(name, rule.action, arguments);
+    opmac_rules_.push_back({name, rule.action, rule.arguments});
+    if (opmac_on_) set_command(name, rule.action, rule.arguments);
     return;
   }
-  set_command(name, rule.action, arguments);
+  set_command(name, rule.action, rule.arguments);
   if (built_in) commands_[name].built_in = true;
 }
 
 std::string_view TexRules::own(std::string_view text) {
   // What stands in the built-in rules' text stays there: it lives as long as the run.
   const std::string_view built_in = built_in_rules_text();
-  if (text.empty()) return {};
   if (text.data() >= built_in.data() && text.data() + text.size() <= built_in.data() + built_in.size())
     return text;
   return keep(text);

@@ -1,7 +1,8 @@
 // What the TeX-aware scanner (switch -l) knows about commands and environments.
 //
-// A command rule says how the arguments after a control word are read. Its
-// argument string holds one letter per argument, read left to right:
+// A command rule says how the arguments after a control word are read: a list of
+// typed arguments (argspec.h), and its letter view, which the scanner reads, one
+// letter per argument, left to right:
 //   *  an optional star
 //   o  an optional [...] argument that is no text (a key list, a position)
 //   O  an optional [...] argument that is typeset text (\item's label)
@@ -55,6 +56,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "tex/argspec.h"
+
 struct RuleLine;
 enum class RuleSection;
 
@@ -75,15 +78,17 @@ enum class CommandAction {
   kFont,            // \font\name=file at/scaled: the keywords "at" and "scaled" follow
   kMathOpen,        // \( or \[
   kMathClose,       // \) or \]
-  kVerbatimTo,      // everything up to the arguments string is verbatim (\begtt ... \endtt)
+  kVerbatimTo,      // everything up to the bytes of its one kUntil argument is verbatim
+                    // (\begtt ... \endtt); its letter view is those bytes alone
   kFalseConditional,  // \iffalse: nothing up to its \fi is text
 };
 
 struct CommandRule {
   CommandAction action = CommandAction::kArguments;
-  std::string_view arguments;
+  std::string_view arguments;  // the letter view of argument_list
   bool titles = false;    // some argument is a title: marks wait for the command's end
   bool built_in = false;  // one of the rules known without being told
+  ArgumentList argument_list = {};  // the arguments, typed (rules that TexRules gives hold both)
 };
 
 /// True when the argument letters hold a title (T, t or g); l and d payloads are
@@ -105,7 +110,8 @@ enum class EnvironmentBody {
 // mark inside it or behind it).
 struct EnvironmentRule {
   EnvironmentBody body = EnvironmentBody::kText;
-  std::string_view arguments = "N";
+  std::string_view arguments = "N";  // the letter view of argument_list
+  ArgumentList argument_list = {{ArgumentKind::kAnyNames, {}}};
 };
 
 class TexRules {
@@ -124,11 +130,15 @@ class TexRules {
   /// Sets the rule that a definition in the author's files gives the command `name`.
   /// A built-in rule stays when it does more than read arguments or a title, or when
   /// the definition declares no parameters of its own (`declares_parameters` false).
-  void define_command(std::string_view name, CommandAction action, std::string_view arguments,
+  void define_command(std::string_view name, CommandAction action, const ArgumentList& arguments,
+                      bool declares_parameters);
+  /// The same, with the arguments in their letter view (for kVerbatimTo, the bytes
+  /// that end the verbatim text).
+  void define_command(std::string_view name, CommandAction action, std::string_view letters,
                       bool declares_parameters);
   /// Sets the rule that a definition in the author's files gives an environment.
   void define_environment(std::string_view name, EnvironmentBody body,
-                          std::string_view arguments);
+                          const ArgumentList& arguments);
   /// Makes `c` a byte that reads verbatim text up to its next occurrence on the line.
   void add_verbatim_character(unsigned char c);
   /// The bytes made verbatim delimiters by definitions.
@@ -157,8 +167,8 @@ class TexRules {
   const EnvironmentRule& environment(std::string_view name) const;
 
  private:
-  void set_command(std::string_view name, CommandAction action, std::string_view arguments);
-  void set_environment(std::string_view name, EnvironmentBody body, std::string_view arguments);
+  void set_command(std::string_view name, CommandAction action, const ArgumentList& arguments);
+  void set_environment(std::string_view name, EnvironmentBody body, const ArgumentList& arguments);
   /// Adds the rule of one line of rules, in `section` (which a section line changes);
   /// null, or the reason the line is bad.
   const char* add_rule_line(std::string_view line, RuleSection& section, bool built_in);
@@ -170,12 +180,12 @@ class TexRules {
   struct OpmacRule {
     std::string_view name;
     CommandAction action;
-    std::string_view arguments;
+    ArgumentList arguments;
   };
 
   std::unordered_map<std::string_view, CommandRule> commands_;
   std::unordered_map<std::string_view, EnvironmentRule> environments_;
-  std::deque<std::string> kept_;  // the names and argument strings read from files
+  std::deque<std::string> kept_;  // the names read from files, the letter views
   std::string verbatim_characters_;
   std::string active_characters_;
   std::vector<OpmacRule> opmac_rules_;  // the rules of the OPmac section
