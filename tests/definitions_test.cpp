@@ -4,6 +4,7 @@
 // on the commands whose meaning was guessed.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -241,6 +242,94 @@ TEST(Definitions, TheReadmeExample) {
                             "Note: commands without a known meaning took text arguments, marked "
                             "behind them: \\grow (a rules file can say more).\n"
                             "ZORVEN finished.\n");
+}
+
+// A rules file that gives a new name the rule of a built-in command or environment
+// makes the name read as the built-in does: the same list, and the same marked file
+// once the new name is the old again. '@' in a row stands for the name: \\NAME for a
+// command, NAME for an environment, and \\myNAME or myNAME in the rules file's book.
+TEST(Definitions, RulesFilesThatSayWhatBuiltInsSayReadAsTheBuiltIns) {
+  const struct {
+    const char* built_in;
+    const char* rule;
+    const char* text;
+  } cases[] = {
+      // The actions.
+      {"\\section", "@ (title): star title", "@*{Tall trees} grow."},
+      {"\\begin", "@ (begin)", "@{equation} x=y \\end{equation} words"},
+      {"\\end", "@ (end)", "\\begin{equation} x=y @{equation} words"},
+      {"\\documentclass", "@ (documentclass): [name] name [name]",
+       "@[a4]{book} preamble \\begin{document} body \\end{document}"},
+      {"\\bye", "@ (end of document)", "before @ after"},
+      {"\\makeatletter", "@ (makeatletter)", "@ \\my@word{x} words"},
+      {"\\makeatother", "@ (makeatother)", "\\makeatletter @ \\my@word{x} words"},
+      {"\\MakeShortVerb", "@ (MakeShortVerb)", "@{\\|} |code words| text"},
+      {"\\DeleteShortVerb", "@ (DeleteShortVerb)",
+       "\\MakeShortVerb{\\|} @{\\|} |text words| more"},
+      {"\\csname", "@ (csname)", "@ hidden name\\endcsname words"},
+      {"\\hbox", "@ (box)", "@ to 3cm{boxed words} spread"},
+      {"\\font", "@ (font): command number file", "@\\big=cmr10 scaled 1200 words"},
+      {"\\[", "@ (math open)", "@ x + y \\] words"},
+      {"\\]", "@ (math close)", "\\[ x + y @ words"},
+      {"\\iffalse", "@ (false conditional)", "@ hidden \\fi words"},
+      {"\\begtt", "@ (verbatim to \\endtt)", "\\input opmac\n@\ncode words\n\\endtt\ntext\n"},
+      // The arguments.
+      {"\\textcolor", "@: [name] name text", "@[rgb]{red}{hot} words"},
+      {"\\marginpar", "@: [text] text", "@[left]{right} words"},
+      {"\\subfloat", "@ (title): [title] [title] text", "@[short][long]{figure} words"},
+      {"\\cmidrule", "@: [name] (name) name", "@[x](lr){1-2} words"},
+      {"\\intertext", "@: math-text", "\\begin{align} x @{and so} y \\end{align}"},
+      {"\\MakeUppercase", "@: title", "@{tree} x"},
+      {"\\doi", "@: raw", "@{10.1000/some%thing} words"},
+      {"\\verb", "@: star verbatim", "@*|code words| text"},
+      {"\\def", "@: command parameters name", "@\\x#1.{body words} text"},
+      {"\\let", "@: let", "@\\x=\\y words"},
+      {"\\input", "@: file", "@ chapter words"},
+      {"\\write", "@: number name", "@-1{log words} text"},
+      {"\\tikz", "@: [name] tikz", "@ \\draw (0,0) node {label}; words"},
+      {"\\chap", "@: until \"\\par\"", "\\input opmac\n@ Title words\n\nText words\n"},
+      {"\\bib", "@: \"[\" until \"]\"", "\\input opmac\n@[knuth] Knuth words\n"},
+      // Environments.
+      {"equation", "{@} (math)", "\\begin{@} x \\end{@} words"},
+      {"tikzpicture", "{@} (no text): [name]", "\\begin{@}[scale=2] node \\end{@} words"},
+      {"Verbatim", "{@} (verbatim): [name]", "\\begin{@}[frame] code \\end{@} words"},
+      {"tabular", "{@}: [name] name", "\\begin{@}{lc} cell \\end{@} words"},
+      {"theorem", "{@}: [title]", "\\begin{@}[Named] body \\end{@} words"},
+      // The four rules of the first rules files.
+      {"\\section", "title @", "@*{Tall trees} grow."},
+      {"\\label", "arguments @ 1", "@{key} words"},
+      {"tikzpicture", "environment @", "\\begin{@}[scale=2] node \\end{@} words"},
+      {"Verbatim", "verbatim @", "\\begin{@}[frame] code \\end{@} words"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.rule);
+    const std::string name = c.built_in;
+    const std::string renamed = name[0] != '\\'             ? "my" + name
+                                : std::isalpha(name[1]) ? "\\my" + name.substr(1)
+                                                        : "\\mysymbol";
+    auto with = [](std::string text, const std::string& at) {
+      for (std::size_t i = text.find('@'); i != std::string::npos; i = text.find('@', i + at.size()))
+        if (i == 0 || text[i - 1] != 'y') text.replace(i, 1, at);  // not \my@word
+      return text;
+    };
+    RunResult built_in_list, renamed_list;
+    RunResult built_in = build_and_mark({"t.tex"}, {{"t.tex", with(c.text, name)}}, built_in_list);
+    ASSERT_EQ(built_in.status, 0) << built_in.err;
+    Files book = {{"t.tex", with(c.text, renamed)}, {"rules", with(c.rule, renamed) + "\n"}};
+    std::vector<std::string> args = {"-e", "-rrules", "b", "words", "t.tex"};
+    RunResult ruled_list = run_zorven(args, book);
+    ASSERT_EQ(ruled_list.status, 0) << ruled_list.err;
+    args[2] = "m";
+    book["words.LW"] = ruled_list.files["words.LW"];
+    RunResult ruled = run_zorven(args, book);
+    ASSERT_EQ(ruled.status, 0) << ruled.err;
+    EXPECT_EQ(ruled_list.files["words.LW"], built_in_list.files["words.LW"]);
+    EXPECT_NE(ruled_list.files["words.LW"], written_list(""));
+    std::string marked = ruled.files["t.new"];
+    for (std::size_t i = marked.find(renamed); i != std::string::npos; i = marked.find(renamed, i))
+      marked.replace(i, renamed.size(), name);
+    EXPECT_EQ(marked, built_in.files["t.new"]);
+  }
 }
 
 }  // namespace

@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "tex/rulelang.h"
 #include "tex_scan_fixture.h"
 
 namespace {
@@ -232,16 +234,27 @@ TEST_F(TexBuiltIns, CommandsWithoutArgumentsLeaveTheGroupAfterThemInPlace) {
       });
 }
 
-// A later entry for a name replaces an earlier one, so a name given twice would
-// lose a rule without a word of warning.
-TEST(BuiltInTables, NameEachCommandAndEnvironmentOnce) {
-  std::set<std::string> commands;
-  for (std::size_t i = 0; i < kBuiltInCommandCount; ++i)
-    EXPECT_TRUE(commands.insert(kBuiltInCommands[i].name).second) << kBuiltInCommands[i].name;
-  std::set<std::string> environments;
-  for (std::size_t i = 0; i < kBuiltInEnvironmentCount; ++i)
-    EXPECT_TRUE(environments.insert(kBuiltInEnvironments[i].name).second)
-        << kBuiltInEnvironments[i].name;
+// Every line of the built-in text is a rule, and a later rule for a name replaces an
+// earlier one: a name given twice in a section would lose a rule without a word of
+// warning.
+TEST(BuiltInText, ParsesAndNamesEachCommandAndEnvironmentOncePerSection) {
+  std::set<std::string> names[2];  // of the sections [always] and [opmac]
+  const std::string_view text = built_in_rules_text();
+  RuleSection section = RuleSection::kAlways;
+  for (std::size_t start = 0; start < text.size();) {
+    const std::size_t end = std::min(text.find('\n', start), text.size());
+    const std::string line(text.substr(start, end - start));
+    start = end + 1;
+    RuleLine rule;
+    EXPECT_EQ(parse_rule_line(line, rule), nullptr) << line;
+    if (rule.kind == RuleLine::Kind::kSection) section = rule.section;
+    const char* prefix = rule.kind == RuleLine::Kind::kEnvironments ? "{" : "\\";
+    for (std::string_view name : rule.names)
+      EXPECT_TRUE(names[section == RuleSection::kOpmac].insert(prefix + std::string(name)).second)
+          << line;
+  }
+  EXPECT_TRUE(names[0].count("\\section") && names[0].count("{equation"));
+  EXPECT_TRUE(names[1].count("\\chap"));
 }
 
 }  // namespace

@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "scratch_dir.h"
+#include "tex_scan_fixture.h"
 
 using namespace std::string_literals;
 
 namespace {
 
-class TexDefs : public ScratchDir {
+class TexDefs : public TexScan {
  protected:
   // The rules that the definitions in `text` (a file of the given name) give.
   void read_definitions(const std::string& text, const char* name = "defs.tex") {
@@ -24,6 +24,13 @@ class TexDefs : public ScratchDir {
 
   std::string arguments_of(const char* command) const {
     return std::string(rules_.command(command).arguments);
+  }
+
+  // `call` as the rules read make it read, every word found marked.
+  std::string marked_call(const std::string& call) {
+    std::string marked;
+    scan(call, marked, rules_);
+    return marked;
   }
 
   TexDefinitions definitions_;
@@ -58,14 +65,8 @@ TEST_F(TexDefs, ParametersTakeTheRoleOfWhereTheBodyPutsThem) {
       {"through a macro defined earlier", "\\def\\inner#1{\\emph{#1}}\\def\\outer#1{\\inner{#1}}",
        "outer", "a"},
       {"recursion ends", "\\def\\loop#1{\\loop{#1}}", "loop", "n"},
-      {"delimited parameters", "\\def\\link|#1|{\\href{x/#1}{y}}", "link", "l\x01|d\x01|"},
-      {"a parameter delimited by a control word", "\\def\\upto#1\\stop{\\emph{#1}}", "upto",
-       "d\x05\\stop"},
-      {"a parameter delimited by a blank", "\\def\\bib #1 {\\write\\refs{#1}}", "bib", "d\x01 "},
       {"the argument specification of \\NewDocumentCommand",
        "\\NewDocumentCommand\\nd{s o m}{\\label{#2}#3}", "nd", "*oa"},
-      {"a required delimited argument", "\\NewDocumentCommand\\pair{r()}{#1}", "pair",
-       "l\x01(d\x01)"},
       {"a macro without parameters that calls one with",
        "\\makeatletter\\newcommand\\tag{\\@ifstar\\tag@s\\tag@n}\\def\\tag@n#1{\\label{#1}}",
        "tag", "*n"},
@@ -90,6 +91,40 @@ TEST_F(TexDefs, ParametersTakeTheRoleOfWhereTheBodyPutsThem) {
   }
 }
 
+// A parameter delimited by bytes is no text up to them, and bytes before the first
+// parameter must follow the call: what a call of such a macro reads as text.
+TEST_F(TexDefs, DelimitedParametersReadUpToTheirBytes) {
+  const struct {
+    const char* name;
+    const char* definition;
+    const char* call;
+    const char* marked;
+  } cases[] = {
+      {"delimited by bytes that also begin it", "\\def\\link|#1|{\\href{x/#1}{y}}",
+       "\\link|some words| after", "\\link|some words| after\\index{after}"},
+      {"delimited by a control word", "\\def\\upto#1\\stop{\\emph{#1}}",
+       "\\upto two words\\stop after", "\\upto two words\\stop after\\index{after}"},
+      {"delimited by a blank", "\\def\\bib #1 {\\write\\refs{#1}}", "\\bib key words",
+       "\\bib key words\\index{words}"},
+      {"two, each delimited", "\\def\\sub #1 | #2\\par{\\bigskip{\\bf #1}\\write\\toc{#1}}",
+       "\\sub Main | Sub words\\par After", "\\sub Main | Sub words\\par After\\index{After}"},
+      {"a required argument of \\NewDocumentCommand", "\\NewDocumentCommand\\pair{r()}{#1}",
+       "\\pair(a b) c", "\\pair(a b) c\\index{c}"},
+      {"bytes that do not follow end the call", "\\def\\link|#1|{\\href{x/#1}{y}}",
+       "\\link{some} after", "\\link{some\\index{some}} after\\index{after}"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TexDefinitions definitions;
+    TexRules rules;
+    definitions.read_file(file_with(c.definition, "defs.tex"));
+    definitions.add_rules(rules);
+    std::string marked;
+    scan(c.call, marked, rules);
+    EXPECT_EQ(marked, c.marked);
+  }
+}
+
 TEST_F(TexDefs, ABuiltInRuleStaysUnlessTheDefinitionDeclaresParameters) {
   read_definitions(
       "\\renewcommand\\section{\\@startsection{section}{1}{0pt}}"
@@ -97,7 +132,7 @@ TEST_F(TexDefs, ABuiltInRuleStaysUnlessTheDefinitionDeclaresParameters) {
       "\\def\\subtitle #1 | #2\\par{\\bigskip{\\bf #1}\\write\\toc{#1}}");
   EXPECT_EQ(rules_.command("section").action, CommandAction::kTitle);
   EXPECT_EQ(arguments_of("emph"), "n");
-  EXPECT_EQ(arguments_of("subtitle"), "d\x03 | d\x04\\par");
+  EXPECT_EQ(marked_call("\\subtitle Main | Sub\\par After"), "\\subtitle Main | Sub\\par After\\index{After}");
   EXPECT_EQ(rules_.command("begin").action, CommandAction::kBegin);
 }
 
@@ -184,8 +219,8 @@ TEST_F(TexDefs, VerbatimMakingMacros) {
 
 TEST_F(TexDefs, TheMacrosOfOpmacOnceAFileReadsThem) {
   read_definitions("\\input opmac\n", "book.tex");
-  EXPECT_EQ(arguments_of("caption"), "l\x01/d\x01 ");
-  EXPECT_EQ(arguments_of("ii"), "d\x01 ");
+  EXPECT_EQ(marked_call("\\caption/t A table. \\ii tree words"),
+            "\\caption/t A\\index{A} table\\index{table}. \\ii tree words\\index{words}");
   EXPECT_EQ(rules_.command("begtt").action, CommandAction::kVerbatimTo);
   EXPECT_EQ(rules_.command("activettchar").action, CommandAction::kMakeShortVerb);
   TexRules latex;
@@ -240,6 +275,11 @@ TEST_F(TexDefs, OnlyABeginDocumentOutsideBracesEndsThePreamble) {
       {"inside braces", "{", "}\n", true},
       {"braces in a comment or after a backslash count for nothing", "% {\n\\{ \\{", "\n",
        false},
+      // The first bytes after a control word are read held, the rest are skimmed in place.
+      {"braces after a backslash well behind the last control word",
+       std::string(300, ' ') + "\\{ text \\{", "\n", false},
+      {"a closing brace after a backslash well behind the last control word",
+       "{" + std::string(300, ' ') + "\\}", "}\n", true},
       {"a brace behind a zero byte", "\0{"s, "}\n", true},
       {"braces across the blocks of the file", std::string(64 * 1024 - 20, ' ') + "{x}{", "}",
        true},
@@ -274,7 +314,7 @@ TEST_F(TexDefs, TheFirstFileThatDefinesAMacroWithParametersWins) {
   read_definitions(
       "\\def\\x#1{\\label{#1}}\\input macros\n\\input chapter\n\\def\\x#1{\\emph{#1}}",
       "book.tex");
-  EXPECT_EQ(arguments_of("section"), "d\x05 \\par");
+  EXPECT_EQ(marked_call("\\section Heading words \\par After"), "\\section Heading words \\par After\\index{After}");
   EXPECT_EQ(arguments_of("x"), "a");  // the same file defines it anew
 }
 

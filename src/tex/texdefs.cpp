@@ -952,14 +952,7 @@ class DefinitionReader {
   }
 
   bool is_verbatim_environment(std::string_view name) const {
-    static const auto kBuiltIn = [] {
-      std::vector<std::string_view> names;
-      for (std::size_t i = 0; i < kBuiltInEnvironmentCount; ++i)
-        if (kBuiltInEnvironments[i].body == EnvironmentBody::kVerbatim)
-          names.push_back(kBuiltInEnvironments[i].name);
-      return names;
-    }();
-    return std::find(kBuiltIn.begin(), kBuiltIn.end(), name) != kBuiltIn.end() ||
+    return built_in_rules().environment(name).body == EnvironmentBody::kVerbatim ||
            owner_.verbatim_environments_.count(name);
   }
 
@@ -1186,6 +1179,28 @@ class ParameterUses : public ParameterSink {
   unsigned uses_[10] = {};
 };
 
+// The rule that inference gave a definition, kept to tell when a round changes it.
+struct InferredRule {
+  enum class Of { kNothingYet, kKept, kCommand, kEnvironment };
+  Of of = Of::kNothingYet;  // kKept: the definition leaves the rule as it is
+  CommandAction action = CommandAction::kArguments;
+  EnvironmentBody body = EnvironmentBody::kText;
+  ArgumentList arguments;
+
+  static InferredRule kept() { return {Of::kKept, {}, {}, {}}; }
+  static InferredRule command(CommandAction action, ArgumentList arguments) {
+    return {Of::kCommand, action, {}, std::move(arguments)};
+  }
+  static InferredRule environment(EnvironmentBody body, ArgumentList arguments) {
+    return {Of::kEnvironment, {}, body, std::move(arguments)};
+  }
+  bool operator==(const InferredRule& other) const {
+    return of == other.of && action == other.action && body == other.body &&
+           arguments == other.arguments;
+  }
+  bool operator!=(const InferredRule& other) const { return !(*this == other); }
+};
+
 class RuleInference {
  public:
   RuleInference(const std::vector<Definition>& definitions, TexRules& rules)
@@ -1325,39 +1340,36 @@ class RuleInference {
     return uses;
   }
 
-  static char letter_for(unsigned use, char text, char title, char other) {
+  static ArgumentKind kind_for(unsigned use, ArgumentKind text, ArgumentKind title,
+                               ArgumentKind other) {
     const bool typeset = use & ParameterUses::kText;
     if ((use & ParameterUses::kTitle) || (typeset && (use & ParameterUses::kOther))) return title;
     return typeset ? text : other;
   }
 
-  static void append_bytes(std::string& arguments, char kind, const std::string& bytes) {
-    if (bytes.empty()) return;
-    const std::size_t length = std::min<std::size_t>(bytes.size(), 255);
-    arguments += kind;
-    arguments += static_cast<char>(length);
-    arguments.append(bytes, 0, length);
-  }
-
-  std::string arguments_of(const Definition& definition, const ParameterUses& uses) const {
-    std::string arguments;
+  ArgumentList arguments_of(const Definition& definition, const ParameterUses& uses) const {
+    using K = ArgumentKind;
+    ArgumentList arguments;
     for (const TexDefinitions::Parameter& parameter : definition.parameters) {
       switch (parameter.kind) {
         case '*':
-          arguments += '*';
+          arguments.push_back({K::kStar, {}});
           break;
         case 'v':
-          arguments += 'v';
+          arguments.push_back({K::kVerbatim, {}});
           break;
         case 'l':
         case 'd':
-          append_bytes(arguments, parameter.kind, parameter.bytes);
+          if (!parameter.bytes.empty())
+            arguments.push_back({parameter.kind == 'l' ? K::kLiteral : K::kUntil, parameter.bytes});
           break;
         case 'o':
-          arguments += letter_for(uses.of(parameter.number), 'O', 't', 'o');
+          arguments.push_back({kind_for(uses.of(parameter.number), K::kOptionalText,
+                                        K::kOptionalTitle, K::kOptionalName), {}});
           break;
         default:
-          arguments += letter_for(uses.of(parameter.number), 'a', 'T', 'n');
+          arguments.push_back(
+              {kind_for(uses.of(parameter.number), K::kText, K::kTitle, K::kName), {}});
       }
     }
     return arguments;
@@ -1365,28 +1377,30 @@ class RuleInference {
 
   // A macro without parameters that ends by calling another command takes what that
   // command takes: \newcommand\foo{\@ifstar\foo@s\foo@n}.
-  std::string tail_arguments(const Definition& definition) const {
+  ArgumentList tail_arguments(const Definition& definition) const {
+    using K = ArgumentKind;
     const std::string tail = last_control_word(definition);
     if (tail.empty() || tail == definition.name) return {};
-    std::string prefix;
+    ArgumentList arguments;
     std::string_view head = definition.body;
     while (!head.empty() && is_white(static_cast<unsigned char>(head.front()))) head.remove_prefix(1);
-    if (head.substr(0, 8) == "\\@ifstar") prefix = "*";
+    if (head.substr(0, 8) == "\\@ifstar") arguments.push_back({K::kStar, {}});
     const bool optional = head.substr(0, 12) == "\\@ifnextchar" || head.substr(0, 9) == "\\@testopt";
-    if (optional) prefix += "o";
-    std::string called;
+    if (optional) arguments.push_back({K::kOptionalName, {}});
+    ArgumentList called;
     if (!rules_.knows_command(tail) && !defined_.count(tail)) {
-      called = "g";
+      called = {{K::kAnyTitles, {}}};
     } else {
       const CommandRule& rule = rules_.command(tail);
       if (rule.action != CommandAction::kArguments) return {};
-      called = std::string(rule.arguments);
+      called = rule.argument_list;
     }
     // The option that \@ifnextchar tests for is the called macro's "[#1]".
-    if (optional && called.size() >= 6 && called.compare(0, 3, "l\x01[") == 0 &&
-        called[3] == 'd' && called[4] == '\x01' && called[5] == ']')
-      called.erase(0, 6);
-    return prefix + called;
+    if (optional && called.size() >= 2 && called[0] == Argument{K::kLiteral, "["} &&
+        called[1] == Argument{K::kUntil, "]"})
+      called.erase(called.begin(), called.begin() + 2);
+    arguments.insert(arguments.end(), called.begin(), called.end());
+    return arguments;
   }
 
   // The control word that a body ends with, behind closing braces and blanks; empty
@@ -1441,8 +1455,9 @@ class RuleInference {
   // Sets the rule of definition `i` when it differs from what was set before; true
   // when it changed.
   bool apply(std::size_t i) {
+    using K = ArgumentKind;
     const Definition& definition = definitions_[i];
-    std::string rule;
+    InferredRule rule;
     switch (definition.kind) {
       case Kind::kCommand:
         rule = command_rule(definition);
@@ -1454,20 +1469,19 @@ class RuleInference {
         rule = environment_rule(definition);
         break;
       case Kind::kTheorem:
-        rule = "t";
-        if (applied_[i] != rule) rules_.define_environment(definition.name, EnvironmentBody::kText, "t");
+        rule = InferredRule::environment(EnvironmentBody::kText, {{K::kOptionalTitle, {}}});
+        if (applied_[i] != rule) set_environment(definition.name, rule);
         break;
       case Kind::kVerbatimEnvironment:
-        rule = "o";
-        if (applied_[i] != rule)
-          rules_.define_environment(definition.name, EnvironmentBody::kVerbatim, "o");
+        rule = InferredRule::environment(EnvironmentBody::kVerbatim, {{K::kOptionalName, {}}});
+        if (applied_[i] != rule) set_environment(definition.name, rule);
         break;
       case Kind::kMathOperator:
-        rule = "-";
-        if (applied_[i] != rule) rules_.define_command(definition.name, CommandAction::kArguments, "", false);
+        rule = InferredRule::command(CommandAction::kArguments, {});
+        if (applied_[i] != rule) rules_.define_command(definition.name, rule.action, rule.arguments, false);
         break;
       case Kind::kActiveCharacter:
-        rule = "-";
+        rule = InferredRule::kept();
         if (applied_[i] != rule && verbatim_making_.count(key_of(definition)))
           rules_.add_verbatim_character(static_cast<unsigned char>(definition.name[0]));
         break;
@@ -1477,7 +1491,7 @@ class RuleInference {
     return true;
   }
 
-  std::string command_rule(const Definition& definition) {
+  InferredRule command_rule(const Definition& definition) {
     if (verbatim_making_.count(definition.name)) {
       std::string end;
       if (definition.name.size() > 3 && definition.name.compare(0, 3, "beg") == 0)
@@ -1485,53 +1499,60 @@ class RuleInference {
       else if (defined_.count("end" + definition.name) || known_ends_.count("end" + definition.name))
         end = "\\end" + definition.name;
       if (!end.empty()) {
-        rules_.define_command(definition.name, CommandAction::kVerbatimTo, end, true);
-        return "V" + end;
+        InferredRule rule =
+            InferredRule::command(CommandAction::kVerbatimTo, {{ArgumentKind::kUntil, end}});
+        rules_.define_command(definition.name, rule.action, rule.arguments, true);
+        return rule;
       }
     }
     // A macro defined with parameters somewhere keeps them where it is defined
     // without: that is a meaning for a moment (in a PDF string, inside a group).
-    if (!definition.declares_parameters && with_parameters_.count(definition.name)) return "-";
+    if (!definition.declares_parameters && with_parameters_.count(definition.name))
+      return InferredRule::kept();
     if (definition.declares_parameters && first_file_.at(definition.name) != definition.file)
-      return "-";
-    const std::string arguments =
-        definition.declares_parameters
-            ? arguments_of(definition, uses_in(definition)) + (may_read_on(definition) ? "g" : "")
-            : tail_arguments(definition);
-    const std::string rule = "A" + arguments;
+      return InferredRule::kept();
+    ArgumentList arguments = definition.declares_parameters
+                                 ? arguments_of(definition, uses_in(definition))
+                                 : tail_arguments(definition);
+    if (definition.declares_parameters && may_read_on(definition))
+      arguments.push_back({ArgumentKind::kAnyTitles, {}});
+    InferredRule rule = InferredRule::command(CommandAction::kArguments, std::move(arguments));
     if (rule != applied_[&definition - definitions_.data()])
-      rules_.define_command(definition.name, CommandAction::kArguments, arguments,
+      rules_.define_command(definition.name, rule.action, rule.arguments,
                             definition.declares_parameters);
     return rule;
   }
 
-  std::string alias_rule(const Definition& definition) {
+  InferredRule alias_rule(const Definition& definition) {
     const std::string& target = definition.body;
     if (definition.name[0] == '\x01') {  // an active character let to a command
       if (verbatim_making_.count(target))
         rules_.add_verbatim_character(static_cast<unsigned char>(definition.name[1]));
-      return "-";
+      return InferredRule::kept();
     }
-    if (with_parameters_.count(definition.name) || !rules_.knows_command(target)) return "?";
-    const CommandRule& rule = rules_.command(target);
-    const std::string key = std::to_string(static_cast<int>(rule.action)) + std::string(rule.arguments);
-    if (key != applied_[&definition - definitions_.data()])
-      rules_.define_command(definition.name, rule.action, std::string(rule.arguments), false);
-    return key;
+    if (with_parameters_.count(definition.name) || !rules_.knows_command(target))
+      return InferredRule::kept();
+    const CommandRule& target_rule = rules_.command(target);
+    InferredRule rule = InferredRule::command(target_rule.action, target_rule.argument_list);
+    if (rule != applied_[&definition - definitions_.data()])
+      rules_.define_command(definition.name, rule.action, rule.arguments, false);
+    return rule;
   }
 
-  std::string environment_rule(const Definition& definition) {
-    const EnvironmentBody body = body_opened(definition);
-    const std::string arguments = arguments_of(definition, uses_in(definition));
-    const std::string rule = std::to_string(static_cast<int>(body)) + arguments;
-    if (rule != applied_[&definition - definitions_.data()])
-      rules_.define_environment(definition.name, body, arguments);
+  InferredRule environment_rule(const Definition& definition) {
+    InferredRule rule =
+        InferredRule::environment(body_opened(definition), arguments_of(definition, uses_in(definition)));
+    if (rule != applied_[&definition - definitions_.data()]) set_environment(definition.name, rule);
     return rule;
+  }
+
+  void set_environment(const std::string& name, const InferredRule& rule) {
+    rules_.define_environment(name, rule.body, rule.arguments);
   }
 
   const std::vector<Definition>& definitions_;
   TexRules& rules_;
-  std::vector<std::string> applied_;  // the rule last set for each definition
+  std::vector<InferredRule> applied_;  // the rule last set for each definition
   std::set<std::string> verbatim_making_;
   std::set<std::string> math_only_;
   std::set<std::string> defined_;
@@ -1548,9 +1569,6 @@ void TexDefinitions::add_rules(TexRules& rules) const {
   for (unsigned char byte : active_)
     if (byte != '~' && !is_white(byte) && byte != '\\' && byte != '{' && byte != '}' && byte != '%')
       rules.add_active_character(byte);
-  for (std::size_t i = 0; opmac_ && i < kOpmacCommandCount; ++i) {
-    const BuiltInCommand& rule = kOpmacCommands[i];
-    rules.define_command(rule.name, rule.action, rule.arguments, true);
-  }
+  if (opmac_) rules.add_opmac_rules();
   RuleInference(definitions_, rules).run();
 }

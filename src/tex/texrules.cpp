@@ -5,55 +5,23 @@
 
 #include "charclass.h"
 #include "messages.h"
+#include "tex/rulelang.h"
 #include "tex/texbuiltins.h"
 #include "textstream.h"
 
 TexRules* tex_rules = nullptr;
 
-namespace {
-
-using E = EnvironmentBody;
-
-// The words of a line, split at blanks and tabs.
-std::deque<std::string> words_of(const std::string& line) {
-  std::deque<std::string> words;
-  std::size_t i = 0;
-  while (i < line.size()) {
-    while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
-    std::size_t start = i;
-    while (i < line.size() && line[i] != ' ' && line[i] != '\t') ++i;
-    if (i > start) words.push_back(line.substr(start, i - start));
-  }
-  return words;
-}
-
-// "\name" with a name of ASCII letters and '@'; gives the name without its backslash.
-bool command_name(const std::string& word, std::string& name) {
-  if (word.size() < 2 || word[0] != '\\') return false;
-  for (std::size_t i = 1; i < word.size(); ++i)
-    if (!is_ascii_letter(word[i]) && word[i] != '@') return false;
-  name = word.substr(1);
-  return true;
-}
-
-bool environment_name(const std::string& word) {
-  for (char c : word)
-    if (c == '{' || c == '}' || c == '\\' || c == '%' || static_cast<unsigned char>(c) < 0x20)
-      return false;
-  return !word.empty();
-}
-
-}  // namespace
-
 TexRules::TexRules() {
-  for (std::size_t i = 0; i < kBuiltInCommandCount; ++i) {
-    const BuiltInCommand& rule = kBuiltInCommands[i];
-    set_command(rule.name, rule.action, rule.arguments);
-    commands_[rule.name].built_in = true;
-  }
-  for (std::size_t i = 0; i < kBuiltInEnvironmentCount; ++i) {
-    const BuiltInEnvironment& rule = kBuiltInEnvironments[i];
-    set_environment(rule.name, rule.body, rule.arguments);
+  const std::string_view text = built_in_rules_text();
+  RuleSection section = RuleSection::kAlways;
+  unsigned long number = 0;
+  for (std::size_t start = 0; start < text.size();) {
+    const std::size_t end = std::min(text.find('\n', start), text.size());
+    ++number;
+    // The text is compiled in and tested: a bad line is a fault of the build.
+    if (const char* reason = add_rule_line(text.substr(start, end - start), section, true))
+      fail_bad_rule("of the built-in rules", number, reason);
+    start = end + 1;
   }
 }
 
@@ -70,30 +38,50 @@ bool has_title_argument(std::string_view arguments) {
   return false;
 }
 
-void TexRules::set_command(std::string_view name, CommandAction action, std::string_view arguments) {
-  const bool titles = action != CommandAction::kVerbatimTo && has_title_argument(arguments);
-  commands_[name] = CommandRule{action, arguments, titles};
+namespace {
+
+// The letter view of a rule's arguments: for kVerbatimTo the bytes that end it.
+std::string letter_view(CommandAction action, const ArgumentList& arguments) {
+  if (action != CommandAction::kVerbatimTo) return letters_of(arguments);
+  return arguments.empty() ? std::string() : arguments.front().bytes;
+}
+
+}  // namespace
+
+void TexRules::set_command(std::string_view name, CommandAction action,
+                           const ArgumentList& arguments) {
+  const bool titles = action != CommandAction::kVerbatimTo && has_title(arguments);
+  commands_[name] = CommandRule{action, keep(letter_view(action, arguments)), titles, false, arguments};
 }
 
 void TexRules::set_environment(std::string_view name, EnvironmentBody body,
-                               std::string_view arguments) {
-  environments_[name] = EnvironmentRule{body, arguments};
+                               const ArgumentList& arguments) {
+  environments_[name] = EnvironmentRule{body, keep(letters_of(arguments)), arguments};
 }
 
 void TexRules::define_command(std::string_view name, CommandAction action,
-                              std::string_view arguments, bool declares_parameters) {
+                              const ArgumentList& arguments, bool declares_parameters) {
   auto found = commands_.find(name);
   if (found != commands_.end() && found->second.built_in && !declares_parameters) return;
   if (found != commands_.end() && found->second.built_in &&
       found->second.action != CommandAction::kArguments &&
       found->second.action != CommandAction::kTitle)
     return;
-  set_command(keep(name), action, keep(arguments));
+  set_command(keep(name), action, arguments);
+}
+
+void TexRules::define_command(std::string_view name, CommandAction action,
+                              std::string_view letters, bool declares_parameters) {
+  define_command(name, action,
+                 action == CommandAction::kVerbatimTo
+                     ? ArgumentList{{ArgumentKind::kUntil, std::string(letters)}}
+                     : arguments_of_letters(letters),
+                 declares_parameters);
 }
 
 void TexRules::define_environment(std::string_view name, EnvironmentBody body,
-                                  std::string_view arguments) {
-  set_environment(keep(name), body, keep(arguments));
+                                  const ArgumentList& arguments) {
+  set_environment(keep(name), body, arguments);
 }
 
 void TexRules::add_verbatim_character(unsigned char c) {
@@ -107,13 +95,16 @@ void TexRules::add_active_character(unsigned char c) {
 }
 
 std::string_view TexRules::keep(std::string_view text) {
+  if (text.empty()) return {};
   kept_.emplace_back(text);
   return kept_.back();
 }
 
 const CommandRule& TexRules::command(std::string_view name) const {
-  static const CommandRule kDefault{CommandAction::kArguments, "g", true};
-  static const CommandRule kIndexLike{CommandAction::kArguments, "or", false};
+  static const CommandRule kDefault{
+      CommandAction::kArguments, "g", true, false, {{ArgumentKind::kAnyTitles, {}}}};
+  static const CommandRule kIndexLike{CommandAction::kArguments, "or", false, false,
+                                      {{ArgumentKind::kOptionalName, {}}, {ArgumentKind::kRaw, {}}}};
   auto found = commands_.find(name);
   if (found != commands_.end()) return found->second;
   // The author's own index macros (\indexdef, \myindex) take an entry like \index.
@@ -126,36 +117,50 @@ const EnvironmentRule& TexRules::environment(std::string_view name) const {
   return found == environments_.end() ? kDefault : found->second;
 }
 
-const char* TexRules::add_rule_line(const std::string& line) {
-  std::deque<std::string> words = words_of(line);
-  if (words.empty() || words[0][0] == '%' || words[0][0] == '#') return nullptr;
-  const std::string& kind = words[0];
-  std::string name;
-  if (kind == "arguments") {
-    if (words.size() < 2 || !command_name(words[1], name))
-      return "a command is a backslash followed by letters";
-    if (words.size() < 3 || words[2].size() != 1 || words[2][0] < '1' || words[2][0] > '9')
-      return "the number of arguments is a digit from 1 to 9";
-    if (words.size() > 3) return "there is more on the line than the rule";
-    std::string arguments(static_cast<std::size_t>(words[2][0] - '0'), 'n');
-    set_command(keep(name), CommandAction::kArguments, keep(arguments));
-    return nullptr;
+const char* TexRules::add_rule_line(std::string_view line, RuleSection& section, bool built_in) {
+  RuleLine rule;
+  if (const char* reason = parse_rule_line(line, rule)) return reason;
+  switch (rule.kind) {
+    case RuleLine::Kind::kNothing:
+      return nullptr;
+    case RuleLine::Kind::kSection:
+      section = rule.section;
+      return nullptr;
+    case RuleLine::Kind::kCommands:
+      for (std::string_view name : rule.names) add_command(name, rule, section, built_in);
+      return nullptr;
+    case RuleLine::Kind::kEnvironments:
+      for (std::string_view name : rule.names)
+        set_environment(own(name), rule.body, rule.arguments);
+      return nullptr;
   }
-  if (kind == "title") {
-    if (words.size() < 2 || !command_name(words[1], name))
-      return "a command is a backslash followed by letters";
-    if (words.size() > 2) return "there is more on the line than the rule";
-    set_command(keep(name), CommandAction::kTitle, "*T");
-    return nullptr;
+  return nullptr;
+}
+
+void TexRules::add_command(std::string_view name, const RuleLine& rule, RuleSection section,
+                           bool built_in) {
+  name = own(name);
+  if (section == RuleSection::kOpmac) {
+    opmac_rules_.push_back({name, rule.action, rule.arguments});
+    if (opmac_on_) set_command(name, rule.action, rule.arguments);
+    return;
   }
-  if (kind == "environment" || kind == "verbatim") {
-    if (words.size() < 2 || !environment_name(words[1]))
-      return "an environment is a name without braces or backslashes";
-    if (words.size() > 2) return "there is more on the line than the rule";
-    set_environment(keep(words[1]), kind == "verbatim" ? E::kVerbatim : E::kNoText, "o");
-    return nullptr;
-  }
-  return "the rule is none of arguments, environment, verbatim, title";
+  set_command(name, rule.action, rule.arguments);
+  if (built_in) commands_[name].built_in = true;
+}
+
+std::string_view TexRules::own(std::string_view text) {
+  // What stands in the built-in rules' text stays there: it lives as long as the run.
+  const std::string_view built_in = built_in_rules_text();
+  if (text.data() >= built_in.data() && text.data() + text.size() <= built_in.data() + built_in.size())
+    return text;
+  return keep(text);
+}
+
+void TexRules::add_opmac_rules() {
+  opmac_on_ = true;
+  for (const OpmacRule& rule : opmac_rules_)
+    define_command(rule.name, rule.action, rule.arguments, true);
 }
 
 void TexRules::load(const char* name) {
@@ -163,6 +168,7 @@ void TexRules::load(const char* name) {
   if (!file.open(name)) fail_open_rules(name);
   std::string line;
   unsigned long number = 0;
+  RuleSection section = RuleSection::kAlways;
   for (bool more = true; more;) {
     line.clear();
     int c;
@@ -171,6 +177,7 @@ void TexRules::load(const char* name) {
     more = c == '\n';
     if (!more && line.empty()) break;
     ++number;
-    if (const char* reason = add_rule_line(line)) fail_bad_rule(name, number, reason);
+    if (const char* reason = add_rule_line(line, section, false))
+      fail_bad_rule(name, number, reason);
   }
 }

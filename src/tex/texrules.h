@@ -1,7 +1,8 @@
 // What the TeX-aware scanner (switch -l) knows about commands and environments.
 //
-// A command rule says how the arguments after a control word are read. Its
-// argument string holds one letter per argument, read left to right:
+// A command rule says how the arguments after a control word are read: a list of
+// typed arguments (argspec.h), and its letter view, which the scanner reads, one
+// letter per argument, left to right:
 //   *  an optional star
 //   o  an optional [...] argument that is no text (a key list, a position)
 //   O  an optional [...] argument that is typeset text (\item's label)
@@ -37,14 +38,15 @@
 // An environment rule says what the body of \begin{name}...\end{name} is, and the
 // arguments after \begin{name}, in the same letters.
 //
-// The built-in rules cover LaTeX and plain TeX; a rules file (-rFILE) adds the
-// author's own macros, one rule per line:
+// The built-in rules cover LaTeX and plain TeX; they are the text of
+// src/tex/builtin.rules, in the rule language of rulelang.h, parsed as the rules are
+// made. A rules file (-rFILE) in the same language adds the author's own macros, one
+// rule per line, among them the four rules of the first rules files:
 //   arguments \NAME N     the next N {...} arguments of \NAME are no text
 //   environment NAME      the body of environment NAME is no text
 //   verbatim NAME         environment NAME is verbatim
 //   title \NAME           \NAME takes a title, like \section
-// Blank lines and lines beginning with '%' or '#' are comments. A later rule for a
-// name replaces an earlier one.
+// A later rule for a name replaces an earlier one.
 #ifndef ZORVEN_TEXRULES_H_
 #define ZORVEN_TEXRULES_H_
 
@@ -52,6 +54,12 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
+
+#include "tex/argspec.h"
+
+struct RuleLine;
+enum class RuleSection;
 
 // What a control word does beyond reading its arguments.
 enum class CommandAction {
@@ -70,15 +78,17 @@ enum class CommandAction {
   kFont,            // \font\name=file at/scaled: the keywords "at" and "scaled" follow
   kMathOpen,        // \( or \[
   kMathClose,       // \) or \]
-  kVerbatimTo,      // everything up to the arguments string is verbatim (\begtt ... \endtt)
+  kVerbatimTo,      // everything up to the bytes of its one kUntil argument is verbatim
+                    // (\begtt ... \endtt); its letter view is those bytes alone
   kFalseConditional,  // \iffalse: nothing up to its \fi is text
 };
 
 struct CommandRule {
   CommandAction action = CommandAction::kArguments;
-  std::string_view arguments;
+  std::string_view arguments;  // the letter view of argument_list
   bool titles = false;    // some argument is a title: marks wait for the command's end
   bool built_in = false;  // one of the rules known without being told
+  ArgumentList argument_list = {};  // the arguments, typed (rules that TexRules gives hold both)
 };
 
 /// True when the argument letters hold a title (T, t or g); l and d payloads are
@@ -100,28 +110,35 @@ enum class EnvironmentBody {
 // mark inside it or behind it).
 struct EnvironmentRule {
   EnvironmentBody body = EnvironmentBody::kText;
-  std::string_view arguments = "N";
+  std::string_view arguments = "N";  // the letter view of argument_list
+  ArgumentList argument_list = {{ArgumentKind::kAnyNames, {}}};
 };
 
 class TexRules {
  public:
-  /// The built-in rules.
+  /// The built-in rules, those of their [always] section; a bad line of them ends the
+  /// run with the bad-rule message, as a rules file's would.
   TexRules();
   TexRules(const TexRules&) = delete;
   TexRules& operator=(const TexRules&) = delete;
 
-  /// Adds the rules of the file `name`. Ends the run with "Can't open rules file"
-  /// when it cannot be opened, and names the file and the line of the first bad rule.
+  /// Adds the rules of the file `name`, in the rule language. Ends the run with "Can't
+  /// open rules file" when it cannot be opened, and names the file and the line of
+  /// the first bad rule.
   void load(const char* name);
 
   /// Sets the rule that a definition in the author's files gives the command `name`.
   /// A built-in rule stays when it does more than read arguments or a title, or when
   /// the definition declares no parameters of its own (`declares_parameters` false).
-  void define_command(std::string_view name, CommandAction action, std::string_view arguments,
+  void define_command(std::string_view name, CommandAction action, const ArgumentList& arguments,
+                      bool declares_parameters);
+  /// The same, with the arguments in their letter view (for kVerbatimTo, the bytes
+  /// that end the verbatim text).
+  void define_command(std::string_view name, CommandAction action, std::string_view letters,
                       bool declares_parameters);
   /// Sets the rule that a definition in the author's files gives an environment.
   void define_environment(std::string_view name, EnvironmentBody body,
-                          std::string_view arguments);
+                          const ArgumentList& arguments);
   /// Makes `c` a byte that reads verbatim text up to its next occurrence on the line.
   void add_verbatim_character(unsigned char c);
   /// The bytes made verbatim delimiters by definitions.
@@ -131,6 +148,10 @@ class TexRules {
   /// text, marked behind them. A verbatim character stays one.
   void add_active_character(unsigned char c);
   const std::string& active_characters() const { return active_characters_; }
+  /// Switches on the rules of the OPmac section, once a file of the run reads OPmac:
+  /// they are set as a definition's would be (see define_command), and rules of that
+  /// section read later hold at once.
+  void add_opmac_rules();
   /// True when `name` has a rule of its own (built-in, defined or from a file).
   bool knows_command(std::string_view name) const { return find_command(name) != nullptr; }
   /// The rule of its own that `name` has, or null.
@@ -146,17 +167,29 @@ class TexRules {
   const EnvironmentRule& environment(std::string_view name) const;
 
  private:
-  void set_command(std::string_view name, CommandAction action, std::string_view arguments);
-  void set_environment(std::string_view name, EnvironmentBody body, std::string_view arguments);
-  /// Parses one line of a rules file; an empty result, or the reason it is bad.
-  const char* add_rule_line(const std::string& line);
+  void set_command(std::string_view name, CommandAction action, const ArgumentList& arguments);
+  void set_environment(std::string_view name, EnvironmentBody body, const ArgumentList& arguments);
+  /// Adds the rule of one line of rules, in `section` (which a section line changes);
+  /// null, or the reason the line is bad.
+  const char* add_rule_line(std::string_view line, RuleSection& section, bool built_in);
+  void add_command(std::string_view name, const RuleLine& rule, RuleSection section, bool built_in);
+  /// `text` as it stands when it lies in the built-in rules' text, else a kept copy.
+  std::string_view own(std::string_view text);
   std::string_view keep(std::string_view text);
+
+  struct OpmacRule {
+    std::string_view name;
+    CommandAction action;
+    ArgumentList arguments;
+  };
 
   std::unordered_map<std::string_view, CommandRule> commands_;
   std::unordered_map<std::string_view, EnvironmentRule> environments_;
-  std::deque<std::string> kept_;  // the names and argument strings read from files
+  std::deque<std::string> kept_;  // the names read from files, the letter views
   std::string verbatim_characters_;
   std::string active_characters_;
+  std::vector<OpmacRule> opmac_rules_;  // the rules of the OPmac section
+  bool opmac_on_ = false;
 };
 
 /// The rules of this run under -l; absent without it.
