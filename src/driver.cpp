@@ -123,7 +123,7 @@ void prepare_tex_rules(char** tex_files, char** end, RunContext& context) {
   tex_definitions->add_rules(*tex_rules);
   context.group_marks = tex_definitions->ignores_spaces_after(index_command->str());
   if (is_command_name(index_command->str()))
-    tex_rules->define_command(index_command->str(), CommandAction::kArguments, "or", true);
+    tex_rules->define_command(index_command->str(), CommandAction::kArguments, index_arguments(), true);
   if (context.rules_file) tex_rules->load(context.rules_file);
 }
 

@@ -42,12 +42,12 @@ TEST(RuleLanguage, ReadsWhatALineSays) {
       {"an action and arguments", "\\font (font): command number file", Kind::kCommands,
        {"font"}, A::kFont, E::kText, "c#f"},
       {"verbatim up to the bytes named", "\\begcode (verbatim to \\endcode)", Kind::kCommands,
-       {"begcode"}, A::kVerbatimTo, E::kText, "d\x08\\endcode"},
+       {"begcode"}, A::kVerbatimTo, E::kText, "d\"\\endcode\""},
       {"literal and delimited bytes, a blank and a quote among them",
        "\\caption: \"/\" until \" \" \"\"\"x\" until \"\\par\"", Kind::kCommands, {"caption"},
-       A::kArguments, E::kText, "l\x01/d\x01 l\x02\"xd\x04\\par"s},
+       A::kArguments, E::kText, "l\"/\"d\" \"l\"\"x\"d\"\\par\""s},
       {"a quoted '%' is no comment", "\\pc: until \"%\"", Kind::kCommands, {"pc"},
-       A::kArguments, E::kText, "d\x01%"},
+       A::kArguments, E::kText, "d\"%\""},
       {"environments with a body and arguments", "{minted} {minted*} (verbatim): [name] name",
        Kind::kEnvironments, {"minted", "minted*"}, A::kArguments, E::kVerbatim, "on"},
       {"an environment's text body", "{box}", Kind::kEnvironments, {"box"}, A::kArguments,
@@ -152,12 +152,12 @@ TEST_F(RulesFileSections, OpmacRulesWaitForTheSwitch) {
     TexRules rules;
     if (c.switch_first) rules.add_opmac_rules();
     rules.load(rules_file.c_str());
-    EXPECT_EQ(rules.command("other").arguments, "r");
+    EXPECT_EQ(letters_of(rules.command("other").arguments), "r");
     EXPECT_EQ(rules.knows_command("mine"), c.switch_first);
     if (!c.switch_first) rules.add_opmac_rules();
-    EXPECT_EQ(rules.command("mine").arguments, "a");
-    EXPECT_EQ(rules.command("chap").arguments, "n");  // the file's rule, not the built-in one
-    EXPECT_EQ(rules.command("sec").arguments, "d\x04\\par");
+    EXPECT_EQ(letters_of(rules.command("mine").arguments), "a");
+    EXPECT_EQ(letters_of(rules.command("chap").arguments), "n");  // the file's rule, not the built-in one
+    EXPECT_EQ(letters_of(rules.command("sec").arguments), "d\"\\par\"");
   }
 }
 

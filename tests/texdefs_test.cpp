@@ -23,7 +23,7 @@ class TexDefs : public TexScan {
   }
 
   std::string arguments_of(const char* command) const {
-    return std::string(rules_.command(command).arguments);
+    return letters_of(rules_.command(command).arguments);
   }
 
   // `call` as the rules read make it read, every word found marked.
@@ -87,7 +87,7 @@ TEST_F(TexDefs, ParametersTakeTheRoleOfWhereTheBodyPutsThem) {
     TexRules rules;
     definitions.read_file(file_with(c.definitions, "defs.tex"));
     definitions.add_rules(rules);
-    EXPECT_EQ(std::string(rules.command(c.command).arguments), c.arguments);
+    EXPECT_EQ(letters_of(rules.command(c.command).arguments), c.arguments);
   }
 }
 
@@ -174,7 +174,7 @@ TEST_F(TexDefs, EnvironmentsGetTheBodyOfWhatTheyOpen) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.environment);
     EXPECT_EQ(rules_.environment(c.environment).body, c.body);
-    EXPECT_EQ(std::string(rules_.environment(c.environment).arguments), c.arguments);
+    EXPECT_EQ(letters_of(rules_.environment(c.environment).arguments), c.arguments);
   }
 }
 
@@ -188,9 +188,9 @@ TEST_F(TexDefs, VerbatimMakingMacros) {
       "\\def\\sanitized{\\begingroup\\dospecials}\n");
   EXPECT_EQ(rules_.verbatim_characters(), "\"");
   EXPECT_EQ(rules_.command("begtt").action, CommandAction::kVerbatimTo);
-  EXPECT_EQ(arguments_of("begtt"), "\\endtt");
+  EXPECT_EQ(arguments_of("begtt"), "d\"\\endtt\"");
   EXPECT_EQ(rules_.command("code").action, CommandAction::kVerbatimTo);
-  EXPECT_EQ(arguments_of("code"), "\\endcode");
+  EXPECT_EQ(arguments_of("code"), "d\"\\endcode\"");
   EXPECT_EQ(rules_.command("plain").action, CommandAction::kArguments);
   // Without \endsanitized anywhere, nothing says where its verbatim text would end.
   EXPECT_EQ(rules_.command("sanitized").action, CommandAction::kArguments);
@@ -224,7 +224,7 @@ TEST_F(TexDefs, TheMacrosOfOpmacOnceAFileReadsThem) {
   EXPECT_EQ(rules_.command("begtt").action, CommandAction::kVerbatimTo);
   EXPECT_EQ(rules_.command("activettchar").action, CommandAction::kMakeShortVerb);
   TexRules latex;
-  EXPECT_EQ(std::string(latex.command("caption").arguments), "*T");
+  EXPECT_EQ(letters_of(latex.command("caption").arguments), "*T");
 }
 
 TEST_F(TexDefs, LocalFilesLoadedFromAPreambleAreReadAndArePreamble) {
@@ -360,7 +360,7 @@ TEST_F(TexDefs, DefinitionsAreFoundWhereverTheirBytesLie) {
     TexRules rules;
     definitions.read_file(file_with(c.before + definition + "\n", "defs.tex"));
     definitions.add_rules(rules);
-    EXPECT_EQ(std::string(rules.command("z").arguments), c.arguments);
+    EXPECT_EQ(letters_of(rules.command("z").arguments), c.arguments);
   }
 }
 

@@ -2,10 +2,10 @@
 // typed arguments, and their letter view.
 //
 // Each argument has a kind and, for the kinds that match bytes (kLiteral, kUntil),
-// the bytes. The letter view is what the scanner reads: one letter per argument, as
-// texrules.h lists them, and for kLiteral and kUntil the letter, the count of the
-// bytes as one byte, then the bytes (at most 255 of them; more are cut off there).
-// The enumerators' values are their letters.
+// the bytes. The letter view is a short description of a list, as messages and
+// tests write one: one letter per argument, as texrules.h lists them, and for
+// kLiteral and kUntil the letter and the bytes in double quotes ("l\"/\"" for the
+// literal "/"). The enumerators' values are their letters.
 #ifndef ZORVEN_ARGSPEC_H_
 #define ZORVEN_ARGSPEC_H_
 
@@ -48,15 +48,16 @@ struct Argument {
 
 using ArgumentList = std::vector<Argument>;
 
-/// The most bytes that the letter view gives a kLiteral or kUntil argument.
+/// The most bytes that a kLiteral or kUntil argument of a rule holds.
 constexpr std::size_t kMaxArgumentBytes = 255;
 
 /// The letter view of `arguments`.
 std::string letters_of(const ArgumentList& arguments);
-/// The arguments of a letter view; a letter of no kind is passed over, and a count
-/// beyond the end takes the bytes there are.
-ArgumentList arguments_of_letters(std::string_view letters);
 /// True when some argument is a title (kTitle, kOptionalTitle or kAnyTitles).
 bool has_title(const ArgumentList& arguments);
+/// True when the list is the one argument of `kind`.
+inline bool reads_only(const ArgumentList& arguments, ArgumentKind kind) {
+  return arguments.size() == 1 && arguments[0].kind == kind;
+}
 
 #endif  // ZORVEN_ARGSPEC_H_

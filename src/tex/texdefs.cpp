@@ -1393,7 +1393,7 @@ class RuleInference {
     } else {
       const CommandRule& rule = rules_.command(tail);
       if (rule.action != CommandAction::kArguments) return {};
-      called = rule.argument_list;
+      called = rule.arguments;
     }
     // The option that \@ifnextchar tests for is the called macro's "[#1]".
     if (optional && called.size() >= 2 && called[0] == Argument{K::kLiteral, "["} &&
@@ -1533,7 +1533,7 @@ class RuleInference {
     if (with_parameters_.count(definition.name) || !rules_.knows_command(target))
       return InferredRule::kept();
     const CommandRule& target_rule = rules_.command(target);
-    InferredRule rule = InferredRule::command(target_rule.action, target_rule.argument_list);
+    InferredRule rule = InferredRule::command(target_rule.action, target_rule.arguments);
     if (rule != applied_[&definition - definitions_.data()])
       rules_.define_command(definition.name, rule.action, rule.arguments, false);
     return rule;

@@ -11,6 +11,11 @@
 
 TexRules* tex_rules = nullptr;
 
+const ArgumentList& index_arguments() {
+  static const ArgumentList kIndex = {{ArgumentKind::kOptionalName, {}}, {ArgumentKind::kRaw, {}}};
+  return kIndex;
+}
+
 TexRules::TexRules() {
   const std::string_view text = built_in_rules_text();
   RuleSection section = RuleSection::kAlways;
@@ -25,38 +30,15 @@ TexRules::TexRules() {
   }
 }
 
-std::size_t argument_length(std::string_view arguments, std::size_t i) {
-  const char kind = arguments[i];
-  if ((kind != 'l' && kind != 'd') || i + 1 >= arguments.size()) return 1;
-  return std::min(arguments.size() - i, 2 + static_cast<std::size_t>(
-                                               static_cast<unsigned char>(arguments[i + 1])));
-}
-
-bool has_title_argument(std::string_view arguments) {
-  for (std::size_t i = 0; i < arguments.size(); i += argument_length(arguments, i))
-    if (arguments[i] == 'T' || arguments[i] == 't' || arguments[i] == 'g') return true;
-  return false;
-}
-
-namespace {
-
-// The letter view of a rule's arguments: for kVerbatimTo the bytes that end it.
-std::string letter_view(CommandAction action, const ArgumentList& arguments) {
-  if (action != CommandAction::kVerbatimTo) return letters_of(arguments);
-  return arguments.empty() ? std::string() : arguments.front().bytes;
-}
-
-}  // namespace
-
 void TexRules::set_command(std::string_view name, CommandAction action,
                            const ArgumentList& arguments) {
   const bool titles = action != CommandAction::kVerbatimTo && has_title(arguments);
-  commands_[name] = CommandRule{action, keep(letter_view(action, arguments)), titles, false, arguments};
+  commands_[name] = CommandRule{action, arguments, titles, false};
 }
 
 void TexRules::set_environment(std::string_view name, EnvironmentBody body,
                                const ArgumentList& arguments) {
-  environments_[name] = EnvironmentRule{body, keep(letters_of(arguments)), arguments};
+  environments_[name] = EnvironmentRule{body, arguments};
 }
 
 void TexRules::define_command(std::string_view name, CommandAction action,
@@ -68,15 +50,6 @@ void TexRules::define_command(std::string_view name, CommandAction action,
       found->second.action != CommandAction::kTitle)
     return;
   set_command(keep(name), action, arguments);
-}
-
-void TexRules::define_command(std::string_view name, CommandAction action,
-                              std::string_view letters, bool declares_parameters) {
-  define_command(name, action,
-                 action == CommandAction::kVerbatimTo
-                     ? ArgumentList{{ArgumentKind::kUntil, std::string(letters)}}
-                     : arguments_of_letters(letters),
-                 declares_parameters);
 }
 
 void TexRules::define_environment(std::string_view name, EnvironmentBody body,
@@ -102,9 +75,8 @@ std::string_view TexRules::keep(std::string_view text) {
 
 const CommandRule& TexRules::command(std::string_view name) const {
   static const CommandRule kDefault{
-      CommandAction::kArguments, "g", true, false, {{ArgumentKind::kAnyTitles, {}}}};
-  static const CommandRule kIndexLike{CommandAction::kArguments, "or", false, false,
-                                      {{ArgumentKind::kOptionalName, {}}, {ArgumentKind::kRaw, {}}}};
+      CommandAction::kArguments, {{ArgumentKind::kAnyTitles, {}}}, true, false};
+  static const CommandRule kIndexLike{CommandAction::kArguments, index_arguments(), false, false};
   auto found = commands_.find(name);
   if (found != commands_.end()) return found->second;
   // The author's own index macros (\indexdef, \myindex) take an entry like \index.

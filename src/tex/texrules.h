@@ -1,8 +1,8 @@
 // What the TeX-aware scanner (switch -l) knows about commands and environments.
 //
 // A command rule says how the arguments after a control word are read: a list of
-// typed arguments (argspec.h), and its letter view, which the scanner reads, one
-// letter per argument, left to right:
+// typed arguments (argspec.h), read left to right, each of a kind that the scanner's
+// advance_arguments() reads in one place. In the letters that describe them:
 //   *  an optional star
 //   o  an optional [...] argument that is no text (a key list, a position)
 //   O  an optional [...] argument that is typeset text (\item's label)
@@ -27,16 +27,16 @@
 //   #  a TeX number: '=' and "hex, 'octal, `character, decimal digits or a register
 //   x  the body of \tikz: a {...} group, or a path up to ';'
 //   l  bytes that must follow literally (the delimiters before a macro's first
-//      parameter): the letter, their count as one byte, then the bytes
-//   d  an argument delimited by the bytes that follow (counted as for l): no text,
-//      read up to them with its braces balanced
+//      parameter)
+//   d  an argument delimited by bytes: no text, read up to them with its braces
+//      balanced
 // An optional [...] argument met where a mandatory one is expected is skipped as
 // no text (a title's short form is a title). A control word without any rule reads
 // "g"; if its name holds "index" it is taken for the author's index macro and reads
 // "or", as \index does.
 //
 // An environment rule says what the body of \begin{name}...\end{name} is, and the
-// arguments after \begin{name}, in the same letters.
+// arguments after \begin{name}, of the same kinds.
 //
 // The built-in rules cover LaTeX and plain TeX; they are the text of
 // src/tex/builtin.rules, in the rule language of rulelang.h, parsed as the rules are
@@ -79,24 +79,16 @@ enum class CommandAction {
   kMathOpen,        // \( or \[
   kMathClose,       // \) or \]
   kVerbatimTo,      // everything up to the bytes of its one kUntil argument is verbatim
-                    // (\begtt ... \endtt); its letter view is those bytes alone
+                    // (\begtt ... \endtt)
   kFalseConditional,  // \iffalse: nothing up to its \fi is text
 };
 
 struct CommandRule {
   CommandAction action = CommandAction::kArguments;
-  std::string_view arguments;  // the letter view of argument_list
+  ArgumentList arguments = {};
   bool titles = false;    // some argument is a title: marks wait for the command's end
   bool built_in = false;  // one of the rules known without being told
-  ArgumentList argument_list = {};  // the arguments, typed (rules that TexRules gives hold both)
 };
-
-/// True when the argument letters hold a title (T, t or g); l and d payloads are
-/// passed over.
-bool has_title_argument(std::string_view arguments);
-/// The length of the argument at `i` of an argument string: 1, or 2 plus the
-/// payload of l and d.
-std::size_t argument_length(std::string_view arguments, std::size_t i);
 
 enum class EnvironmentBody {
   kText,      // typeset text, the default
@@ -110,8 +102,7 @@ enum class EnvironmentBody {
 // mark inside it or behind it).
 struct EnvironmentRule {
   EnvironmentBody body = EnvironmentBody::kText;
-  std::string_view arguments = "N";  // the letter view of argument_list
-  ArgumentList argument_list = {{ArgumentKind::kAnyNames, {}}};
+  ArgumentList arguments = {{ArgumentKind::kAnyNames, {}}};
 };
 
 class TexRules {
@@ -131,10 +122,6 @@ class TexRules {
   /// A built-in rule stays when it does more than read arguments or a title, or when
   /// the definition declares no parameters of its own (`declares_parameters` false).
   void define_command(std::string_view name, CommandAction action, const ArgumentList& arguments,
-                      bool declares_parameters);
-  /// The same, with the arguments in their letter view (for kVerbatimTo, the bytes
-  /// that end the verbatim text).
-  void define_command(std::string_view name, CommandAction action, std::string_view letters,
                       bool declares_parameters);
   /// Sets the rule that a definition in the author's files gives an environment.
   void define_environment(std::string_view name, EnvironmentBody body,
@@ -185,12 +172,15 @@ class TexRules {
 
   std::unordered_map<std::string_view, CommandRule> commands_;
   std::unordered_map<std::string_view, EnvironmentRule> environments_;
-  std::deque<std::string> kept_;  // the names read from files, the letter views
+  std::deque<std::string> kept_;  // the names read from files
   std::string verbatim_characters_;
   std::string active_characters_;
   std::vector<OpmacRule> opmac_rules_;  // the rules of the OPmac section
   bool opmac_on_ = false;
 };
+
+/// What \index reads: [name] raw.
+const ArgumentList& index_arguments();
 
 /// The rules of this run under -l; absent without it.
 extern TexRules* tex_rules;

@@ -38,18 +38,30 @@ struct TexPrimitive {
 
 namespace {
 
+CommandRule primitive_rule(ArgumentList arguments) {
+  CommandRule rule;
+  rule.arguments = std::move(arguments);
+  return rule;
+}
+
+const ArgumentList kStreamAndFile = {{ArgumentKind::kNumber, {}}, {ArgumentKind::kFile, {}}};
+
 const TexPrimitive kPrimitives[] = {
-    {"vrule", {CommandAction::kArguments, ""}, &kRuleKeywords, nullptr},
-    {"hrule", {CommandAction::kArguments, ""}, &kRuleKeywords, nullptr},
-    {"vskip", {CommandAction::kArguments, ""}, nullptr, &kGlueKeywords},
-    {"hskip", {CommandAction::kArguments, ""}, nullptr, &kGlueKeywords},
-    {"advance", {CommandAction::kArguments, ""}, nullptr, &kByKeywords},
-    {"multiply", {CommandAction::kArguments, ""}, nullptr, &kByKeywords},
-    {"divide", {CommandAction::kArguments, ""}, nullptr, &kByKeywords},
-    {"openout", {CommandAction::kArguments, "#f"}, nullptr, nullptr},
-    {"openin", {CommandAction::kArguments, "#f"}, nullptr, nullptr},
-    {"relax", {CommandAction::kArguments, ""}, nullptr, nullptr},
+    {"vrule", primitive_rule({}), &kRuleKeywords, nullptr},
+    {"hrule", primitive_rule({}), &kRuleKeywords, nullptr},
+    {"vskip", primitive_rule({}), nullptr, &kGlueKeywords},
+    {"hskip", primitive_rule({}), nullptr, &kGlueKeywords},
+    {"advance", primitive_rule({}), nullptr, &kByKeywords},
+    {"multiply", primitive_rule({}), nullptr, &kByKeywords},
+    {"divide", primitive_rule({}), nullptr, &kByKeywords},
+    {"openout", primitive_rule(kStreamAndFile), nullptr, nullptr},
+    {"openin", primitive_rule(kStreamAndFile), nullptr, nullptr},
+    {"relax", primitive_rule({}), nullptr, nullptr},
 };
+
+// What an active character of the book's reads: as a command without a rule.
+const ArgumentList kAnyTitles = {{ArgumentKind::kAnyTitles, {}}};
+
 
 const TexPrimitive* primitive_named(std::string_view name) {
   if (name.size() < 5 || name.size() > 8) return nullptr;  // none is shorter or longer
@@ -771,7 +783,7 @@ void TexScanner::run_command(std::string_view name, const KeywordSyntax* value) 
       close_math(name_[0] == ')' ? MathEnd::kParen : MathEnd::kBracket);
       return;
     case CommandAction::kVerbatimTo:
-      take_until(rule.arguments);
+      if (!rule.arguments.empty()) take_until(rule.arguments.front().bytes);
       return;
     case CommandAction::kFalseConditional:
       take_false_conditional();
@@ -787,20 +799,22 @@ void TexScanner::run_command(std::string_view name, const KeywordSyntax* value) 
       break;
   }
   Frame frame{FrameKind::kCommand, mode()};
-  frame.arguments = rule.arguments;
+  frame.arguments = &rule.arguments;
   frame.flushes_marks = rule.titles && !in_title();
-  if (!rule.arguments.empty() && rule.arguments.back() == 'g') frame.guessed = true;
+  if (!rule.arguments.empty() && rule.arguments.back().kind == ArgumentKind::kAnyTitles)
+    frame.guessed = true;
   if (rule.action == CommandAction::kBox) frame.keywords_after = &kBoxKeywords;
   if (rule.action == CommandAction::kFont) frame.keywords_after = &kFontKeywords;
   // "\parskip=\baselineskip plus 1pt": a register, which takes no arguments
-  if ((rule.arguments.empty() || rule.arguments == "g") && assignment_follows())
+  if ((rule.arguments.empty() || reads_only(rule.arguments, ArgumentKind::kAnyTitles)) &&
+      assignment_follows())
     frame.value_after = &kGlueKeywords;
   if (primitive && primitive->keywords) frame.keywords_after = primitive->keywords;
   if (primitive && primitive->value_after) frame.value_after = primitive->value_after;
   if (value) frame.keywords_after = value;
   // A command that reads nothing and leaves nothing behind ends here, as its frame
   // would at once: it only breaks a phrase.
-  if (frame.arguments.empty() && !frame.keywords_after && !frame.value_after &&
+  if (frame.arguments->empty() && !frame.keywords_after && !frame.value_after &&
       !frame.flushes_marks) {
     follows_word_ = false;
     return;
@@ -890,20 +904,19 @@ void TexScanner::take_register_number() {
 // ends the command.
 void TexScanner::advance_arguments() {
   const std::size_t self = frames_.size() - 1;
-  const std::string_view arguments = frames_[self].arguments;
+  const ArgumentList& arguments = *frames_[self].arguments;
   if (frames_[self].next >= arguments.size()) {
     pop();
     return;
   }
-  const std::size_t at = frames_[self].next;
-  const char kind = arguments[at];
-  const std::string_view payload =
-      kind == 'l' || kind == 'd' ? arguments.substr(at + 2, argument_length(arguments, at) - 2)
-                                 : std::string_view();
+  const Argument& argument = arguments[frames_[self].next];
+  const ArgumentKind kind = argument.kind;
   // Marks of what a command without a rule took go right behind its last argument,
   // not behind the blanks before whatever follows.
-  if (kind == 'g' && frames_[self].flushes_marks && !argument_follows()) flush_marks();
-  if (!skip_space_between_arguments(frames_[self].same_line || kind == 'v')) return;
+  if (kind == ArgumentKind::kAnyTitles && frames_[self].flushes_marks && !argument_follows())
+    flush_marks();
+  if (!skip_space_between_arguments(frames_[self].same_line || kind == ArgumentKind::kVerbatim))
+    return;
   const int c = peek();
   const Mode title = mode() == Mode::kText ? Mode::kTitle : mode();
   std::size_t& next = frames_[self].next;
@@ -911,25 +924,27 @@ void TexScanner::advance_arguments() {
     take();
     push(Frame{FrameKind::kOption, mode});
   };
+  using K = ArgumentKind;
   switch (kind) {
-    case '*':
+    case K::kStar:
       if (c == '*') take();
       ++next;
       return;
-    case 'P':
+    case K::kParenthesisName:
       ++next;
       if (c == '(') {
         take();
         take_delimited(')');
       }
       return;
-    case 'o':
-    case 'O':
-    case 't':
+    case K::kOptionalName:
+    case K::kOptionalText:
+    case K::kOptionalTitle:
       ++next;
-      if (c == '[') open_option(kind == 'o' ? Mode::kNoText : kind == 't' ? title : mode());
+      if (c == '[')
+        open_option(kind == K::kOptionalName ? Mode::kNoText : kind == K::kOptionalTitle ? title : mode());
       return;
-    case 'N':  // as many options and arguments as follow, none of them text
+    case K::kAnyNames:  // as many options and arguments as follow, none of them text
       if (c == '[') {
         open_option(Mode::kNoText);
       } else if (c == '{') {
@@ -939,7 +954,7 @@ void TexScanner::advance_arguments() {
         ++next;
       }
       return;
-    case 'g':  // as many options and titles as follow
+    case K::kAnyTitles:  // as many options and titles as follow
       if (c == '[') {
         open_option(Mode::kNoText);
       } else if (c == '{') {
@@ -950,45 +965,47 @@ void TexScanner::advance_arguments() {
         ++next;
       }
       return;
-    case 'l':
-      next += argument_length(arguments, at);
-      if (!take_literal(payload)) pop();
+    case K::kLiteral:
+      ++next;
+      if (!take_literal(argument.bytes)) pop();
       return;
-    case 'd':
-      next += argument_length(arguments, at);
-      take_delimited_argument(payload);
+    case K::kUntil:
+      ++next;
+      take_delimited_argument(argument.bytes);
       return;
     default:
       break;
   }
-  if (c == '[' && (kind == 'n' || kind == 'T' || kind == 'r' || kind == 'a' || kind == 'A')) {
-    open_option(kind == 'T' ? title : Mode::kNoText);  // an option before the argument
+  const bool braced = kind == K::kName || kind == K::kTitle || kind == K::kRaw ||
+                      kind == K::kText || kind == K::kMathText;
+  if (c == '[' && braced) {
+    open_option(kind == K::kTitle ? title : Mode::kNoText);  // an option before the argument
     return;
   }
   ++next;
-  const Mode argument = kind == 'T'   ? title
-                        : kind == 'a' ? mode()
-                        : kind == 'A' ? mode_outside_math()
-                                      : Mode::kNoText;
+  const Mode argument_mode = kind == K::kTitle      ? title
+                             : kind == K::kText     ? mode()
+                             : kind == K::kMathText ? mode_outside_math()
+                                                    : Mode::kNoText;
   if (c == '#' && options_.parameters) {  // a parameter of a macro's body as the argument
-    take_parameter(use_in(argument));
+    take_parameter(use_in(argument_mode));
     return;
   }
   switch (kind) {
-    case 'n':
-    case 'T':
-    case 'a':
-    case 'A':
+    case K::kName:
+    case K::kTitle:
+    case K::kText:
+    case K::kMathText:
       if (c != '{') break;
       take();
-      open_group(FrameKind::kArgument, argument);
+      open_group(FrameKind::kArgument, argument_mode);
       return;
-    case 'r':
+    case K::kRaw:
       if (c != '{') break;
       take();
       take_raw_braced();
       return;
-    case 'x':
+    case K::kTikz:
       if (c == '{') {
         take();
         open_group(FrameKind::kArgument, Mode::kNoText);
@@ -996,7 +1013,7 @@ void TexScanner::advance_arguments() {
         push(Frame{FrameKind::kTikzPath, Mode::kNoText});
       }
       return;
-    case 'c':
+    case K::kCommand:
       if (c == '{') {
         take();
         open_group(FrameKind::kArgument, Mode::kNoText);
@@ -1004,19 +1021,19 @@ void TexScanner::advance_arguments() {
         take_control_sequence_token();
       }
       return;
-    case 'v':
+    case K::kVerbatim:
       take_verbatim_argument();
       return;
-    case 'p':
+    case K::kParameters:
       take_parameter_text();
       return;
-    case 'L':
+    case K::kLet:
       take_let();
       return;
-    case 'f':
+    case K::kFile:
       take_file_name();
       return;
-    case '#':
+    case K::kNumber:
       take_number();
       return;
     default:
@@ -1081,9 +1098,9 @@ void TexScanner::take_begin() {
   // A verbatim environment's arguments stand on the \begin line; its body is read
   // once they are.
   Frame arguments{FrameKind::kCommand, body};
-  arguments.arguments = rule.arguments;
+  arguments.arguments = &rule.arguments;
   arguments.same_line = verbatim;
-  arguments.flushes_marks = !verbatim && has_title_argument(rule.arguments) && !in_title();
+  arguments.flushes_marks = !verbatim && has_title(rule.arguments) && !in_title();
   push(std::move(arguments));
 }
 
@@ -1306,7 +1323,7 @@ void TexScanner::note_guessed_command() {
 void TexScanner::take_active_character() {
   while (peek() >= 0 && active_[static_cast<unsigned char>(peek())]) take();
   Frame frame{FrameKind::kCommand, mode()};
-  frame.arguments = "g";
+  frame.arguments = &kAnyTitles;
   frame.flushes_marks = !in_title();
   push(std::move(frame));
 }

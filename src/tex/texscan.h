@@ -142,7 +142,7 @@ class TexScanner {
     FrameKind kind;
     Mode mode;
     long depth = 0;                   // braces open around the frame
-    std::string_view arguments;       // kCommand: the argument letters
+    const ArgumentList* arguments = nullptr;  // kCommand: what it reads
     std::size_t next = 0;             // kCommand: the next argument letter
     bool flushes_marks = false;       // kCommand: an outermost title
     bool guessed = false;             // kCommand: one without a rule; `environment`
