@@ -148,22 +148,10 @@ class Lexer {
   /// ends first.
   Token take_until(std::string_view delimiter);
 
-  /// The letters of a word token in the internal form, written to `to` (room for
-  /// the token's length): under -u each two-byte letter becomes its internal byte;
-  /// otherwise the bytes are copied. Their count.
-  std::size_t internal_form(const Token& word, char* to) const {
-    std::size_t count = 0;
-    for (const char* p = word.bytes, *end = p + word.length; p < end; ++count) {
-      const unsigned char c = static_cast<unsigned char>(*p);
-      if (c < 0x80 || !utf8_) {
-        to[count] = static_cast<char>(c);
-        ++p;
-      } else {
-        to[count] = static_cast<char>(pair_internal_[c - 0xC3][static_cast<unsigned char>(p[1]) - 0x80]);
-        p += 2;
-      }
-    }
-    return count;
+  /// The letters of the last word token in the internal form, valid as long as the
+  /// token: its bytes, but under -u with each two-byte letter as its internal byte.
+  std::string_view letters(const Token& word) const {
+    return utf8_ ? std::string_view(internal_.data(), internal_length_) : word.text();
   }
 
   /// Where the lexer stands in the input's buffer: behind the last token or byte
@@ -188,7 +176,7 @@ class Lexer {
   }
 
   // Finding the next byte that is not ignored from at_, and the end of a run of
-  // letters from p, with masks or byte by byte.
+  // word bytes from p, with masks or byte by byte.
   const char* next_live();
   const char* letters_end(const char* p);
   const char* next_live_scalar();
@@ -196,6 +184,12 @@ class Lexer {
   void make_masks(const char* from);
 
   Token word_at(const char* p);
+  // Under -u: the word that begins at p, with the end q of the run of its bytes;
+  // `made` false when p begins none.
+  Token utf8_word(const char* p, const char* q, bool& made);
+  // The bytes from p to q that are letters (ASCII ones and letter pairs), in the
+  // internal form in internal_; where they end.
+  const char* convert_letters(const char* p, const char* q);
   // Any token but a word found inline; `made` false when the byte gave none (an
   // ignored byte behind a UTF-8 lead, or bytes kept across a refill).
   Token special_at(const char* p, bool& made);
@@ -247,6 +241,8 @@ class Lexer {
   unsigned char before_[2] = {0, 0};
   bool line_blank_at_base_ = true;
   std::string side_;  // the bytes of a token that ran on over a refill
+  std::string internal_;  // under -u: the letters of the last word, internal form
+  std::size_t internal_length_ = 0;
   const char* resume_ = nullptr;
 
   // The masks: bit j for the byte at mask_base_ + j, up to mask_count_ bytes.
@@ -257,6 +253,10 @@ class Lexer {
 
   CharClass classes_[256];
   bool cs_letters_[256];
+  // The bytes a word may hold: its letters, and under -u every byte of a UTF-8
+  // sequence that may be one (the masks' letter bits); which of them are letters
+  // tells utf8_word().
+  bool word_bytes_[256];
   bool pair_letters_[3][64];       // under -u: C3..C5 followed by 80..BF
   unsigned char pair_internal_[3][64];  // and their internal bytes
   std::uint64_t mask_bits_[4][256];  // bit 0 letter, bit 32 ignored, shifted by k
@@ -268,16 +268,21 @@ inline Token Lexer::next() {
   for (;;) {
     const char* p = mode_ == Mode::kMasks ? next_live() : next_live_scalar();
     if (!p) return end_token();
-    if (class_of(p) == CharClass::kLetter) {
+    bool made = true;
+    if (word_bytes_[static_cast<unsigned char>(*p)]) {
       const char* q = mode_ == Mode::kMasks ? letters_end(p) : letters_end_scalar(p);
-      if (q < end_ && class_of(q) != CharClass::kUtf8Lead) {
+      if (utf8_) {
+        Token token = utf8_word(p, q, made);
+        if (made) return token;
+        continue;
+      }
+      if (q < end_) {
         at_ = q;
         return Token{p, static_cast<std::size_t>(q - p), TokenKind::kWord, word_flags(p),
                      static_cast<unsigned char>(*q)};
       }
       return word_at(p);
     }
-    bool made = true;
     Token token = special_at(p, made);
     if (made) return token;
   }
