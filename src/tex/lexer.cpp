@@ -247,23 +247,39 @@ Token Lexer::word_at(const char* p) {
   return word;
 }
 
+// Most words are ASCII: their bytes are their letters. Eight bytes at a time tell.
 const char* Lexer::convert_letters(const char* p, const char* q) {
+  const char* first_high = p;
+  for (std::uint64_t eight; q - first_high >= 8; first_high += 8) {
+    std::memcpy(&eight, first_high, 8);
+    if (eight & 0x8080808080808080u) break;
+  }
+  while (first_high < q && byte_at(first_high) < 0x80) ++first_high;
+  if (first_high == q) {
+    letters_ = p;
+    letters_length_ = static_cast<std::size_t>(q - p);
+    return q;
+  }
   const std::size_t most = static_cast<std::size_t>(q - p);
   if (internal_.size() < most) internal_.resize(most);
   char* to = &internal_[0];
-  while (p < q) {
+  std::memcpy(to, p, static_cast<std::size_t>(first_high - p));
+  to += first_high - p;
+  // Within a run of word bytes every ASCII byte is a letter.
+  for (p = first_high; p < q;) {
     const unsigned char c = byte_at(p);
-    if (classes_[c] == CharClass::kLetter) {
+    if (c < 0x80) {
       *to++ = static_cast<char>(c);
       ++p;
-    } else if (classes_[c] == CharClass::kUtf8Lead && q - p >= 2 && is_letter_pair(p)) {
+    } else if (c >= 0xC3 && c <= 0xC5 && q - p >= 2 && is_letter_pair(p)) {
       *to++ = static_cast<char>(pair_internal_[c - 0xC3][byte_at(p + 1) - 0x80]);
       p += 2;
     } else {
       break;
     }
   }
-  internal_length_ = static_cast<std::size_t>(to - internal_.data());
+  letters_ = internal_.data();
+  letters_length_ = static_cast<std::size_t>(to - internal_.data());
   return p;
 }
 

@@ -151,7 +151,7 @@ class Lexer {
   /// The letters of the last word token in the internal form, valid as long as the
   /// token: its bytes, but under -u with each two-byte letter as its internal byte.
   std::string_view letters(const Token& word) const {
-    return utf8_ ? std::string_view(internal_.data(), internal_length_) : word.text();
+    return utf8_ ? std::string_view(letters_, letters_length_) : word.text();
   }
 
   /// Where the lexer stands in the input's buffer: behind the last token or byte
@@ -241,8 +241,11 @@ class Lexer {
   unsigned char before_[2] = {0, 0};
   bool line_blank_at_base_ = true;
   std::string side_;  // the bytes of a token that ran on over a refill
-  std::string internal_;  // under -u: the letters of the last word, internal form
-  std::size_t internal_length_ = 0;
+  // Under -u: the letters of the last word in the internal form, in its bytes or,
+  // when it holds letters beyond ASCII, in internal_.
+  std::string internal_;
+  const char* letters_ = nullptr;
+  std::size_t letters_length_ = 0;
   const char* resume_ = nullptr;
 
   // The masks: bit j for the byte at mask_base_ + j, up to mask_count_ bytes.
