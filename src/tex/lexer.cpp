@@ -234,6 +234,29 @@ const char* Lexer::comment_rest(const char* p) {
   return runs_on(end_);
 }
 
+Token Lexer::any_token() {
+  for (;;) {
+    const char* p = mode_ == Mode::kMasks ? next_live() : next_live_scalar();
+    if (!p) return end_token();
+    bool made = true;
+    if (word_bytes_[byte_at(p)]) {
+      const char* q = mode_ == Mode::kMasks ? letters_end(p) : letters_end_scalar(p);
+      if (utf8_) {
+        Token token = utf8_word(p, q, made);
+        if (made) return token;
+        continue;
+      }
+      if (q < end_) {
+        at_ = q;
+        return Token{p, static_cast<std::size_t>(q - p), TokenKind::kWord, word_flags(p), byte_at(q)};
+      }
+      return word_at(p);
+    }
+    Token token = special_at(p, made);
+    if (made) return token;
+  }
+}
+
 Token Lexer::word_at(const char* p) {
   const std::uint8_t flags = word_flags(p);
   Token word;

@@ -45,6 +45,10 @@
 #include "tex/splicer.h"
 #include "textstream.h"
 
+// The per-token path is inlined into its reader's loop even where the compiler
+// would not choose to.
+#define ZORVEN_LEXER_INLINE inline __attribute__((always_inline))
+
 enum class CharClass : std::uint8_t {
   kIgnored,
   kLetter,
@@ -130,7 +134,7 @@ class Lexer {
   Lexer& operator=(const Lexer&) = delete;
 
   /// The next token; kEnd at the end of the input, and from then on.
-  inline Token next();
+  Token next();
 
   /// Changes the classes from the next token on.
   void set_codes(const Catcodes& codes);
@@ -183,6 +187,7 @@ class Lexer {
   const char* letters_end_scalar(const char* p);
   void make_masks(const char* from);
 
+  Token any_token();
   Token word_at(const char* p);
   // Under -u: the word that begins at p, with the end q of the run of its bytes;
   // `made` false when p begins none.
@@ -265,33 +270,33 @@ class Lexer {
   std::uint64_t mask_bits_[4][256];  // bit 0 letter, bit 32 ignored, shifted by k
 };
 
-// The common tokens are found here, inline: a word within the bytes read; every
-// other one in special_at().
-inline Token Lexer::next() {
-  for (;;) {
-    const char* p = mode_ == Mode::kMasks ? next_live() : next_live_scalar();
-    if (!p) return end_token();
-    bool made = true;
-    if (word_bytes_[static_cast<unsigned char>(*p)]) {
-      const char* q = mode_ == Mode::kMasks ? letters_end(p) : letters_end_scalar(p);
-      if (utf8_) {
+// The common token is found here, inline: a word that the masks hold whole, right
+// behind ignored bytes; every other in any_token().
+ZORVEN_LEXER_INLINE Token Lexer::next() {
+  std::size_t offset = static_cast<std::size_t>(at_ - mask_base_);
+  if (mode_ == Mode::kMasks && offset < mask_count_) {
+    const std::uint64_t live = ~ignored_mask_ >> offset;
+    if (live) {
+      offset += static_cast<std::size_t>(__builtin_ctzll(live));
+      const std::uint64_t after = ~(letter_mask_ >> offset);
+      const std::size_t run = after ? static_cast<std::size_t>(__builtin_ctzll(after)) : 64;
+      if (run && offset + run < mask_count_) {
+        const char* p = mask_base_ + offset;
+        const char* q = p + run;
+        if (!utf8_) {
+          at_ = q;
+          return Token{p, run, TokenKind::kWord, word_flags(p), static_cast<unsigned char>(*q)};
+        }
+        bool made = true;
         Token token = utf8_word(p, q, made);
         if (made) return token;
-        continue;
       }
-      if (q < end_) {
-        at_ = q;
-        return Token{p, static_cast<std::size_t>(q - p), TokenKind::kWord, word_flags(p),
-                     static_cast<unsigned char>(*q)};
-      }
-      return word_at(p);
     }
-    Token token = special_at(p, made);
-    if (made) return token;
   }
+  return any_token();
 }
 
-inline std::uint8_t Lexer::word_flags(const char* p) const {
+ZORVEN_LEXER_INLINE std::uint8_t Lexer::word_flags(const char* p) const {
   unsigned char b1 = p > base_ ? static_cast<unsigned char>(p[-1]) : before_[1];
   if (b1 >= '0' && b1 <= '9') return Token::kAfterDigit;
   if (b1 != '^') return 0;
@@ -303,7 +308,7 @@ inline std::uint8_t Lexer::word_flags(const char* p) const {
 
 // The next byte at or after at_ that is not ignored, reading more as needed; null
 // at the end of the input.
-inline const char* Lexer::next_live() {
+ZORVEN_LEXER_INLINE const char* Lexer::next_live() {
   for (;;) {
     std::size_t offset = static_cast<std::size_t>(at_ - mask_base_);
     if (at_ < mask_base_ || offset >= mask_count_) {
@@ -318,7 +323,7 @@ inline const char* Lexer::next_live() {
 }
 
 // The end of the run of letters that begins at p, within the bytes read.
-inline const char* Lexer::letters_end(const char* p) {
+ZORVEN_LEXER_INLINE const char* Lexer::letters_end(const char* p) {
   for (;;) {
     std::size_t offset = static_cast<std::size_t>(p - mask_base_);
     if (p < mask_base_ || offset >= mask_count_) {
