@@ -319,10 +319,11 @@ bool TString::pass_over(const Token& token, Lexer& lexer) {
 
 // A short word of the input's buffer is copied in a fixed size, which copies fastest.
 std::size_t TString::hold(const Token& word, const Lexer& lexer) {
-  make_room(word.length + 1);
-  std::size_t count = word.length;
+  const std::string_view letters = lexer.letters(word);
+  const std::size_t count = letters.size();
+  make_room(count + 1);
   if (use_utf8) {
-    count = lexer.internal_form(word, text);
+    std::memcpy(text, letters.data(), count);
   } else if (word.length < kSmallestBlock && word.bytes + word.length == lexer.here() &&
              lexer.readable_end() - word.bytes >= static_cast<std::ptrdiff_t>(kSmallestBlock)) {
     std::memcpy(text, word.bytes, kSmallestBlock);

@@ -77,7 +77,9 @@ void Lexer::make_tables() {
     classes_[c] = kind;
     const bool name_letter = codes_.ascii_names() ? is_ascii_letter(c) : kind == CharClass::kLetter;
     cs_letters_[c] = name_letter || (c == '@' && codes_.at_letter());
-    const std::uint64_t bits = kind == CharClass::kLetter    ? 1
+    word_bytes_[c] = kind == CharClass::kLetter ||
+                     (utf8_ && (kind == CharClass::kUtf8Lead || (c >= 0x80 && c < 0xC0)));
+    const std::uint64_t bits = word_bytes_[c]                ? 1
                                : kind == CharClass::kIgnored ? std::uint64_t{1} << 32
                                                              : 0;
     for (int k = 0; k < 4; ++k) mask_bits_[k][c] = bits << k;
@@ -119,7 +121,7 @@ const char* Lexer::next_live_scalar() {
 }
 
 const char* Lexer::letters_end_scalar(const char* p) {
-  while (p < end_ && class_of(p) == CharClass::kLetter) ++p;
+  while (p < end_ && word_bytes_[byte_at(p)]) ++p;
   return p;
 }
 
@@ -213,7 +215,10 @@ Token Lexer::end_token() {
 
 const char* Lexer::word_rest(const char* p) {
   for (;;) {
-    p = mode_ == Mode::kMasks ? letters_end(p) : letters_end_scalar(p);
+    if (utf8_)
+      while (p < end_ && class_of(p) == CharClass::kLetter) ++p;
+    else
+      p = mode_ == Mode::kMasks ? letters_end(p) : letters_end_scalar(p);
     if (p == end_) return runs_on(p);
     if (!utf8_ || class_of(p) != CharClass::kUtf8Lead) return p;
     if (p + 1 == end_) return runs_on(p);
@@ -239,13 +244,106 @@ const char* Lexer::comment_rest(const char* p) {
   return runs_on(end_);
 }
 
+Token Lexer::any_token() {
+  for (;;) {
+    const char* p = mode_ == Mode::kMasks ? next_live() : next_live_scalar();
+    if (!p) return end_token();
+    bool made = true;
+    if (word_bytes_[byte_at(p)]) {
+      const char* q = mode_ == Mode::kMasks ? letters_end(p) : letters_end_scalar(p);
+      if (utf8_) {
+        Token token = utf8_word(p, q, made);
+        if (made) return token;
+        continue;
+      }
+      if (q < end_) {
+        at_ = q;
+        return Token{p, static_cast<std::size_t>(q - p), TokenKind::kWord, word_flags(p), byte_at(q)};
+      }
+      return word_at(p);
+    }
+    Token token = special_at(p, made);
+    if (made) return token;
+  }
+}
+
 Token Lexer::word_at(const char* p) {
   const std::uint8_t flags = word_flags(p);
+  Token word;
   if (const char* q = word_rest(p)) {
     at_ = q;
-    return Token{p, static_cast<std::size_t>(q - p), TokenKind::kWord, flags, q < end_ ? byte_at(q) : -1};
+    word = Token{p, static_cast<std::size_t>(q - p), TokenKind::kWord, flags, q < end_ ? byte_at(q) : -1};
+  } else {
+    word = run_on(p, TokenKind::kWord, flags, &Lexer::word_rest);
   }
-  return run_on(p, TokenKind::kWord, flags, &Lexer::word_rest);
+  if (utf8_) convert_letters(word.bytes, word.bytes + word.length);
+  return word;
+}
+
+// Most words are ASCII: their bytes are their letters. Eight bytes at a time tell.
+const char* Lexer::convert_letters(const char* p, const char* q) {
+  const char* first_high = p;
+  for (std::uint64_t eight; q - first_high >= 8; first_high += 8) {
+    std::memcpy(&eight, first_high, 8);
+    if (eight & 0x8080808080808080u) break;
+  }
+  while (first_high < q && byte_at(first_high) < 0x80) ++first_high;
+  if (first_high == q) {
+    letters_ = p;
+    letters_length_ = static_cast<std::size_t>(q - p);
+    return q;
+  }
+  const std::size_t most = static_cast<std::size_t>(q - p);
+  if (internal_.size() < most) internal_.resize(most);
+  char* to = &internal_[0];
+  std::memcpy(to, p, static_cast<std::size_t>(first_high - p));
+  to += first_high - p;
+  // Within a run of word bytes every ASCII byte is a letter.
+  for (p = first_high; p < q;) {
+    const unsigned char c = byte_at(p);
+    if (c < 0x80) {
+      *to++ = static_cast<char>(c);
+      ++p;
+    } else if (c >= 0xC3 && c <= 0xC5 && q - p >= 2 && is_letter_pair(p)) {
+      *to++ = static_cast<char>(pair_internal_[c - 0xC3][byte_at(p + 1) - 0x80]);
+      p += 2;
+    } else {
+      break;
+    }
+  }
+  letters_ = internal_.data();
+  letters_length_ = static_cast<std::size_t>(to - internal_.data());
+  return p;
+}
+
+// The run of word bytes from p to q is a word as far as its bytes are letters. A run
+// that reaches the end of the bytes read, or ends in a lead whose partner is not
+// read yet, is read on as word_at() reads words; a run that begins with no letter
+// gives that byte's own token.
+Token Lexer::utf8_word(const char* p, const char* q, bool& made) {
+  const char* v = convert_letters(p, q);
+  if (v == q && q < end_) {
+    at_ = q;
+    return Token{p, static_cast<std::size_t>(q - p), TokenKind::kWord, word_flags(p), byte_at(q)};
+  }
+  if (v == p) {
+    if (p + 1 == end_ && !input_done_) {  // a lead, read again with the byte after it
+      made = false;
+      if (!keep_from(p)) made = true;
+      return Token{};
+    }
+    if (class_of(p) == CharClass::kIgnored) {
+      made = false;
+      at_ = p + 1;
+      return Token{};
+    }
+    return special_at(p, made);
+  }
+  if (v < q && (v + 1 < end_ || input_done_)) {
+    at_ = v;
+    return Token{p, static_cast<std::size_t>(v - p), TokenKind::kWord, word_flags(p), byte_at(v)};
+  }
+  return word_at(p);
 }
 
 Token Lexer::special_at(const char* p, bool& made) {

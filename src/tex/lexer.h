@@ -45,6 +45,10 @@
 #include "tex/splicer.h"
 #include "textstream.h"
 
+// The per-token path is inlined into its reader's loop even where the compiler
+// would not choose to.
+#define ZORVEN_LEXER_INLINE inline __attribute__((always_inline))
+
 enum class CharClass : std::uint8_t {
   kIgnored,
   kLetter,
@@ -136,7 +140,7 @@ class Lexer {
   Lexer& operator=(const Lexer&) = delete;
 
   /// The next token; kEnd at the end of the input, and from then on.
-  inline Token next();
+  Token next();
 
   /// Changes the classes from the next token on.
   void set_codes(const Catcodes& codes);
@@ -154,22 +158,10 @@ class Lexer {
   /// ends first.
   Token take_until(std::string_view delimiter);
 
-  /// The letters of a word token in the internal form, written to `to` (room for
-  /// the token's length): under -u each two-byte letter becomes its internal byte;
-  /// otherwise the bytes are copied. Their count.
-  std::size_t internal_form(const Token& word, char* to) const {
-    std::size_t count = 0;
-    for (const char* p = word.bytes, *end = p + word.length; p < end; ++count) {
-      const unsigned char c = static_cast<unsigned char>(*p);
-      if (c < 0x80 || !utf8_) {
-        to[count] = static_cast<char>(c);
-        ++p;
-      } else {
-        to[count] = static_cast<char>(pair_internal_[c - 0xC3][static_cast<unsigned char>(p[1]) - 0x80]);
-        p += 2;
-      }
-    }
-    return count;
+  /// The letters of the last word token in the internal form, valid as long as the
+  /// token: its bytes, but under -u with each two-byte letter as its internal byte.
+  std::string_view letters(const Token& word) const {
+    return utf8_ ? std::string_view(letters_, letters_length_) : word.text();
   }
 
   /// Makes up to `wanted` (at most 256) bytes from here() on readable at once,
@@ -205,14 +197,21 @@ class Lexer {
   }
 
   // Finding the next byte that is not ignored from at_, and the end of a run of
-  // letters from p, with masks or byte by byte.
+  // word bytes from p, with masks or byte by byte.
   const char* next_live();
   const char* letters_end(const char* p);
   const char* next_live_scalar();
   const char* letters_end_scalar(const char* p);
   void make_masks(const char* from);
 
+  Token any_token();
   Token word_at(const char* p);
+  // Under -u: the word that begins at p, with the end q of the run of its bytes;
+  // `made` false when p begins none.
+  Token utf8_word(const char* p, const char* q, bool& made);
+  // The bytes from p to q that are letters (ASCII ones and letter pairs), in the
+  // internal form in internal_; where they end.
+  const char* convert_letters(const char* p, const char* q);
   // Any token but a word found inline; `made` false when the byte gave none (an
   // ignored byte behind a UTF-8 lead, or bytes kept across a refill).
   Token special_at(const char* p, bool& made);
@@ -265,6 +264,11 @@ class Lexer {
   unsigned char before_[2] = {0, 0};
   bool line_blank_at_base_ = true;
   std::string side_;  // the bytes of a token that ran on over a refill
+  // Under -u: the letters of the last word in the internal form, in its bytes or,
+  // when it holds letters beyond ASCII, in internal_.
+  std::string internal_;
+  const char* letters_ = nullptr;
+  std::size_t letters_length_ = 0;
   const char* resume_ = nullptr;
 
   // The masks: bit j for the byte at mask_base_ + j, up to mask_count_ bytes.
@@ -275,33 +279,42 @@ class Lexer {
 
   CharClass classes_[256];
   bool cs_letters_[256];
+  // The bytes a word may hold: its letters, and under -u every byte of a UTF-8
+  // sequence that may be one (the masks' letter bits); which of them are letters
+  // tells utf8_word().
+  bool word_bytes_[256];
   bool pair_letters_[3][64];       // under -u: C3..C5 followed by 80..BF
   unsigned char pair_internal_[3][64];  // and their internal bytes
   std::uint64_t mask_bits_[4][256];  // bit 0 letter, bit 32 ignored, shifted by k
 };
 
-// The common tokens are found here, inline: a word within the bytes read; every
-// other one in special_at().
-inline Token Lexer::next() {
-  for (;;) {
-    const char* p = mode_ == Mode::kMasks ? next_live() : next_live_scalar();
-    if (!p) return end_token();
-    if (class_of(p) == CharClass::kLetter) {
-      const char* q = mode_ == Mode::kMasks ? letters_end(p) : letters_end_scalar(p);
-      if (q < end_ && class_of(q) != CharClass::kUtf8Lead) {
-        at_ = q;
-        return Token{p, static_cast<std::size_t>(q - p), TokenKind::kWord, word_flags(p),
-                     static_cast<unsigned char>(*q)};
+// The common token is found here, inline: a word that the masks hold whole, right
+// behind ignored bytes; every other in any_token().
+ZORVEN_LEXER_INLINE Token Lexer::next() {
+  std::size_t offset = static_cast<std::size_t>(at_ - mask_base_);
+  if (mode_ == Mode::kMasks && offset < mask_count_) {
+    const std::uint64_t live = ~ignored_mask_ >> offset;
+    if (live) {
+      offset += static_cast<std::size_t>(__builtin_ctzll(live));
+      const std::uint64_t after = ~(letter_mask_ >> offset);
+      const std::size_t run = after ? static_cast<std::size_t>(__builtin_ctzll(after)) : 64;
+      if (run && offset + run < mask_count_) {
+        const char* p = mask_base_ + offset;
+        const char* q = p + run;
+        if (!utf8_) {
+          at_ = q;
+          return Token{p, run, TokenKind::kWord, word_flags(p), static_cast<unsigned char>(*q)};
+        }
+        bool made = true;
+        Token token = utf8_word(p, q, made);
+        if (made) return token;
       }
-      return word_at(p);
     }
-    bool made = true;
-    Token token = special_at(p, made);
-    if (made) return token;
   }
+  return any_token();
 }
 
-inline std::uint8_t Lexer::word_flags(const char* p) const {
+ZORVEN_LEXER_INLINE std::uint8_t Lexer::word_flags(const char* p) const {
   unsigned char b1 = p > base_ ? static_cast<unsigned char>(p[-1]) : before_[1];
   if (b1 >= '0' && b1 <= '9') return Token::kAfterDigit;
   if (b1 != '^') return 0;
@@ -313,7 +326,7 @@ inline std::uint8_t Lexer::word_flags(const char* p) const {
 
 // The next byte at or after at_ that is not ignored, reading more as needed; null
 // at the end of the input.
-inline const char* Lexer::next_live() {
+ZORVEN_LEXER_INLINE const char* Lexer::next_live() {
   for (;;) {
     std::size_t offset = static_cast<std::size_t>(at_ - mask_base_);
     if (at_ < mask_base_ || offset >= mask_count_) {
@@ -328,7 +341,7 @@ inline const char* Lexer::next_live() {
 }
 
 // The end of the run of letters that begins at p, within the bytes read.
-inline const char* Lexer::letters_end(const char* p) {
+ZORVEN_LEXER_INLINE const char* Lexer::letters_end(const char* p) {
   for (;;) {
     std::size_t offset = static_cast<std::size_t>(p - mask_base_);
     if (p < mask_base_ || offset >= mask_count_) {

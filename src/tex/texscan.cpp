@@ -550,15 +550,14 @@ bool TexScanner::take_word(const Token& token) {
     follows_word_ = false;
     return false;
   }
-  const bool in_place = !use_utf8 || is_ascii_only(token);
-  if (in_place && token.next != '\\') {
-    found_ = token.bytes;
-    found_length_ = token.length;
+  const std::string_view internal = lexer_.letters(token);  // the word's letters
+  if (token.next != '\\') {
+    found_ = internal.data();
+    found_length_ = internal.size();
   } else {
-    // In the internal form, and apart from the buffer, which joins_next() may move.
-    if (word_.size() < token.length + 1) word_.resize(2 * token.length + 1);
-    word_length_ = lexer_.internal_form(token, word_.data());
-    word_[word_length_] = '\0';
+    // Apart from the buffer, which joins_next() may move.
+    word_length_ = 0;
+    add_to_word(internal.data(), internal.size());
     found_ = word_.data();
     found_length_ = word_length_;
   }
@@ -567,12 +566,6 @@ bool TexScanner::take_word(const Token& token) {
       !is_text_word(letters, glued, token.next))
     return false;
   word_found();
-  return true;
-}
-
-bool TexScanner::is_ascii_only(const Token& token) {
-  for (std::size_t i = 0; i < token.length; ++i)
-    if (static_cast<unsigned char>(token.bytes[i]) >= 0x80) return false;
   return true;
 }
 

@@ -223,7 +223,6 @@ class TexScanner {
   void take_paragraph_end(const Token& token);
   void take_plain(const Token& token);
   bool take_word(const Token& token);
-  static bool is_ascii_only(const Token& token);
   void word_found();
   void line_end_in_gap();
   bool is_plainly_text(bool after_digit, int next);

@@ -1,0 +1,271 @@
+// The TeX lexer and the splicer.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "csort.h"
+#include "scratch_dir.h"
+#include "tex/lexer.h"
+#include "tex/splicer.h"
+#include "textstream.h"
+#include "utf8.h"
+
+using namespace std::string_literals;
+
+namespace {
+
+const char* kind_name(TokenKind kind) {
+  switch (kind) {
+    case TokenKind::kEnd: return "end";
+    case TokenKind::kWord: return "word";
+    case TokenKind::kControlWord: return "cw";
+    case TokenKind::kControlSymbol: return "cs";
+    case TokenKind::kComment: return "comment";
+    case TokenKind::kGroupBegin: return "begin";
+    case TokenKind::kGroupEnd: return "end-group";
+    case TokenKind::kMathShift: return "math";
+    case TokenKind::kLineEnd: return "line";
+    case TokenKind::kParagraphEnd: return "par";
+    case TokenKind::kBlanks: return "blanks";
+    case TokenKind::kOther: return "other";
+    case TokenKind::kActive: return "active";
+    case TokenKind::kShortVerbatim: return "verb";
+    case TokenKind::kRaw: return "raw";
+  }
+  return "?";
+}
+
+// A token as one line: its kind and bytes, and for a word its flags, the byte after
+// it and its letters.
+std::string described(const Token& token, const Lexer& lexer) {
+  std::string line = kind_name(token.kind) + ":"s + std::string(token.text());
+  if (token.kind == TokenKind::kWord) {
+    if (token.flags & Token::kAfterDigit) line += " after-digit";
+    if (token.flags & Token::kAfterCarets) line += " after-carets";
+    line += " next=" + std::to_string(token.next);
+    if (lexer.letters(token) != token.text()) line += " letters=" + std::string(lexer.letters(token));
+  }
+  if (token.flags & Token::kUnterminated) line += " unterminated";
+  return line;
+}
+
+class LexerTest : public ScratchDir {
+ protected:
+  void TearDown() override {
+    use_utf8 = 0;
+    ScratchDir::TearDown();
+  }
+
+  // Every token of the file's bytes, and what went to the output when asked.
+  std::vector<std::string> tokens(const std::string& bytes, const Catcodes& codes,
+                                  Lexer::Mode mode = Lexer::Mode::kMasks) {
+    InFile in;
+    EXPECT_TRUE(in.open(file_with(bytes).c_str()));
+    Lexer lexer(in, nullptr, codes, mode);
+    std::vector<std::string> found;
+    for (Token token = lexer.next(); token.kind != TokenKind::kEnd; token = lexer.next())
+      found.push_back(described(token, lexer));
+    return found;
+  }
+};
+
+// Tokens of every kind and their near misses, written for each reading.
+std::string sample(bool utf8) {
+  const std::string a_acute = utf8 ? "\xC3\xA1" : "\xA0";   // á
+  const std::string r_caron = utf8 ? "\xC5\x99" : "\xA9";   // ř
+  const std::string s_caron = utf8 ? "\xC5\xA1" : "\xA8";   // š
+  return "Hr" + a_acute + "ch a " + r_caron + "eka" + s_caron + " \\emph{slovo}\\foo%x\n" +
+         "\\@makeother \\make@at @x \\%no \\\\%c\n2pt ^^e1 $x^2$ ~tie~ |verb| a-b,c.\n" +
+         "\\" + r_caron + "ez\\" + a_acute + " x\xC3\x80y \xE2\x80\x9Ez\xE2\x80\x9C \x80q\xC5"
+         "\n\n  \n\t\nnew \\ \\\n\x00" "ab\x00" "cd % tail\n\\"s + s_caron + "x" +
+         std::string(300, 'w') + " \\" + std::string(300, 'n') + " end"s;
+}
+
+// The mask mode gives the scalar reference's tokens wherever the sample stands:
+// shifted over a 64-byte window, and with a refill of the input's buffer at each of
+// its bytes, under each reading.
+TEST_F(LexerTest, MasksGiveTheScalarTokensAtEveryOffsetAndRefill) {
+  struct Reading {
+    const char* name;
+    bool utf8;
+    bool czech;
+    bool at_letter;
+    bool active_and_verbatim;
+    bool plain;
+  };
+  const Reading readings[] = {
+      {"plain, Czech", false, true, false, false, true},
+      {"plain, English", false, false, false, false, true},
+      {"plain, UTF-8", true, true, false, false, true},
+      {"TeX, Czech", false, true, false, true, false},
+      {"TeX, '@' a letter", false, true, true, false, false},
+      {"TeX, UTF-8, active and verbatim", true, true, true, true, false},
+  };
+  constexpr std::size_t kBlock = 64 * 1024;
+  for (const Reading& reading : readings) {
+    SCOPED_TRACE(reading.name);
+    use_rules(reading.czech);
+    use_utf8 = reading.utf8;
+    Catcodes codes = reading.plain ? Catcodes::plain() : Catcodes::tex();
+    codes.set_at_letter(reading.at_letter);
+    if (reading.active_and_verbatim) {
+      codes.set('~', CharClass::kActive);
+      codes.set('|', CharClass::kShortVerbatim);
+    }
+    const std::string text = sample(reading.utf8);
+    std::vector<std::size_t> paddings;
+    for (std::size_t shift = 0; shift < 64; ++shift) paddings.push_back(shift);
+    for (std::size_t cut = 0; cut <= text.size(); ++cut) paddings.push_back(kBlock - cut);
+    for (std::size_t padding : paddings) {
+      const std::string input = std::string(padding, ' ') + text;
+      const auto expected = tokens(input, codes, Lexer::Mode::kScalar);
+      ASSERT_EQ(tokens(input, codes), expected) << "padding " << padding;
+    }
+  }
+}
+
+struct TokenCase {
+  const char* name;
+  std::string input;
+  std::vector<std::string> expected;
+};
+
+TEST_F(LexerTest, TokensUnderTexClasses) {
+  const TokenCase cases[] = {
+      {"word and control word", "ab\\cd e",
+       {"word:ab next=92", "cw:\\cd", "blanks: ", "word:e next=-1"}},
+      {"control symbols", "\\%\\\\\\ x",
+       {"cs:\\%", "cs:\\\\", "cs:\\ ", "word:x next=-1"}},
+      {"'@' is no letter of a control word", "\\a@b",
+       {"cw:\\a", "other:@", "word:b next=-1"}},
+      {"a backslash at the end", "x\\", {"word:x next=92", "cs:\\"}},
+      {"comment with its line feed", "a%b c\nd", {"word:a next=37", "comment:%b c\n", "word:d next=-1"}},
+      {"comment at the end", "%b", {"comment:%b"}},
+      {"line end and paragraph end", "a\nb\n \n\t\n c",
+       {"word:a next=10", "line:\n", "word:b next=10", "line:\n", "blanks: ", "par:\n\t\n", "blanks: ",
+        "word:c next=-1"}},
+      {"a blank first line is a paragraph end", "\nx", {"par:\n", "word:x next=-1"}},
+      {"a comment line then an empty one", "%c\n\nx", {"comment:%c\n", "par:\n", "word:x next=-1"}},
+      {"groups, math, others", "{$x$}.,;",
+       {"begin:{", "math:$", "word:x next=36", "math:$", "end-group:}", "other:.,;"}},
+      {"word after a digit", "2pt", {"other:2", "word:pt after-digit next=-1"}},
+      {"word after two carets", "^^e1 ^e", {"other:^^", "word:e after-carets next=49", "other:1",
+                                             "blanks: ", "other:^", "word:e next=-1"}},
+      {"a zero byte splits a word", "ab\0cd"s, {"word:ab next=0", "other:\0"s, "word:cd next=-1"}},
+  };
+  for (const TokenCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(tokens(c.input, Catcodes::tex()), c.expected);
+  }
+}
+
+TEST_F(LexerTest, ClassesChosenByTheReader) {
+  Catcodes at_letter = Catcodes::tex();
+  at_letter.set_at_letter(true);
+  Catcodes active = Catcodes::tex();
+  active.set('~', CharClass::kActive);
+  active.set('|', CharClass::kShortVerbatim);
+  active.set('!', CharClass::kIgnored);
+  const Catcodes plain = Catcodes::plain();
+  struct Case {
+    const char* name;
+    const Catcodes& codes;
+    std::string input;
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      {"'@' a letter of control words", at_letter, "\\a@b @c",
+       {"cw:\\a@b", "blanks: ", "other:@", "word:c next=-1"}},
+      {"active and verbatim bytes end runs", active, "a~~b||.~",
+       {"word:a next=126", "active:~", "active:~", "word:b next=124", "verb:|", "verb:|", "other:.",
+        "active:~"}},
+      {"ignored bytes", active, "a!!b !.!", {"word:a next=33", "word:b next=32", "blanks: ", "other:.", }},
+      {"plain classes: only words, escapes, comments", plain, "a, {b}\n\n$c$ \\d%e\nf",
+       {"word:a next=44", "word:b next=125", "word:c next=36", "cw:\\d", "comment:%e\n",
+        "word:f next=-1"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(tokens(c.input, c.codes), c.expected);
+  }
+}
+
+TEST_F(LexerTest, Utf8LettersAreDecodedWhereTheyMayStart) {
+  use_utf8 = 1;
+  const TokenCase cases[] = {
+      {"Czech letters in the internal form", "p\xC5\x99" "ej\xC3\xADt",
+       {"word:p\xC5\x99" "ej\xC3\xADt next=-1 letters=p\xA9" "ej\xA1t"}},
+      {"a word of Czech letters only", "\xC5\xA1\xC5\xA1",
+       {"word:\xC5\xA1\xC5\xA1 next=-1 letters=\xA8\xA8"}},
+      {"a character that is no letter splits", "a\xC3\x80" "b",
+       {"word:a next=195", "other:\xC3", "other:\x80", "word:b next=-1"}},
+      {"quotes of three bytes", "\xE2\x80\x9E" "x",
+       {"other:\xE2\x80\x9E", "word:x next=-1"}},
+      {"a lead at the end", "a\xC5", {"word:a next=197", "other:\xC5"}},
+      {"a raw Kamenicky byte is no letter", "a\xA0" "b",
+       {"word:a next=160", "other:\xA0", "word:b next=-1"}},
+      {"a control word of Czech letters", "\\\xC5\x99" "ez x",
+       {"cw:\\\xC5\x99" "ez", "blanks: ", "word:x next=-1"}},
+  };
+  for (const TokenCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(tokens(c.input, Catcodes::tex()), c.expected);
+    EXPECT_EQ(tokens(c.input, Catcodes::tex(), Lexer::Mode::kScalar), c.expected);
+  }
+}
+
+TEST_F(LexerTest, TokensOfAnyLengthAcrossRefills) {
+  const std::string word(200000, 'w');
+  const std::string name(70000, 'n');
+  const std::string comment = "%" + std::string(150000, 'c') + "\n";
+  const auto found = tokens(word + " \\" + name + "." + comment + "x", Catcodes::tex());
+  ASSERT_EQ(found.size(), 6u);
+  EXPECT_EQ(found[0], "word:" + word + " next=32");
+  EXPECT_EQ(found[2], "cw:\\" + name);
+  EXPECT_EQ(found[4], "comment:" + comment);
+  EXPECT_EQ(found[5], "word:x next=-1");
+}
+
+// Raw reading between tokens: the bytes up to a delimiter, and single bytes.
+TEST_F(LexerTest, RawBytesBetweenTokens) {
+  const std::string body = "a%b\\c" + std::string(100000, 'v') + "\\end{verbatix}";
+  InFile in;
+  ASSERT_TRUE(in.open(file_with("\\begin{verbatim}" + body + "\\end{verbatim}|x|y").c_str()));
+  Lexer lexer(in, nullptr, Catcodes::tex());
+  EXPECT_EQ(described(lexer.next(), lexer), "cw:\\begin");
+  EXPECT_EQ(lexer.take_byte(), '{');
+  EXPECT_EQ(described(lexer.take_until("}"), lexer), "raw:verbatim");
+  EXPECT_EQ(described(lexer.take_until("\\end{verbatim}"), lexer), "raw:" + body);
+  EXPECT_EQ(lexer.peek_byte(), '|');
+  EXPECT_EQ(lexer.take_byte(), '|');
+  EXPECT_EQ(described(lexer.take_until("|"), lexer), "raw:x");
+  EXPECT_EQ(described(lexer.take_until("|"), lexer), "raw:y unterminated");
+  EXPECT_EQ(lexer.peek_byte(), -1);
+  EXPECT_EQ(lexer.next().kind, TokenKind::kEnd);
+}
+
+// The splicer copies every byte on and puts what the reader inserts where it says.
+TEST_F(LexerTest, SplicerCopiesTheInputAndInsertsBehindTokens) {
+  const std::string input = "one \\two{three}%four\n" + std::string(70000, 'x') + " five";
+  InFile in;
+  ASSERT_TRUE(in.open(file_with(input).c_str()));
+  OutFile out;
+  ASSERT_TRUE(out.open(path("out").c_str()));
+  std::string expected;
+  {
+    Splicer splicer(&out);
+    Lexer lexer(in, &splicer, Catcodes::tex());
+    for (Token token = lexer.next(); token.kind != TokenKind::kEnd; token = lexer.next()) {
+      expected += std::string(token.text());
+      if (token.kind != TokenKind::kWord) continue;
+      splicer.pass_to(lexer.here());
+      splicer.insert("<>", 2);
+      expected += "<>";
+    }
+  }
+  ASSERT_TRUE(out.close());
+  EXPECT_EQ(contents(path("out")), text_mode_copy(expected));
+}
+
+}  // namespace
