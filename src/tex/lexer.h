@@ -77,6 +77,8 @@ class Catcodes {
   /// and tabs, every other byte of class other; '@' no letter.
   static Catcodes tex();
 
+  /// The class of a byte that is no letter of words (a letter stays one: under -u
+  /// that holds for ASCII bytes, since from 0x80 the letters are internal bytes).
   void set(unsigned char byte, CharClass kind) { classes_[byte] = kind; }
   CharClass of(unsigned char byte) const { return classes_[byte]; }
   /// Makes `byte` (internal form) a letter of words or none; the zero byte is never one.
