@@ -43,6 +43,7 @@ std::string described(const Token& token, const Lexer& lexer) {
   if (token.kind == TokenKind::kWord) {
     if (token.flags & Token::kAfterDigit) line += " after-digit";
     if (token.flags & Token::kAfterCarets) line += " after-carets";
+    if (token.flags & Token::kAfterBlank) line += " after-blank";
     line += " next=" + std::to_string(token.next);
     if (lexer.letters(token) != token.text()) line += " letters=" + std::string(lexer.letters(token));
   }
@@ -134,7 +135,7 @@ struct TokenCase {
 TEST_F(LexerTest, TokensUnderTexClasses) {
   const TokenCase cases[] = {
       {"word and control word", "ab\\cd e",
-       {"word:ab next=92", "cw:\\cd", "blanks: ", "word:e next=-1"}},
+       {"word:ab next=92", "cw:\\cd", "word:e after-blank next=-1"}},
       {"control symbols", "\\%\\\\\\ x",
        {"cs:\\%", "cs:\\\\", "cs:\\ ", "word:x next=-1"}},
       {"'@' is no letter of a control word", "\\a@b",
@@ -143,8 +144,10 @@ TEST_F(LexerTest, TokensUnderTexClasses) {
       {"comment with its line feed", "a%b c\nd", {"word:a next=37", "comment:%b c\n", "word:d next=-1"}},
       {"comment at the end", "%b", {"comment:%b"}},
       {"line end and paragraph end", "a\nb\n \n\t\n c",
-       {"word:a next=10", "line:\n", "word:b next=10", "line:\n", "blanks: ", "par:\n\t\n", "blanks: ",
-        "word:c next=-1"}},
+       {"word:a next=10", "line:\n", "word:b next=10", "line:\n", "blanks: ", "par:\n\t\n",
+        "word:c after-blank next=-1"}},
+      {"more than one blank, or a tab, before a word", "a  b\tc",
+       {"word:a next=32", "blanks:  ", "word:b next=9", "blanks:\t", "word:c next=-1"}},
       {"a blank first line is a paragraph end", "\nx", {"par:\n", "word:x next=-1"}},
       {"a comment line then an empty one", "%c\n\nx", {"comment:%c\n", "par:\n", "word:x next=-1"}},
       {"groups, math, others", "{$x$}.,;",
@@ -152,6 +155,7 @@ TEST_F(LexerTest, TokensUnderTexClasses) {
       {"word after a digit", "2pt", {"other:2", "word:pt after-digit next=-1"}},
       {"word after two carets", "^^e1 ^e", {"other:^^", "word:e after-carets next=49", "other:1",
                                              "blanks: ", "other:^", "word:e next=-1"}},
+      {"a blank before no letter is a token", "a .", {"word:a next=32", "blanks: ", "other:."}},
       {"a zero byte splits a word", "ab\0cd"s, {"word:ab next=0", "other:\0"s, "word:cd next=-1"}},
   };
   for (const TokenCase& c : cases) {
@@ -206,7 +210,7 @@ TEST_F(LexerTest, Utf8LettersAreDecodedWhereTheyMayStart) {
       {"a raw Kamenicky byte is no letter", "a\xA0" "b",
        {"word:a next=160", "other:\xA0", "word:b next=-1"}},
       {"a control word of Czech letters", "\\\xC5\x99" "ez x",
-       {"cw:\\\xC5\x99" "ez", "blanks: ", "word:x next=-1"}},
+       {"cw:\\\xC5\x99" "ez", "word:x after-blank next=-1"}},
   };
   for (const TokenCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -257,6 +261,7 @@ TEST_F(LexerTest, SplicerCopiesTheInputAndInsertsBehindTokens) {
     Splicer splicer(&out);
     Lexer lexer(in, &splicer, Catcodes::tex());
     for (Token token = lexer.next(); token.kind != TokenKind::kEnd; token = lexer.next()) {
+      if (token.flags & Token::kAfterBlank) expected += ' ';
       expected += std::string(token.text());
       if (token.kind != TokenKind::kWord) continue;
       splicer.pass_to(lexer.here());

@@ -84,6 +84,7 @@ void Lexer::make_tables() {
                                                              : 0;
     for (int k = 0; k < 4; ++k) mask_bits_[k][c] = bits << k;
   }
+  blank_before_word_ = classes_[' '] == CharClass::kBlank && classes_['\t'] == CharClass::kBlank;
   mask_count_ = 0;
 }
 
@@ -248,19 +249,27 @@ Token Lexer::any_token() {
   for (;;) {
     const char* p = mode_ == Mode::kMasks ? next_live() : next_live_scalar();
     if (!p) return end_token();
+    // One blank before a letter goes with the word (see next()).
+    std::uint8_t after_blank = 0;
+    if (*p == ' ' && blank_before_word_ && p + 1 < end_ && class_of(p + 1) == CharClass::kLetter) {
+      ++p;
+      after_blank = Token::kAfterBlank;
+    }
     bool made = true;
     if (word_bytes_[byte_at(p)]) {
       const char* q = mode_ == Mode::kMasks ? letters_end(p) : letters_end_scalar(p);
+      Token token;
       if (utf8_) {
-        Token token = utf8_word(p, q, made);
-        if (made) return token;
-        continue;
-      }
-      if (q < end_) {
+        token = utf8_word(p, q, made);
+        if (!made) continue;
+      } else if (q < end_) {
         at_ = q;
-        return Token{p, static_cast<std::size_t>(q - p), TokenKind::kWord, word_flags(p), byte_at(q)};
+        token = Token{p, static_cast<std::size_t>(q - p), TokenKind::kWord, word_flags(p), byte_at(q)};
+      } else {
+        token = word_at(p);
       }
-      return word_at(p);
+      token.flags |= after_blank;
+      return token;
     }
     Token token = special_at(p, made);
     if (made) return token;

@@ -19,7 +19,8 @@
 //   group begin, group end, math shift: one byte each.
 //   line end     a line feed; one that ends a line of nothing but blanks and tabs
 //                is a paragraph end, and takes the blank lines behind it along.
-//   blank        a run of them is one token.
+//   blank        a run of them is one token; but a single blank ' ' right before a
+//                letter is none: it goes with the word, flagged kAfterBlank.
 //   other        a run of them is one token.
 //   active, short verbatim: one byte each, so that the reader sees every one.
 //   ignored      never handed out: the lexer passes over them.
@@ -120,6 +121,7 @@ struct Token {
   enum Flags : std::uint8_t {
     kAfterDigit = 1,   // a word right behind a digit ("2pt")
     kAfterCarets = 2,  // a word right behind "^^" ("^^e1")
+    kAfterBlank = 8,   // a word behind one blank that is no token of its own
     kUnterminated = 4, // take_until() met the end of the input first
   };
   const char* bytes = nullptr;  // the token's bytes, valid until the next call
@@ -288,6 +290,7 @@ class Lexer {
   bool pair_letters_[3][64];       // under -u: C3..C5 followed by 80..BF
   unsigned char pair_internal_[3][64];  // and their internal bytes
   std::uint64_t mask_bits_[4][256];  // bit 0 letter, bit 32 ignored, shifted by k
+  bool blank_before_word_ = false;   // the blank is of class blank, the tab too
 };
 
 // The common token is found here, inline: a word that the masks hold whole, right
@@ -295,6 +298,14 @@ class Lexer {
 ZORVEN_LEXER_INLINE Token Lexer::next() {
   std::size_t offset = static_cast<std::size_t>(at_ - mask_base_);
   if (mode_ == Mode::kMasks && offset < mask_count_) {
+    // One blank between words, where blanks are no ignored bytes: the word's flag
+    // tells of it, and the blank is handed on with the word.
+    std::uint8_t after_blank = 0;
+    if (*at_ == ' ' && blank_before_word_ && offset + 1 < mask_count_ &&
+        class_of(at_ + 1) == CharClass::kLetter) {
+      ++offset;
+      after_blank = Token::kAfterBlank;
+    }
     const std::uint64_t live = ~ignored_mask_ >> offset;
     if (live) {
       offset += static_cast<std::size_t>(__builtin_ctzll(live));
@@ -305,10 +316,13 @@ ZORVEN_LEXER_INLINE Token Lexer::next() {
         const char* q = p + run;
         if (!utf8_) {
           at_ = q;
-          return Token{p, run, TokenKind::kWord, word_flags(p), static_cast<unsigned char>(*q)};
+          return Token{p, run, TokenKind::kWord,
+                       static_cast<std::uint8_t>(word_flags(p) | after_blank),
+                       static_cast<unsigned char>(*q)};
         }
         bool made = true;
         Token token = utf8_word(p, q, made);
+        token.flags |= after_blank;
         if (made) return token;
       }
     }

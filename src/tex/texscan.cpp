@@ -352,10 +352,11 @@ bool TexScanner::next_word() {
       continue;
     }
     // Words and blanks leave the frames as they are: most tokens are taken here.
+    const Mode here = mode();  // which words and blanks do not change
     Token token = lexer_.next();
     for (;; token = lexer_.next()) {
       if (token.kind == TokenKind::kWord) {
-        if (take_word(token)) return true;
+        if (take_word(token, here)) return true;
       } else if (token.kind == TokenKind::kBlanks) {
         joined_ = false;  // all the rest that blanks tell of phrases and keywords holds
       } else {
@@ -415,7 +416,7 @@ bool TexScanner::is_index_command(std::string_view name) const {
 bool TexScanner::take_token(const Token& token) {
   switch (token.kind) {
     case TokenKind::kWord:
-      return take_word(token);
+      return take_word(token, mode());
     case TokenKind::kBlanks:
       take_plain(token);
       return false;
@@ -537,46 +538,6 @@ void TexScanner::take_plain(const Token& token) {
   if (!(all & kValueByte)) value_then_ = nullptr;
   if (!(all & kBlankByte)) line_blank_ = false;
   if (!(all & kTieByte)) follows_word_ = false;
-}
-
-// A word token: true when it is a word of the text, which found_ then holds in the
-// internal form.
-bool TexScanner::take_word(const Token& token) {
-  const bool glued = token.flags & (Token::kAfterDigit | Token::kAfterCarets);
-  // Where nothing is text, letters only end a phrase, unless TeX's syntax may read
-  // them (a keyword, or the unit after a digit).
-  if (!glued && !keywords_ && !value_then_ && mode() == Mode::kNoText) {
-    line_blank_ = false;
-    follows_word_ = false;
-    return false;
-  }
-  const std::string_view internal = lexer_.letters(token);  // the word's letters
-  if (token.next != '\\') {
-    found_ = internal.data();
-    found_length_ = internal.size();
-  } else {
-    // Apart from the buffer, which joins_next() may move.
-    word_length_ = 0;
-    add_to_word(internal.data(), internal.size());
-    found_ = word_.data();
-    found_length_ = word_length_;
-  }
-  const std::string_view letters(found_, found_length_);
-  if (!(mode() == Mode::kText && is_plainly_text(glued, token.next)) &&
-      !is_text_word(letters, glued, token.next))
-    return false;
-  word_found();
-  return true;
-}
-
-// What is_text_word() finds for most words of text (where mode() is kText), judged
-// at once: one with no keyword, accent or key about it; `next`, the byte after it,
-// is no '\\'. False when it takes is_text_word() to tell.
-inline bool TexScanner::is_plainly_text(bool after_digit, int next) {
-  if (after_digit || keywords_ || value_then_ || joined_ || next == '=' || next == '\\') return false;
-  line_blank_ = false;
-  word_in_title_ = false;
-  return true;
 }
 
 // Letters just read, with `next` the byte after them, are a word of the text unless

@@ -212,6 +212,15 @@ class TexScanner {
   // Copies the word found into word_, where str() gives it NUL-terminated.
   void hold_word() {
     if (found_ == word_.data()) return;
+    // A short word that lies in the input's buffer (or the lexer's letters) with
+    // room behind it is copied as one block of a fixed size: word_ holds more.
+    constexpr std::size_t kBlock = 16;
+    if (found_length_ < kBlock && found_readable_ >= kBlock) {
+      std::memcpy(word_.data(), found_, kBlock);
+      word_length_ = found_length_;
+      word_[word_length_] = '\0';
+      return;
+    }
     word_length_ = 0;
     add_to_word(found_, found_length_);
   }
@@ -222,7 +231,7 @@ class TexScanner {
   void take_single(int c);
   void take_paragraph_end(const Token& token);
   void take_plain(const Token& token);
-  bool take_word(const Token& token);
+  bool take_word(const Token& token, Mode here);
   void word_found();
   void line_end_in_gap();
   bool is_plainly_text(bool after_digit, int next);
@@ -348,6 +357,7 @@ class TexScanner {
   std::size_t word_length_ = 0;
   const char* found_ = nullptr;    // the word found: in word_, or in the word token
   std::size_t found_length_ = 0;   // until the lexer is called again
+  std::size_t found_readable_ = 0; // the bytes readable from found_ on, when in the buffer
   static constexpr std::size_t kKnownCommands = 128;
   std::vector<KnownCommand> known_;  // by a hash of the name, made at the first command
   KnownCommand uncached_;            // a name too long for known_
@@ -355,6 +365,51 @@ class TexScanner {
   std::unordered_set<const Entry*> deferred_set_;
 };
 
+
+// The per-word steps, inlined into the scan's loop.
+
+// What is_text_word() finds for most words of text (where mode() is kText), judged
+// at once: one with no keyword, accent or key about it; `next`, the byte after it,
+// is no '\\'. False when it takes is_text_word() to tell.
+inline bool TexScanner::is_plainly_text(bool after_digit, int next) {
+  if (after_digit || keywords_ || value_then_ || joined_ || next == '=' || next == '\\') return false;
+  line_blank_ = false;
+  word_in_title_ = false;
+  return true;
+}
+
+// A word token: true when it is a word of the text, which found_ then holds in the
+// internal form.
+inline bool TexScanner::take_word(const Token& token, Mode here) {
+  if (token.flags & Token::kAfterBlank) joined_ = false;  // the blank the lexer passed over
+  const bool glued = token.flags & (Token::kAfterDigit | Token::kAfterCarets);
+  // Where nothing is text, letters only end a phrase, unless TeX's syntax may read
+  // them (a keyword, or the unit after a digit).
+  if (here == Mode::kNoText && !glued && !keywords_ && !value_then_) {
+    line_blank_ = false;
+    follows_word_ = false;
+    return false;
+  }
+  const std::string_view internal = lexer_.letters(token);  // the word's letters
+  if (token.next != '\\') {
+    found_ = internal.data();
+    found_length_ = internal.size();
+    // Bytes behind the word may be read only where it lies in the input's buffer.
+    const bool in_buffer = found_ == token.bytes && token.bytes + token.length == lexer_.here();
+    found_readable_ = in_buffer ? static_cast<std::size_t>(lexer_.readable_end() - found_) : 0;
+  } else {
+    // Apart from the buffer, which joins_next() may move.
+    word_length_ = 0;
+    add_to_word(internal.data(), internal.size());
+    found_ = word_.data();
+    found_length_ = word_length_;
+  }
+  if (!(here == Mode::kText && is_plainly_text(glued, token.next)) &&
+      !is_text_word(std::string_view(found_, found_length_), glued, token.next))
+    return false;
+  word_found();
+  return true;
+}
 
 template <class Take, class Wanted>
 void TexScanner::each_word(Take take, Wanted wanted) {
