@@ -353,7 +353,8 @@ bool TexScanner::next_word() {
     }
     // Words and blanks leave the frames as they are: most tokens are taken here.
     const Mode here = mode();  // which words and blanks do not change
-    Token token = lexer_.next();
+    Token token = has_pending_ ? pending_ : lexer_.next();
+    has_pending_ = false;
     for (;; token = lexer_.next()) {
       if (token.kind == TokenKind::kWord) {
         if (take_word(token, here)) return true;
@@ -426,10 +427,8 @@ bool TexScanner::take_token(const Token& token) {
       else
         take_plain(token);
       return false;
-    case TokenKind::kLineEnd:  // a line that held more than blanks: no paragraph ends
-      joined_ = false;
-      line_blank_ = true;
-      line_end_in_gap();
+    case TokenKind::kLineEnd:
+      take_line_end_token();
       return false;
     case TokenKind::kParagraphEnd:
       take_paragraph_end(token);

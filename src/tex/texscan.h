@@ -232,6 +232,12 @@ class TexScanner {
   void take_paragraph_end(const Token& token);
   void take_plain(const Token& token);
   bool take_word(const Token& token, Mode here);
+  bool next_plain_word();
+  void take_line_end_token() {  // a line that held more than blanks: no paragraph ends
+    joined_ = false;
+    line_blank_ = true;
+    line_end_in_gap();
+  }
   void word_found();
   void line_end_in_gap();
   bool is_plainly_text(bool after_digit, int next);
@@ -329,6 +335,8 @@ class TexScanner {
   Catcodes codes_;    // the byte classes the lexer reads by
   Lexer lexer_;
   bool marks_at_passed_ = false;  // marks go where the splicer stands, not at the lexer
+  Token pending_;                 // read by next_plain_word(), for next_word() to take
+  bool has_pending_ = false;
 
   std::vector<Frame> frames_;
   std::vector<std::string> frame_names_;  // the names of the named frames, in their order
@@ -371,7 +379,7 @@ class TexScanner {
 // What is_text_word() finds for most words of text (where mode() is kText), judged
 // at once: one with no keyword, accent or key about it; `next`, the byte after it,
 // is no '\\'. False when it takes is_text_word() to tell.
-inline bool TexScanner::is_plainly_text(bool after_digit, int next) {
+ZORVEN_LEXER_INLINE bool TexScanner::is_plainly_text(bool after_digit, int next) {
   if (after_digit || keywords_ || value_then_ || joined_ || next == '=' || next == '\\') return false;
   line_blank_ = false;
   word_in_title_ = false;
@@ -380,7 +388,7 @@ inline bool TexScanner::is_plainly_text(bool after_digit, int next) {
 
 // A word token: true when it is a word of the text, which found_ then holds in the
 // internal form.
-inline bool TexScanner::take_word(const Token& token, Mode here) {
+ZORVEN_LEXER_INLINE bool TexScanner::take_word(const Token& token, Mode here) {
   if (token.flags & Token::kAfterBlank) joined_ = false;  // the blank the lexer passed over
   const bool glued = token.flags & (Token::kAfterDigit | Token::kAfterCarets);
   // Where nothing is text, letters only end a phrase, unless TeX's syntax may read
@@ -411,12 +419,47 @@ inline bool TexScanner::take_word(const Token& token, Mode here) {
   return true;
 }
 
+// The words of running text that follow one another with nothing but blanks
+// between them are found here, inline; anything else is left to next_word(), as
+// the token that it reads first.
+ZORVEN_LEXER_INLINE bool TexScanner::next_plain_word() {
+  if (out_ && out_->bad()) return false;  // next_word() reports it
+  for (;;) {
+    const Token token = lexer_.next();
+    switch (token.kind) {
+      case TokenKind::kWord:
+        if (take_word(token, mode())) return true;
+        break;
+      case TokenKind::kBlanks:
+        joined_ = false;
+        break;
+      case TokenKind::kLineEnd:
+        take_line_end_token();
+        break;
+      case TokenKind::kOther:
+        if (codes_.of(static_cast<unsigned char>(token.bytes[0])) == CharClass::kSingle) {
+          pending_ = token;
+          has_pending_ = true;
+          return false;
+        }
+        take_plain(token);
+        break;
+      default:
+        pending_ = token;
+        has_pending_ = true;
+        return false;
+    }
+  }
+}
+
 template <class Take, class Wanted>
 void TexScanner::each_word(Take take, Wanted wanted) {
   while (next_word()) {
-    if (!wanted(found_, found_length_)) continue;
-    hold_word();
-    take(str(), wordLength());
+    do {
+      if (!wanted(found_, found_length_)) continue;
+      hold_word();
+      take(str(), wordLength());
+    } while (next_plain_word());
   }
 }
 
