@@ -200,6 +200,7 @@ class PlainScanner : public TString {
     out = output;
   }
   void place_mark(const Entry& entry) { write_mark(*out, entry); }
+  void place_phrase_mark(const Entry& entry) { write_mark(*out, entry); }
   /// Phrases are found only by the TeX-aware scanner.
   bool follows_previous_word() const { return false; }
 };
@@ -285,7 +286,7 @@ void mark_words(ListOfWords& list, Scanner& scanner) {
       [&](const char* word, std::size_t length) {
         if (const Entry* found = finder.find(word, length)) scanner.place_mark(*found);
         phrases.word(word, length, scanner.follows_previous_word(),
-                     [&](const Entry& phrase) { scanner.place_mark(phrase); });
+                     [&](const Entry& phrase) { scanner.place_phrase_mark(phrase); });
       },
       [&](const char* bytes, std::size_t length) {
         return wanted.may_hold(bytes, length) || phrases.under_way();

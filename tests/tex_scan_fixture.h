@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "class.h"
 #include "scratch_dir.h"
 #include "tex/texscan.h"
 

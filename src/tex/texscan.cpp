@@ -4,6 +4,9 @@
 #include <cstring>
 
 #include "charclass.h"
+#include "csort.h"
+#include "messages.h"
+#include "utf8.h"
 
 // Keywords that TeX reads at some point of its syntax: each of them is followed by
 // a value (a dimension, a number, a register), and after that value the keywords of
@@ -379,18 +382,16 @@ bool TexScanner::next_word() {
 }
 
 void TexScanner::place_mark(const Entry& entry) {
-  if (!is_phrase(entry) && index_command_follows()) return;
+  if (index_command_follows()) return;
+  place_phrase_mark(entry);
+}
+
+void TexScanner::place_phrase_mark(const Entry& entry) {
   if (!word_in_title_) {
     write_mark(entry);
     return;
   }
   if (deferred_set_.insert(&entry).second) deferred_.push_back(&entry);
-}
-
-// A phrase's key holds a tie between its words. The author's index command behind
-// a word is that word's entry, not the phrase's, which is marked all the same.
-bool TexScanner::is_phrase(const Entry& entry) {
-  return std::strchr(entry.getkey().str(), kTie) != nullptr;
 }
 
 // True when the bytes after the word are an index command of the author: its entry

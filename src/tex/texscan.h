@@ -37,10 +37,12 @@
 #include <vector>
 
 #include "charclass.h"
-#include "class.h"
+#include "textstream.h"
 #include "tex/lexer.h"
 #include "tex/splicer.h"
 #include "tex/texrules.h"
+
+class Entry;  // what a mark stands for: the scanner only hands it on
 
 // How a macro's body uses one of its parameters, as the scan of the body finds it.
 enum class ParameterUse { kText, kTitle, kOther };
@@ -114,11 +116,13 @@ class TexScanner {
   /// may be words of one phrase.
   bool follows_previous_word() const { return found_follows_; }
 
-  /// Places the mark of `entry`, the word just returned or a phrase that it ends:
-  /// directly behind the word, or behind the title it stands in; none for the word
-  /// itself when an index command directly follows it. An entry is marked once per
-  /// title.
+  /// Places the mark of `entry`, the word just returned: directly behind it, or
+  /// behind the title it stands in; none when an index command of the author
+  /// directly follows the word. An entry is marked once per title.
   void place_mark(const Entry& entry);
+  /// The same for a phrase that the word just returned ends: the author's index
+  /// command behind the word is the word's entry, so the phrase is marked all the same.
+  void place_phrase_mark(const Entry& entry);
 
  private:
   enum class Mode { kText, kTitle, kNoText };
@@ -281,7 +285,6 @@ class TexScanner {
   const KnownCommand& learn_command(std::string_view name, std::uint64_t head);
   void take_register_number();
   bool assignment_follows();
-  static bool is_phrase(const Entry& entry);
   bool index_command_follows();
   bool is_index_command(std::string_view name) const;
   void advance_arguments();
