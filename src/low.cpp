@@ -12,6 +12,7 @@
 #include "samefile.h"
 #include "tex/texdefs.h"
 #include "tex/texscan.h"
+#include "tex/wordsink.h"
 #include "wordsteps.h"
 
 CString* output_extension = nullptr;
@@ -176,17 +177,30 @@ void ListOfWords::writeto(CString& name, Replacement& file) {
 
 namespace {
 
-// Adds every word that `scanner` finds and the list lacks; `phrases`, when set,
-// counts the phrases they make.
+// The words of a text for the list: each word that the list lacks is added, and
+// `phrases`, when set, counts the phrases they make.
+class ListedWords final : public WordSink {
+ public:
+  ListedWords(ListOfWords& list, PhraseCounter* phrases) : collector_(list), phrases_(phrases) {}
+  void word(const char* word, std::size_t length, bool follows) override {
+    collector_.collect(word, length);
+    if (phrases_) phrases_->word(word, length, follows);
+  }
+  void finish() {
+    collector_.finish();
+    if (phrases_) phrases_->end_of_text();
+  }
+
+ private:
+  WordCollector collector_;
+  PhraseCounter* phrases_;
+};
+
 template <class Scanner>
 void add_words(ListOfWords& list, Scanner& scanner, PhraseCounter* phrases) {
-  WordCollector collector(list);
-  scanner.each_word([&](const char* word, std::size_t length) {
-    collector.collect(word, length);
-    if (phrases) phrases->word(word, length, scanner.follows_previous_word());
-  });
-  collector.finish();
-  if (phrases) phrases->end_of_text();
+  ListedWords words(list, phrases);
+  read_words(scanner, words);
+  words.finish();
 }
 
 void write_mark(OutFile& out, const Entry& found);
@@ -272,25 +286,37 @@ void write_mark(OutFile& out, const Entry& found) {
   out.write("}");
 }
 
-// Places a mark for every word that `scanner` finds and the list holds, then for
-// each listed phrase that the word ends.
-// Most words are neither listed nor begin a phrase: one sketch of both turns them
-// away before they are copied.
+// The words of a text to mark: a mark for every word that the list holds, then for
+// each listed phrase that the word ends, placed by the scanner. Most words are
+// neither listed nor begin a phrase: one sketch of both turns them away before they
+// are copied.
+template <class Scanner>
+class MarkedWords final : public WordSink {
+ public:
+  MarkedWords(ListOfWords& list, Scanner& scanner)
+      : finder_(list), phrases_(list), wanted_(finder_.sketch()), scanner_(scanner) {
+    phrases_.add_first_words(wanted_);
+  }
+  bool wants(const char* bytes, std::size_t length) override {
+    return wanted_.may_hold(bytes, length) || phrases_.under_way();
+  }
+  void word(const char* word, std::size_t length, bool follows) override {
+    if (const Entry* found = finder_.find(word, length)) scanner_.place_mark(*found);
+    phrases_.word(word, length, follows,
+                  [this](const Entry& phrase) { scanner_.place_phrase_mark(phrase); });
+  }
+
+ private:
+  WordFinder finder_;
+  PhraseFinder phrases_;
+  KeySketch wanted_;
+  Scanner& scanner_;
+};
+
 template <class Scanner>
 void mark_words(ListOfWords& list, Scanner& scanner) {
-  WordFinder finder(list);
-  PhraseFinder phrases(list);
-  KeySketch wanted = finder.sketch();
-  phrases.add_first_words(wanted);
-  scanner.each_word(
-      [&](const char* word, std::size_t length) {
-        if (const Entry* found = finder.find(word, length)) scanner.place_mark(*found);
-        phrases.word(word, length, scanner.follows_previous_word(),
-                     [&](const Entry& phrase) { scanner.place_phrase_mark(phrase); });
-      },
-      [&](const char* bytes, std::size_t length) {
-        return wanted.may_hold(bytes, length) || phrases.under_way();
-      });
+  MarkedWords<Scanner> words(list, scanner);
+  read_words(scanner, words);
 }
 
 }  // namespace

@@ -1163,7 +1163,7 @@ BodyTokens tokens_of(const std::string& body, bool at_letter) {
 }
 
 // How each parameter of a body is used, from a scan of the body as text.
-class ParameterUses : public ParameterSink {
+class ParameterUses final : public WordSink {
  public:
   static constexpr unsigned kText = 1, kTitle = 2, kOther = 4;
   void parameter(int number, ParameterUse use) override {

@@ -41,18 +41,10 @@
 #include "tex/lexer.h"
 #include "tex/splicer.h"
 #include "tex/texrules.h"
+#include "tex/wordsink.h"
 
 class Entry;  // what a mark stands for: the scanner only hands it on
 
-// How a macro's body uses one of its parameters, as the scan of the body finds it.
-enum class ParameterUse { kText, kTitle, kOther };
-
-// Told of every parameter (#1 to #9) met in a macro's body.
-class ParameterSink {
- public:
-  virtual ~ParameterSink() = default;
-  virtual void parameter(int number, ParameterUse use) = 0;
-};
 
 // Keywords of TeX's syntax and what may follow them, and TeX's primitives whose
 // syntax holds keywords; defined in texscan.cpp.
@@ -67,7 +59,7 @@ struct TexScanOptions {
   std::string_view mark_command = "index";  // the command of the marks (without its
                                             // backslash), an index command like \index
   bool at_letter = false;      // '@' is a letter of control words from the start
-  ParameterSink* parameters = nullptr;          // scanning a macro's body
+  WordSink* parameters = nullptr;  // scanning a macro's body: told of its parameters
   std::set<std::string>* guessed = nullptr;     // gets the names of commands without a
                                                 // rule whose arguments held words
 };

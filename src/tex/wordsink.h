@@ -1,0 +1,54 @@
+// What a reading of TeX hands on to whoever reads the text: each word of typeset
+// text, whether it may go on a phrase with the word before it, and, in a macro's
+// body, where each of the macro's parameters is used.
+//
+// The readers call a sink as they find these, in the order of the text; between
+// the calls of word() the sink may place the word's marks through its reader. A
+// sink class that is `final` and known where it is read is called without a
+// virtual call (see read_words()).
+#ifndef ZORVEN_TEX_WORDSINK_H_
+#define ZORVEN_TEX_WORDSINK_H_
+
+#include <cstddef>
+
+// How a macro's body uses one of its parameters, as the reading of the body finds it.
+enum class ParameterUse { kText, kTitle, kOther };
+
+class WordSink {
+ public:
+  virtual ~WordSink() = default;
+  /// Whether the word of `length` letters at `bytes` (where it lies in the input,
+  /// not NUL-terminated) is wanted at all: only a wanted word is copied and handed
+  /// to word(). Every word by default.
+  virtual bool wants(const char* bytes, std::size_t length) {
+    (void)bytes;
+    (void)length;
+    return true;
+  }
+  /// A word of typeset text, NUL-terminated; `follows` when only blanks, ties,
+  /// control spaces, comments and at most one line end stand between it and the
+  /// word before it, so that the two may be words of one phrase.
+  virtual void word(const char* word, std::size_t length, bool follows) {
+    (void)word;
+    (void)length;
+    (void)follows;
+  }
+  /// In a macro's body: the parameter #`number` is used as `use`.
+  virtual void parameter(int number, ParameterUse use) {
+    (void)number;
+    (void)use;
+  }
+};
+
+/// Hands each further word that `reader` finds to `sink`, as a loop over the
+/// reader's each_word() with the sink's own functions.
+template <class Reader, class Sink>
+void read_words(Reader& reader, Sink& sink) {
+  reader.each_word(
+      [&](const char* word, std::size_t length) {
+        sink.word(word, length, reader.follows_previous_word());
+      },
+      [&](const char* bytes, std::size_t length) { return sink.wants(bytes, length); });
+}
+
+#endif  // ZORVEN_TEX_WORDSINK_H_
