@@ -84,7 +84,7 @@ void Lexer::make_tables() {
                                                              : 0;
     for (int k = 0; k < 4; ++k) mask_bits_[k][c] = bits << k;
   }
-  blank_before_word_ = classes_[' '] == CharClass::kBlank && classes_['\t'] == CharClass::kBlank;
+  blank_before_word_ = classes_[0x20] == CharClass::kBlank && classes_[0x09] == CharClass::kBlank;
   mask_count_ = 0;
   words_in_masks_ = mode_ == Mode::kMasks;
   for (int c = 0; c < 256; ++c) {
@@ -119,6 +119,7 @@ void Lexer::make_masks(const char* from) {
   auto masks_of = [this](const char* bytes, std::size_t n) {
     std::uint64_t both = 0;
     if (n == 32) {
+#pragma GCC unroll 8
       for (std::size_t j = 32; j > 0; j -= 4)
         both = both << 4 | mask_bits_[3][byte_at(bytes + j - 1)] |
                mask_bits_[2][byte_at(bytes + j - 2)] | mask_bits_[1][byte_at(bytes + j - 3)] |

@@ -354,13 +354,15 @@ ZORVEN_LEXER_INLINE Token Lexer::next_word() {
     const std::size_t count = mask_count_;
     const std::uint64_t letters = letter_mask_;
     const std::uint64_t live_bytes = ~ignored_mask_;
-    if (at_ < base || at_ >= base + count) {
+    // at_ and the masks lie in the input's buffer: one unsigned comparison tells
+    // whether at_ is within them.
+    std::size_t offset = static_cast<std::size_t>(at_ - base);
+    if (offset >= count) {
       // Masks of other bytes, or none yet: made from here.
       if (end_ - at_ < 3) return next_word_long_way();
       make_masks(at_);
       continue;
     }
-    std::size_t offset = static_cast<std::size_t>(at_ - base);
     while (offset < count) {
       const std::uint64_t live = live_bytes >> offset;
       if (!live) {
