@@ -294,45 +294,14 @@ TString::Reading& TString::reading() {
 int TString::getword() {
   if (!in) return 0;
   Reading& current = reading();
-  for (;;) {
-    const Token token = current.lexer.next();
-    if (token.kind == TokenKind::kWord) {
-      hold(token, current.lexer);
-      current.splicer.pass_to(current.lexer.here());
-      return 1;
-    }
-    if (!pass_over(token, current.lexer)) return 0;
+  const Token word = current.lexer.next_word();
+  if (word.kind == TokenKind::kEnd) {
+    if (in->bad()) fail_read();
+    return 0;
   }
-}
-
-bool TString::pass_over(const Token& token, Lexer& lexer) {
-  switch (token.kind) {
-    case TokenKind::kEnd:
-      if (in->bad()) fail_read();
-      return false;
-    case TokenKind::kControlWord:
-      lexer.take_byte();
-      return true;
-    default: return true;
-  }
-}
-
-// A short word of the input's buffer is copied in a fixed size, which copies fastest.
-std::size_t TString::hold(const Token& word, const Lexer& lexer) {
-  const std::string_view letters = lexer.letters(word);
-  const std::size_t count = letters.size();
-  make_room(count + 1);
-  if (use_utf8) {
-    std::memcpy(text, letters.data(), count);
-  } else if (word.length < kSmallestBlock && word.bytes + word.length == lexer.here() &&
-             lexer.readable_end() - word.bytes >= static_cast<std::ptrdiff_t>(kSmallestBlock)) {
-    std::memcpy(text, word.bytes, kSmallestBlock);
-  } else {
-    std::memcpy(text, word.bytes, count);
-  }
-  text[count] = '\0';
-  length = count + 1;
-  return count;
+  hold(word, current.lexer.letters(word), current.lexer);
+  current.splicer.pass_to(current.lexer.here());
+  return 1;
 }
 
 // Words of any length follow each other, so the block is kept while they fit; it is

@@ -155,12 +155,20 @@ class TString : public CString {
   };
   Reading& reading();
 
-  // The plain reading's interpreter: a word is held as this string's text (in the
-  // internal form); a control word also consumes the byte that ends it, unexamined;
-  // every other token is passed over. False at the end of the input.
-  bool pass_over(const Token& token, Lexer& lexer);
-  // Holds the word's letters as the text; the length of the word.
-  std::size_t hold(const Token& word, const Lexer& lexer);
+  // Holds the word's letters (in the internal form) as the text.
+  void hold(const Token& word, std::string_view letters, const Lexer& lexer) {
+    const std::size_t count = letters.size();
+    if (count >= room_ || room_ < kSmallestBlock) make_room(count + 1);
+    // A short word of the input's buffer is copied in a fixed size, which copies fastest.
+    if (count < kSmallestBlock && letters.data() == word.bytes &&
+        word.bytes + word.length == lexer.here() &&
+        lexer.readable_end() - word.bytes >= static_cast<std::ptrdiff_t>(kSmallestBlock))
+      std::memcpy(text, word.bytes, kSmallestBlock);
+    else
+      std::memcpy(text, letters.data(), count);
+    text[count] = '\0';
+    length = count + 1;
+  }
   void make_room(std::size_t size);
   static constexpr std::size_t kSmallestBlock = 32;
 
@@ -168,9 +176,10 @@ class TString : public CString {
   Reading* reading_ = nullptr;
 };
 
-// The plain reading of TeX. Every token the lexer finds under the plain classes
-// (csort.h's letters, '\' and '%', every other byte ignored) is a word, a control
-// word or symbol, or a comment: only words count, so the byte classes are those of
+// The plain reading of TeX: the words the lexer reads alone (next_word()) under the
+// plain classes (csort.h's letters, '\' and '%', every other byte ignored). Every
+// other token is a control word or symbol, or a comment: only words count, so the
+// byte classes are those of
 // the scanner: white space and every other byte that is no letter, the zero byte
 // included, are passed over; '%' opens a comment to the end of the line; '\' opens
 // a control sequence, whose name is passed over, and the byte that ends a control
@@ -183,20 +192,15 @@ void TString::each_word(Take take, Wanted wanted) {
   Reading& current = reading();
   Lexer& lexer = current.lexer;
   for (;;) {
-    const Token token = lexer.next();
-    if (token.kind != TokenKind::kWord) {
-      if (!pass_over(token, lexer)) return;
-      continue;
-    }
-    if (!use_utf8) {
-      if (!wanted(token.bytes, token.length)) continue;
-      hold(token, lexer);
-    } else if (!wanted(text, hold(token, lexer))) {
-      continue;
-    }
+    const Token word = lexer.next_word();
+    if (word.kind == TokenKind::kEnd) break;
+    const std::string_view letters = lexer.letters(word);
+    if (!wanted(letters.data(), letters.size())) continue;
+    hold(word, letters, lexer);
     current.splicer.pass_to(lexer.here());
-    take(text, length - 1);
+    take(text, letters.size());
   }
+  if (in->bad()) fail_read();
 }
 
 #endif  // ZORVEN_CLASS_H_

@@ -69,6 +69,17 @@ class LexerTest : public ScratchDir {
       found.push_back(described(token, lexer));
     return found;
   }
+
+  // The words that next_word() gives, with the byte after each.
+  std::vector<std::string> words(const std::string& bytes, const Catcodes& codes, Lexer::Mode mode) {
+    InFile in;
+    EXPECT_TRUE(in.open(file_with(bytes).c_str()));
+    Lexer lexer(in, nullptr, codes, mode);
+    std::vector<std::string> found;
+    for (Token word = lexer.next_word(); word.kind != TokenKind::kEnd; word = lexer.next_word())
+      found.push_back(described(word, lexer));
+    return found;
+  }
 };
 
 // Tokens of every kind and their near misses, written for each reading.
@@ -122,6 +133,34 @@ TEST_F(LexerTest, MasksGiveTheScalarTokensAtEveryOffsetAndRefill) {
       const std::string input = std::string(padding, ' ') + text;
       const auto expected = tokens(input, codes, Lexer::Mode::kScalar);
       ASSERT_EQ(tokens(input, codes), expected) << "padding " << padding;
+    }
+  }
+}
+
+// The words read alone from the masks are those of the scalar reference's tokens,
+// with control words taking the byte behind them, at every offset and refill.
+TEST_F(LexerTest, WordsReadAloneFromTheMasksAreTheScalarOnes) {
+  struct Reading {
+    const char* name;
+    bool utf8;
+    bool czech;
+  };
+  const Reading readings[] = {
+      {"Czech", false, true}, {"English", false, false}, {"UTF-8", true, true}};
+  constexpr std::size_t kBlock = 64 * 1024;
+  for (const Reading& reading : readings) {
+    SCOPED_TRACE(reading.name);
+    use_rules(reading.czech);
+    use_utf8 = reading.utf8;
+    const std::string text = sample(reading.utf8) + "\\foo\\bar \\x%y\nz\\" +
+                             (reading.utf8 ? "\xC5\x99" : "\xA9") + "w";
+    std::vector<std::size_t> paddings;
+    for (std::size_t shift = 0; shift < 64; ++shift) paddings.push_back(shift);
+    for (std::size_t cut = 0; cut <= text.size(); ++cut) paddings.push_back(kBlock - cut);
+    for (std::size_t padding : paddings) {
+      const std::string input = std::string(padding, ' ') + text;
+      const auto expected = words(input, Catcodes::plain(), Lexer::Mode::kScalar);
+      ASSERT_EQ(words(input, Catcodes::plain(), Lexer::Mode::kMasks), expected) << "padding " << padding;
     }
   }
 }

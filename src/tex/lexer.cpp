@@ -84,8 +84,32 @@ void Lexer::make_tables() {
                                                              : 0;
     for (int k = 0; k < 4; ++k) mask_bits_[k][c] = bits << k;
   }
-  blank_before_word_ = classes_[' '] == CharClass::kBlank && classes_['\t'] == CharClass::kBlank;
+  blank_before_word_ = classes_[0x20] == CharClass::kBlank && classes_[0x09] == CharClass::kBlank;
   mask_count_ = 0;
+  words_in_masks_ = mode_ == Mode::kMasks;
+  for (int c = 0; c < 256; ++c) {
+    const CharClass kind = classes_[c];
+    const bool known = kind == CharClass::kIgnored || kind == CharClass::kLetter ||
+                       kind == CharClass::kEscape || kind == CharClass::kComment ||
+                       kind == CharClass::kUtf8Lead;
+    // Under -u the names' bytes from 0x80 on are looked at by the masked loop itself.
+    const bool names_of_letters = (utf8_ && c >= 0x80) || cs_letters_[c] == word_bytes_[c];
+    if (!known || !names_of_letters) words_in_masks_ = false;
+  }
+}
+
+// The plain reader's rule for the tokens between words, on the tokens of next().
+Token Lexer::next_word_long_way() {
+  for (;;) {
+    const Token token = next();
+    if (token.kind == TokenKind::kWord) {
+      Token word = token;
+      word.flags = 0;
+      return word;
+    }
+    if (token.kind == TokenKind::kEnd) return token;
+    if (token.kind == TokenKind::kControlWord) take_byte();
+  }
 }
 
 // Which of the next (up to) 64 bytes are letters and which are ignored: one bit per
@@ -95,6 +119,7 @@ void Lexer::make_masks(const char* from) {
   auto masks_of = [this](const char* bytes, std::size_t n) {
     std::uint64_t both = 0;
     if (n == 32) {
+#pragma GCC unroll 8
       for (std::size_t j = 32; j > 0; j -= 4)
         both = both << 4 | mask_bits_[3][byte_at(bytes + j - 1)] |
                mask_bits_[2][byte_at(bytes + j - 2)] | mask_bits_[1][byte_at(bytes + j - 3)] |

@@ -40,6 +40,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -145,6 +146,13 @@ class Lexer {
 
   /// The next token; kEnd at the end of the input, and from then on.
   Token next();
+  /// For a reader of words alone: the next word, or kEnd; the tokens between are
+  /// passed over, and a control word with the byte behind its name, unexamined.
+  /// The words are those next() gives, but without flags. Under classes where every
+  /// byte but letters, the escape and the comment opener is ignored and the names
+  /// of control words are made of the letters of words (Catcodes::plain()), words
+  /// and the tokens between are found from masks in one loop; else through next().
+  Token next_word();
 
   /// Changes the classes from the next token on.
   void set_codes(const Catcodes& codes);
@@ -207,6 +215,10 @@ class Lexer {
   const char* next_live_scalar();
   const char* letters_end_scalar(const char* p);
   void make_masks(const char* from);
+  // The word ending the masked loop of next_word(), or its long way.
+  Token masked_word(const char* p, std::size_t run);
+  Token next_word_long_way();
+  static bool ascii_bytes(const char* p, std::size_t count);
 
   Token any_token();
   Token word_at(const char* p);
@@ -291,6 +303,7 @@ class Lexer {
   unsigned char pair_internal_[3][64];  // and their internal bytes
   std::uint64_t mask_bits_[4][256];  // bit 0 letter, bit 32 ignored, shifted by k
   bool blank_before_word_ = false;   // the blank is of class blank, the tab too
+  bool words_in_masks_ = false;      // next_word() may find the tokens in its masks
 };
 
 // The common token is found here, inline: a word that the masks hold whole, right
@@ -328,6 +341,86 @@ ZORVEN_LEXER_INLINE Token Lexer::next() {
     }
   }
   return any_token();
+}
+
+// The masked loop: from at_ it jumps from one byte that is not ignored to the next.
+// A word or a control sequence that ends within the masks, and a comment whose line
+// feed is read, is taken here; where the masks end first, they are made anew from
+// there; what lies across the end of the bytes read takes the long way.
+ZORVEN_LEXER_INLINE Token Lexer::next_word() {
+  if (!words_in_masks_) return next_word_long_way();
+  for (;;) {
+    const char* const base = mask_base_;
+    const std::size_t count = mask_count_;
+    const std::uint64_t letters = letter_mask_;
+    const std::uint64_t live_bytes = ~ignored_mask_;
+    // at_ and the masks lie in the input's buffer: one unsigned comparison tells
+    // whether at_ is within them.
+    std::size_t offset = static_cast<std::size_t>(at_ - base);
+    if (offset >= count) {
+      // Masks of other bytes, or none yet: made from here.
+      if (end_ - at_ < 3) return next_word_long_way();
+      make_masks(at_);
+      continue;
+    }
+    while (offset < count) {
+      const std::uint64_t live = live_bytes >> offset;
+      if (!live) {
+        offset = count;
+        break;
+      }
+      offset += static_cast<std::size_t>(__builtin_ctzll(live));
+      const std::uint64_t after = ~(letters >> offset);
+      std::size_t run = after ? static_cast<std::size_t>(__builtin_ctzll(after)) : 64;
+      if (run) {
+        if (offset + run >= count) break;
+        return masked_word(base + offset, run);
+      }
+      if (class_of(base + offset) == CharClass::kComment) {
+        const void* line_feed = std::memchr(base + offset, '\n', static_cast<std::size_t>(end_ - base - offset));
+        if (!line_feed) break;
+        offset = static_cast<std::size_t>(static_cast<const char*>(line_feed) + 1 - base);
+        continue;
+      }
+      // '\' and a name, with the byte behind it; or '\' and one byte.
+      if (offset + 1 >= count) break;
+      const std::uint64_t name_after = ~(letters >> (offset + 1));
+      run = name_after ? static_cast<std::size_t>(__builtin_ctzll(name_after)) : 64;
+      if (!run) {
+        offset += 2;
+        continue;
+      }
+      if (offset + 1 + run >= count || (utf8_ && !ascii_bytes(base + offset + 1, run))) break;
+      offset += run + 2;
+    }
+    // Where the loop stopped the masks are made anew, unless that is where they
+    // begin (a word longer than they are) or near the end of the bytes read.
+    if (offset == 0) return next_word_long_way();
+    at_ = base + offset;
+    if (end_ - at_ < 3) return next_word_long_way();
+    make_masks(at_);
+  }
+}
+
+ZORVEN_LEXER_INLINE bool Lexer::ascii_bytes(const char* p, std::size_t count) {
+  for (const char* q = p + count; p < q; ++p)
+    if (static_cast<unsigned char>(*p) >= 0x80) return false;
+  return true;
+}
+
+ZORVEN_LEXER_INLINE Token Lexer::masked_word(const char* p, std::size_t run) {
+  const char* q = p + run;
+  if (!utf8_) {
+    at_ = q;
+    return Token{p, run, TokenKind::kWord, 0, static_cast<unsigned char>(*q)};
+  }
+  bool made = true;
+  Token token = utf8_word(p, q, made);
+  if (made && token.kind == TokenKind::kWord) {
+    token.flags = 0;
+    return token;
+  }
+  return next_word_long_way();
 }
 
 ZORVEN_LEXER_INLINE std::uint8_t Lexer::word_flags(const char* p) const {
