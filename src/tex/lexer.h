@@ -338,6 +338,22 @@ ZORVEN_LEXER_INLINE Token Lexer::next() {
         token.flags |= after_blank;
         if (made) return token;
       }
+      // A byte of punctuation on its own, and the line feed of a line that holds more
+      // than blanks, as any_token() would find them.
+      const char* p = mask_base_ + offset;
+      if (!run && offset + 1 < mask_count_ && p > base_) {
+        const CharClass kind = class_of(p);
+        if (kind == CharClass::kOther && class_of(p + 1) != CharClass::kOther) {
+          at_ = p + 1;
+          return Token{p, 1, TokenKind::kOther};
+        }
+        const CharClass before = class_of(p - 1);
+        if (kind == CharClass::kLineEnd && before != CharClass::kBlank &&
+            before != CharClass::kIgnored && before != CharClass::kLineEnd) {
+          at_ = p + 1;
+          return Token{p, 1, TokenKind::kLineEnd};
+        }
+      }
     }
   }
   return any_token();
