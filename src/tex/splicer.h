@@ -27,9 +27,10 @@ class Splicer {
   OutFile* out() const { return out_; }
 
   /// Hands on the input's bytes up to `to`, which lies at or after the point passed
-  /// in the current window.
+  /// in the current window. Null, the lexer's place once the input has ended (when
+  /// every byte is handed on), hands on nothing.
   void pass_to(const char* to) {
-    if (!out_ || to == passed_) return;
+    if (!out_ || !to || to == passed_) return;
     out_->put_later(passed_, static_cast<std::size_t>(to - passed_));
     passed_ = to;
   }
