@@ -11,6 +11,7 @@
 #include <unordered_map>
 
 #include "charclass.h"
+#include "tex/lexer.h"
 #include "tex/texbuiltins.h"
 #include "tex/texscan.h"
 #include "textstream.h"
@@ -1127,37 +1128,76 @@ struct BodyTokens {
   bool text_on_top = false;    // a word of two letters or more outside braces
 };
 
+// The classes a body is read by: TeX's, with the ASCII letters as the only letters,
+// so that each word token is a run of them, and '@' a letter of control words where
+// the body was defined with it one.
+Catcodes body_codes(bool at_letter) {
+  Catcodes codes = Catcodes::tex();
+  for (int c = 1; c < 256; ++c) {
+    const unsigned char byte = static_cast<unsigned char>(c);
+    codes.set_letter(byte, is_ascii_letter(c));
+  }
+  codes.set_ascii_names(true);
+  codes.set_at_letter(at_letter);
+  return codes;
+}
+
+// Adds to `tokens` what the lexer finds in `bytes`, with `depth` the braces open
+// before them.
+void add_tokens_of(std::string_view bytes, const Catcodes& codes, BodyTokens& tokens, long& depth) {
+  InFile in;
+  if (!in.open_bytes(bytes.data(), bytes.size())) return;
+  Lexer lexer(in, nullptr, codes);
+  for (Token token = lexer.next(); token.kind != TokenKind::kEnd; token = lexer.next()) {
+    switch (token.kind) {
+      case TokenKind::kControlWord: {
+        std::string word(token.bytes + 1, token.length - 1);
+        if (word == "ensuremath" || word == "begin") tokens.opens_math = true;
+        tokens.words.push_back(std::move(word));
+        break;
+      }
+      case TokenKind::kControlSymbol:
+        if (token.length == 1) tokens.words.emplace_back();  // a backslash that ends the body
+        else if (token.bytes[1] == '(' || token.bytes[1] == '[') tokens.opens_math = true;
+        break;
+      case TokenKind::kMathShift:
+        tokens.opens_math = true;
+        break;
+      case TokenKind::kGroupBegin:
+        ++depth;
+        break;
+      case TokenKind::kGroupEnd:
+        --depth;
+        break;
+      case TokenKind::kOther:
+        if (depth == 0 && token.text().find_first_of("^_") != std::string_view::npos)
+          tokens.script_on_top = true;
+        break;
+      case TokenKind::kWord:
+        if (depth == 0 && token.length >= 2) tokens.text_on_top = true;
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+// The body is read in pieces that the input buffer holds, each ending with a line
+// feed where one lies in it: no token of note goes on past a line feed.
 BodyTokens tokens_of(const std::string& body, bool at_letter) {
+  static const Catcodes kCodes[2] = {body_codes(false), body_codes(true)};
+  constexpr std::size_t kPiece = 64 * 1024;
   BodyTokens tokens;
   long depth = 0;
-  for (std::size_t i = 0; i < body.size();) {
-    const char c = body[i++];
-    if (c == '%') {
-      while (i < body.size() && body[i] != '\n') ++i;
-    } else if (c == '\\') {
-      const std::size_t start = i;
-      while (i < body.size() && (is_ascii_letter(body[i]) || (at_letter && body[i] == '@'))) ++i;
-      if (i == start && i < body.size()) {
-        if (body[i] == '(' || body[i] == '[') tokens.opens_math = true;
-        ++i;
-        continue;
-      }
-      std::string word = body.substr(start, i - start);
-      if (word == "ensuremath" || word == "begin") tokens.opens_math = true;
-      tokens.words.push_back(std::move(word));
-    } else if (c == '$') {
-      tokens.opens_math = true;
-    } else if (c == '{') {
-      ++depth;
-    } else if (c == '}') {
-      --depth;
-    } else if ((c == '^' || c == '_') && depth == 0) {
-      tokens.script_on_top = true;
-    } else if (is_ascii_letter(c) && depth == 0 && i < body.size() && is_ascii_letter(body[i])) {
-      tokens.text_on_top = true;
+  std::string_view rest = body;
+  while (!rest.empty()) {
+    std::size_t length = rest.size();
+    if (length > kPiece) {
+      const std::size_t line_end = rest.rfind('\n', kPiece - 1);
+      length = line_end == std::string_view::npos ? kPiece : line_end + 1;
     }
-    if (is_ascii_letter(c))
-      while (i < body.size() && is_ascii_letter(body[i])) ++i;
+    add_tokens_of(rest.substr(0, length), kCodes[at_letter], tokens, depth);
+    rest.remove_prefix(length);
   }
   return tokens;
 }
@@ -1216,6 +1256,7 @@ class RuleInference {
             known_ends_.insert(parameter.bytes.substr(1));
       }
     }
+    read_bodies();
   }
 
   void run() {
@@ -1235,6 +1276,33 @@ class RuleInference {
   }
 
  private:
+  // Reads the bodies of the macros and environments once: with '@' a letter, and as
+  // they were defined where that differs.
+  void read_bodies() {
+    at_tokens_.resize(definitions_.size());
+    defined_tokens_.resize(definitions_.size());
+    for (std::size_t i = 0; i < definitions_.size(); ++i) {
+      const Definition& definition = definitions_[i];
+      if (definition.kind != Kind::kCommand && definition.kind != Kind::kActiveCharacter &&
+          definition.kind != Kind::kEnvironment)
+        continue;
+      at_tokens_[i] = tokens_of(definition.body, true);
+      if (!definition.at_letter) defined_tokens_[i] = tokens_of(definition.body, false);
+    }
+  }
+
+  std::size_t index_of(const Definition& definition) const {
+    return static_cast<std::size_t>(&definition - definitions_.data());
+  }
+  // The body's tokens with '@' a letter.
+  const BodyTokens& tokens_at_letter(const Definition& definition) const {
+    return at_tokens_[index_of(definition)];
+  }
+  // The body's tokens as TeX read them where it was defined.
+  const BodyTokens& tokens_as_defined(const Definition& definition) const {
+    return definition.at_letter ? tokens_at_letter(definition) : defined_tokens_[index_of(definition)];
+  }
+
   // Commands whose bodies are math alone are math-only themselves.
   void find_math_only() {
     for (bool changed = true; changed;) {
@@ -1282,7 +1350,7 @@ class RuleInference {
   int verbatim_hops(const Definition& definition, const std::map<std::string, int>& hops) const {
     if (makes_verbatim(definition)) return 0;
     int nearest = kMaxVerbatimHops + 1;
-    for (const std::string& word : tokens_of(definition.body, true).words) {
+    for (const std::string& word : tokens_at_letter(definition).words) {
       const auto found = hops.find(word);
       if (found != hops.end()) nearest = std::min(nearest, found->second + 1);
     }
@@ -1292,7 +1360,7 @@ class RuleInference {
   // True when the body itself makes the special characters ordinary.
   bool makes_verbatim(const Definition& definition) const {
     const std::string& body = definition.body;
-    for (const std::string& word : tokens_of(body, true).words)
+    for (const std::string& word : tokens_at_letter(definition).words)
       if (word == "dospecials" || word == "@sanitize") return true;
     // \catcode`\\=12, `\{ or `\% set to other
     for (std::size_t at = body.find("catcode"); at != std::string::npos;
@@ -1312,7 +1380,7 @@ class RuleInference {
   }
 
   bool is_math_body(const Definition& definition) const {
-    const BodyTokens tokens = tokens_of(definition.body, definition.at_letter);
+    const BodyTokens& tokens = tokens_as_defined(definition);
     if (tokens.opens_math || tokens.text_on_top) return false;
     if (tokens.script_on_top) return true;
     return std::any_of(tokens.words.begin(), tokens.words.end(), [this](const std::string& w) {
@@ -1559,6 +1627,8 @@ class RuleInference {
   std::set<std::string> with_parameters_;  // commands that some definition gives parameters
   std::map<std::string, std::size_t> first_file_;  // the first file that does so
   std::set<std::string> known_ends_;  // control words that end a delimited parameter
+  std::vector<BodyTokens> at_tokens_;       // of each macro's body, '@' a letter
+  std::vector<BodyTokens> defined_tokens_;  // and as defined, where '@' was none
 };
 
 }  // namespace
