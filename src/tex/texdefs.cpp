@@ -196,22 +196,19 @@ class DefinitionReader {
   }
 
   // A stretch of bytes read again, with the lexer that reads it.
+  // Once read, it is kept for the next stretch: its lexer's tables take time to make.
   struct Rereading {
-    explicit Rereading(std::string_view bytes, const Catcodes& codes) {
-      in.open_bytes(bytes.data(), bytes.size());
-      lexer = std::make_unique<Lexer>(in, nullptr, codes);
-    }
+    explicit Rereading(const Catcodes& codes) : lexer(in, nullptr, codes) {}
     InFile in;
-    std::unique_ptr<Lexer> lexer;
+    Lexer lexer;
   };
 
   // The lexer that reads on: that of the last stretch put back that still holds
   // bytes, else the file's. It reads with '@' as a letter or not as the reading
   // stands now.
   Lexer& lexer() {
-    while (!rereadings_.empty() && rereadings_.back()->lexer->peek_byte() < 0)
-      rereadings_.pop_back();
-    Lexer& current = rereadings_.empty() ? *file_lexer_ : *rereadings_.back()->lexer;
+    while (!rereadings_.empty() && rereadings_.back()->lexer.peek_byte() < 0) drop_rereading();
+    Lexer& current = rereadings_.empty() ? *file_lexer_ : rereadings_.back()->lexer;
     if (current.codes().at_letter() != at_letter_) current.set_codes(codes_);
     return current;
   }
@@ -220,7 +217,7 @@ class DefinitionReader {
     for (;;) {
       const Token token = lexer().next();
       if (token.kind != TokenKind::kEnd || rereadings_.empty()) return token;
-      rereadings_.pop_back();  // nothing but ignored bytes was left in it
+      drop_rereading();  // nothing but ignored bytes was left in it
     }
   }
   int peek() { return lexer().peek_byte(); }
@@ -247,8 +244,19 @@ class DefinitionReader {
       pieces.push_back(bytes.substr(0, length));
       bytes.remove_prefix(length);
     }
-    for (auto piece = pieces.rbegin(); piece != pieces.rend(); ++piece)
-      rereadings_.push_back(std::make_unique<Rereading>(*piece, codes_));
+    for (auto piece = pieces.rbegin(); piece != pieces.rend(); ++piece) {
+      if (spare_.empty()) spare_.push_back(std::make_unique<Rereading>(codes_));
+      rereadings_.push_back(std::move(spare_.back()));
+      spare_.pop_back();
+      Rereading& rereading = *rereadings_.back();
+      rereading.in.open_bytes(piece->data(), piece->size());
+      rereading.lexer.restart();
+    }
+  }
+
+  void drop_rereading() {
+    spare_.push_back(std::move(rereadings_.back()));
+    rereadings_.pop_back();
   }
 
   void set_at_letter(bool letter) {
@@ -907,6 +915,7 @@ class DefinitionReader {
   Catcodes codes_;
   std::unique_ptr<Lexer> file_lexer_;
   std::vector<std::unique_ptr<Rereading>> rereadings_;  // the last is read first
+  std::vector<std::unique_ptr<Rereading>> spare_;
   bool package_ = false;    // a .sty or .cls: all preamble, '@' a letter
   bool at_letter_ = false;
   bool preamble_ = false;   // loads from here are loads from a preamble
@@ -1010,65 +1019,74 @@ Catcodes body_codes(bool at_letter) {
   return codes;
 }
 
-// Adds to `tokens` what the lexer finds in `bytes`, with `depth` the braces open
-// before them.
-void add_tokens_of(std::string_view bytes, const Catcodes& codes, BodyTokens& tokens, long& depth) {
-  InFile in;
-  if (!in.open_bytes(bytes.data(), bytes.size())) return;
-  Lexer lexer(in, nullptr, codes);
-  for (Token token = lexer.next(); token.kind != TokenKind::kEnd; token = lexer.next()) {
-    switch (token.kind) {
-      case TokenKind::kControlWord: {
-        std::string word(token.bytes + 1, token.length - 1);
-        if (word == "ensuremath" || word == "begin") tokens.opens_math = true;
-        tokens.words.push_back(std::move(word));
-        break;
-      }
-      case TokenKind::kControlSymbol:
-        if (token.length == 1) tokens.words.emplace_back();  // a backslash that ends the body
-        else if (token.bytes[1] == '(' || token.bytes[1] == '[') tokens.opens_math = true;
-        break;
-      case TokenKind::kMathShift:
-        tokens.opens_math = true;
-        break;
-      case TokenKind::kGroupBegin:
-        ++depth;
-        break;
-      case TokenKind::kGroupEnd:
-        --depth;
-        break;
-      case TokenKind::kOther:
-        if (depth == 0 && token.text().find_first_of("^_") != std::string_view::npos)
-          tokens.script_on_top = true;
-        break;
-      case TokenKind::kWord:
-        if (depth == 0 && token.length >= 2) tokens.text_on_top = true;
-        break;
-      default:
-        break;
-    }
-  }
-}
+// Reads the bodies of definitions, one after another, through one input and a
+// lexer for each of the two ways of reading '@'.
+class BodyReader {
+ public:
+  BodyReader() : lexers_{{in_, nullptr, body_codes(false)}, {in_, nullptr, body_codes(true)}} {}
 
-// The body is read in pieces that the input buffer holds, each ending with a line
-// feed where one lies in it: no token of note goes on past a line feed.
-BodyTokens tokens_of(const std::string& body, bool at_letter) {
-  static const Catcodes kCodes[2] = {body_codes(false), body_codes(true)};
-  constexpr std::size_t kPiece = 64 * 1024;
-  BodyTokens tokens;
-  long depth = 0;
-  std::string_view rest = body;
-  while (!rest.empty()) {
-    std::size_t length = rest.size();
-    if (length > kPiece) {
-      const std::size_t line_end = rest.rfind('\n', kPiece - 1);
-      length = line_end == std::string_view::npos ? kPiece : line_end + 1;
+  // The body is read in pieces that the input buffer holds, each ending with a line
+  // feed where one lies in it: no token of note goes on past a line feed.
+  BodyTokens tokens_of(const std::string& body, bool at_letter) {
+    constexpr std::size_t kPiece = 64 * 1024;
+    BodyTokens tokens;
+    long depth = 0;
+    std::string_view rest = body;
+    while (!rest.empty()) {
+      std::size_t length = rest.size();
+      if (length > kPiece) {
+        const std::size_t line_end = rest.rfind('\n', kPiece - 1);
+        length = line_end == std::string_view::npos ? kPiece : line_end + 1;
+      }
+      add_tokens_of(rest.substr(0, length), lexers_[at_letter], tokens, depth);
+      rest.remove_prefix(length);
     }
-    add_tokens_of(rest.substr(0, length), kCodes[at_letter], tokens, depth);
-    rest.remove_prefix(length);
+    return tokens;
   }
-  return tokens;
-}
+
+ private:
+  // Adds to `tokens` what `lexer` finds in `bytes`, with `depth` the braces open
+  // before them.
+  void add_tokens_of(std::string_view bytes, Lexer& lexer, BodyTokens& tokens, long& depth) {
+    if (!in_.open_bytes(bytes.data(), bytes.size())) return;
+    lexer.restart();
+    for (Token token = lexer.next(); token.kind != TokenKind::kEnd; token = lexer.next()) {
+      switch (token.kind) {
+        case TokenKind::kControlWord: {
+          std::string word(token.bytes + 1, token.length - 1);
+          if (word == "ensuremath" || word == "begin") tokens.opens_math = true;
+          tokens.words.push_back(std::move(word));
+          break;
+        }
+        case TokenKind::kControlSymbol:
+          if (token.length == 1) tokens.words.emplace_back();  // a backslash that ends the body
+          else if (token.bytes[1] == '(' || token.bytes[1] == '[') tokens.opens_math = true;
+          break;
+        case TokenKind::kMathShift:
+          tokens.opens_math = true;
+          break;
+        case TokenKind::kGroupBegin:
+          ++depth;
+          break;
+        case TokenKind::kGroupEnd:
+          --depth;
+          break;
+        case TokenKind::kOther:
+          if (depth == 0 && token.text().find_first_of("^_") != std::string_view::npos)
+            tokens.script_on_top = true;
+          break;
+        case TokenKind::kWord:
+          if (depth == 0 && token.length >= 2) tokens.text_on_top = true;
+          break;
+        default:
+          break;
+      }
+    }
+  }
+
+  InFile in_;
+  Lexer lexers_[2];  // '@' no letter, and a letter
+};
 
 // How each parameter of a body is used, from a scan of the body as text.
 class ParameterUses : public ParameterSink {
@@ -1149,13 +1167,14 @@ class RuleInference {
   void read_bodies() {
     at_tokens_.resize(definitions_.size());
     defined_tokens_.resize(definitions_.size());
+    const auto reader = std::make_unique<BodyReader>();
     for (std::size_t i = 0; i < definitions_.size(); ++i) {
       const Definition& definition = definitions_[i];
       if (definition.kind != Kind::kCommand && definition.kind != Kind::kActiveCharacter &&
           definition.kind != Kind::kEnvironment)
         continue;
-      at_tokens_[i] = tokens_of(definition.body, true);
-      if (!definition.at_letter) defined_tokens_[i] = tokens_of(definition.body, false);
+      at_tokens_[i] = reader->tokens_of(definition.body, true);
+      if (!definition.at_letter) defined_tokens_[i] = reader->tokens_of(definition.body, false);
     }
   }
 
