@@ -17,6 +17,9 @@
 #include "tex/texscan.h"
 #include "textstream.h"
 
+#if defined(__x86_64__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -62,6 +65,63 @@ std::string trimmed(std::string_view text) {
   while (!text.empty() && is_white(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
   while (!text.empty() && is_white(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
   return std::string(text);
+}
+
+// The first `byte` in [begin, end), or `end`.
+const char* first_of(char byte, const char* begin, const char* end) {
+  const void* found = std::memchr(begin, byte, static_cast<std::size_t>(end - begin));
+  return found ? static_cast<const char*>(found) : end;
+}
+
+// The first '\\' or '%' in [begin, end), or `end`.
+const char* next_backslash_or_percent(const char* begin, const char* end) {
+  return first_of('%', begin, first_of('\\', begin, end));
+}
+
+// Byte by byte, what brace_balance() does.
+long brace_balance_of_bytes(const char* begin, const char* end) {
+  long balance = 0;
+  for (const char* p = begin; p < end; ++p) balance += (*p == '{') - (*p == '}');
+  return balance;
+}
+
+#if defined(__x86_64__)
+// The sum of the byte lanes of `lanes`, less `bias` for each.
+long lane_sum(__m128i lanes, int bias) {
+  const __m128i halves = _mm_sad_epu8(lanes, _mm_setzero_si128());
+  return _mm_cvtsi128_si32(halves) + _mm_extract_epi16(halves, 4) - 16 * bias;
+}
+
+// brace_balance() 16 bytes at a time (every x86-64 has SSE2): each byte lane adds
+// its braces, which stay within 127 either way for 127 rounds.
+long brace_balance_sse2(const char* begin, const char* end) {
+  long balance = 0;
+  const char* p = begin;
+  const __m128i open = _mm_set1_epi8('{');
+  const __m128i close = _mm_set1_epi8('}');
+  while (end - p >= 16) {
+    const long rounds = std::min<long>((end - p) / 16, 127);
+    __m128i lanes = _mm_set1_epi8(127);  // opening braces add 1, closing ones take 1 away
+    for (long round = 0; round < rounds; ++round, p += 16) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      lanes = _mm_add_epi8(_mm_sub_epi8(lanes, _mm_cmpeq_epi8(bytes, open)),
+                           _mm_cmpeq_epi8(bytes, close));
+    }
+    balance += lane_sum(lanes, 127);
+  }
+  return balance + brace_balance_of_bytes(p, end);
+}
+
+#endif
+
+// The opening braces less the closing ones in [begin, end). Every byte of the text
+// that is no comment passes through here once, so it goes many bytes at a time.
+long brace_balance(const char* begin, const char* end) {
+#if defined(__x86_64__)
+  return brace_balance_sse2(begin, end);
+#else
+  return brace_balance_of_bytes(begin, end);
+#endif
 }
 
 // What a control word of interest does to the reading of definitions; every other
@@ -121,6 +181,10 @@ constexpr std::pair<std::string_view, Action> kActions[] = {
     {"verb", Action::kVerb},
 };
 
+constexpr unsigned pair_of(char first, char second) {
+  return static_cast<unsigned char>(first) << 8 | static_cast<unsigned char>(second);
+}
+
 // For each first byte of the words of kActions, a bit for each of their lengths.
 constexpr auto kActionLengthsByFirst = [] {
   std::array<std::uint64_t, 256> lengths{};
@@ -129,44 +193,40 @@ constexpr auto kActionLengthsByFirst = [] {
   return lengths;
 }();
 
+// A bit for each pair of bytes that begins a word of kActions.
+constexpr auto kActionStarts = [] {
+  std::array<std::uint64_t, 256 * 256 / 64> starts{};
+  for (const auto& [word, action] : kActions)
+    starts[pair_of(word[0], word[1]) >> 6] |= std::uint64_t{1} << (pair_of(word[0], word[1]) & 63);
+  return starts;
+}();
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
 // Reading definitions
 
-// Reads one file's text through the lexer: finds the control words that define or
-// load, and parses what follows them from the raw bytes. Everything else is passed
-// over; so are comments.
-//
-// The lexer sees only control sequences, comments and braces: every other byte is
-// ignored. Where the parse of a definition takes bytes that TeX reads on as text (the
-// body of a definition, which is read inside too, or a group that does not close),
-// they are read again: each such stretch is put before the rest of the input, read by
-// a lexer of its own.
+// Reads one file's text: finds the control words that define or load, and parses
+// what follows them. Everything else is passed over; so are comments.
 class DefinitionReader {
  public:
   DefinitionReader(TexDefinitions& owner, const std::string& name, InFile& file, bool preamble,
                    int depth)
       : owner_(owner),
+        file_(file),
         file_number_(owner.files_read_),
         directory_(directory_of(name)),
         depth_(depth) {
     package_ = has_extension(name, ".sty") || has_extension(name, ".cls");
     at_letter_ = package_;
     preamble_ = package_ || preamble;
-    codes_ = definition_codes(at_letter_);
-    file_lexer_ = std::make_unique<Lexer>(file, nullptr, codes_);
   }
 
+  // Most of a file is passed over where it lies in the input's buffer; from a control
+  // word that may define or load, and wherever a control word runs to the end of the
+  // buffer, the bytes are read held in `text_`, a definition's worth at a time.
   void read() {
-    for (Token token = next_token(); token.kind != TokenKind::kEnd; token = next_token()) {
-      if (token.kind == TokenKind::kGroupBegin)
-        ++depth_of_braces_;
-      else if (token.kind == TokenKind::kGroupEnd)
-        --depth_of_braces_;
-      else if (token.kind == TokenKind::kControlWord)
-        control_word(std::string_view(token.bytes + 1, token.length - 1));
-    }
+    while (pass_over_in_place()) read_held();
   }
 
   /// True once a \begin{document} outside braces was read.
@@ -174,127 +234,181 @@ class DefinitionReader {
 
  private:
   using Definition = TexDefinitions::Definition;
+
+  // Passes over the buffered bytes up to a control word that the held reading must
+  // take, consuming the bytes before its backslash: true then, false at the end of
+  // the input.
+  bool pass_over_in_place() {
+    for (;;) {
+      const char* bytes;
+      const std::size_t count = file_.buffered(bytes);
+      if (count == 0) return false;
+      const char* stop = pass_over(bytes, bytes + count);
+      file_.consume(static_cast<std::size_t>(stop - bytes));
+      if (stop != bytes + count) return true;
+    }
+  }
+
+  // Passes over [p, end) as the held reading would: comments, control symbols and
+  // control words that neither define nor load, counting the braces of the rest in
+  // bulk. Returns the backslash of the first control word that the held reading must
+  // take (it may define or load, or the bytes may end inside it), or `end`.
+  const char* pass_over(const char* p, const char* end) {
+    if (in_comment_) p = past_line_end(p, end);
+    const char* counted = p;        // the braces before it are counted
+    const char* percent = nullptr;  // the first '%' from the last one passed, or `end`
+    for (;;) {
+      if (!percent || percent < p) percent = first_of('%', p, end);
+      const char* special = first_of('\\', p, percent);
+      if (special == end || *special == '%') {
+        depth_of_braces_ += brace_balance(counted, special);
+        if (special == end) return end;
+        p = counted = past_line_end(special, end);
+        continue;
+      }
+      if (end - special < 3 || needs_held_reading(special, end)) {
+        depth_of_braces_ += brace_balance(counted, special);
+        return special;
+      }
+      p = special + 2;  // a control symbol, or a control word's first two bytes
+      if (!is_name_byte(special[1]))  // a brace counted in bulk that stands for none
+        depth_of_braces_ -= (special[1] == '{') - (special[1] == '}');
+    }
+  }
+
+  // Past the line feed that ends the comment or line at `p`, or `end`: the comment
+  // then goes on in the next bytes.
+  const char* past_line_end(const char* p, const char* end) {
+    const char* line_feed = first_of('\n', p, end);
+    in_comment_ = line_feed == end;
+    return in_comment_ ? end : line_feed + 1;
+  }
+
+  // True for the control word at `backslash` (two bytes at least follow it) when it
+  // may define or load, or its name runs to `end`. Most are turned away by their
+  // first two bytes before their name is looked for.
+  bool needs_held_reading(const char* backslash, const char* end) const {
+    const char* name = backslash + 1;
+    if (!is_name_byte(*name)) return false;
+    const bool makers = !owner_.theorem_makers_.empty();
+    if (!makers && !may_start_action(name[0], name[1])) return false;
+    const char* name_end = name + 1;
+    while (name_end < end && is_name_byte(*name_end)) ++name_end;
+    if (name_end == end) return true;
+    const std::string_view word(name, static_cast<std::size_t>(name_end - name));
+    const Action action = action_of(word);
+    if (action == Action::kBegin) return !begins_plain_environment(name_end, end);
+    return action != Action::kNone ||
+           (makers && owner_.theorem_makers_.find(word) != owner_.theorem_makers_.end());
+  }
+
+  // True when {name} follows `at` directly, within `end`, and names an environment
+  // that neither ends the preamble nor is verbatim: \begin passes it over as text.
+  bool begins_plain_environment(const char* at, const char* end) const {
+    if (at == end || *at != '{') return false;
+    const char* name = at + 1;
+    const char* close = name;
+    while (close < end && close - name < 64 && !is_white(static_cast<unsigned char>(*close)) &&
+           *close != '}' && *close != '{' && *close != '\\' && *close != '%')
+      ++close;
+    if (close == end || *close != '}') return false;
+    const std::string_view environment(name, static_cast<std::size_t>(close - name));
+    return environment != "document" && !is_verbatim_environment(environment);
+  }
+
+  // Reads from the bytes held, which begin at a backslash, until they are used up.
+  void read_held() {
+    text_.clear();
+    i_ = 0;
+    while (has(i_)) {
+      forget_read();
+      const char c = text_[i_];
+      if (c == '%') {
+        skip_comment();
+      } else if (c == '\\') {
+        ++i_;
+        if (has(i_) && is_name_byte(text_[i_])) {
+          const std::size_t start = i_;
+          skip_name();
+          control_word(start);
+        } else {
+          ++i_;  // a control symbol
+        }
+      } else {
+        skip_plain();
+      }
+      if (i_ >= text_.size()) return;
+    }
+  }
+
+  // Passes over the held bytes up to the next '\\' or '%', counting the braces.
+  void skip_plain() {
+    const char* begin = text_.data() + i_;
+    const char* stop = next_backslash_or_percent(begin, text_.data() + text_.size());
+    depth_of_braces_ += brace_balance(begin, stop);
+    i_ += static_cast<std::size_t>(stop - begin);
+  }
   using Parameter = TexDefinitions::Parameter;
   using Kind = Definition::Kind;
 
-  // The classes the text is read by: escape, comment and braces; '@' a letter of
-  // control words when `at_letter`; every other byte ignored.
-  static Catcodes definition_codes(bool at_letter) {
-    Catcodes codes = Catcodes::plain();
-    for (int c = 0; c < 256; ++c) {
-      const unsigned char byte = static_cast<unsigned char>(c);
-      codes.set_letter(byte, false);
-      codes.set(byte, CharClass::kIgnored);
+  bool is_name_byte(char c) const { return is_ascii_letter(c) || (c == '@' && at_letter_); }
+  int peek() { return has(i_) ? static_cast<unsigned char>(text_[i_]) : -1; }
+
+  // True when the byte at `at` is read; reads more of the file when it is needed.
+  bool has(std::size_t at) { return at < text_.size() || read_up_to(at); }
+  bool read_up_to(std::size_t at) {
+    while (at >= text_.size()) {
+      const char* bytes;
+      const std::size_t count = file_.buffered(bytes);
+      if (count == 0) return false;
+      const std::size_t taken = std::min(count, std::max(at + 1 - text_.size(), kHeldStep));
+      text_.append(bytes, taken);
+      file_.consume(taken);
     }
-    codes.set('\\', CharClass::kEscape);
-    codes.set('%', CharClass::kComment);
-    codes.set('{', CharClass::kGroupBegin);
-    codes.set('}', CharClass::kGroupEnd);
-    codes.set_ascii_names(true);
-    codes.set_at_letter(at_letter);
-    return codes;
-  }
-
-  // A stretch of bytes read again, with the lexer that reads it.
-  // Once read, it is kept for the next stretch: its lexer's tables take time to make.
-  struct Rereading {
-    explicit Rereading(const Catcodes& codes) : lexer(in, nullptr, codes) {}
-    InFile in;
-    Lexer lexer;
-  };
-
-  // The lexer that reads on: that of the last stretch put back that still holds
-  // bytes, else the file's. It reads with '@' as a letter or not as the reading
-  // stands now.
-  Lexer& lexer() {
-    while (!rereadings_.empty() && rereadings_.back()->lexer.peek_byte() < 0) drop_rereading();
-    Lexer& current = rereadings_.empty() ? *file_lexer_ : rereadings_.back()->lexer;
-    if (current.codes().at_letter() != at_letter_) current.set_codes(codes_);
-    return current;
-  }
-
-  Token next_token() {
-    for (;;) {
-      const Token token = lexer().next();
-      if (token.kind != TokenKind::kEnd || rereadings_.empty()) return token;
-      drop_rereading();  // nothing but ignored bytes was left in it
-    }
-  }
-  int peek() { return lexer().peek_byte(); }
-  int take() { return lexer().take_byte(); }
-  // Takes the next byte, adding it to `bytes`; false at the end of the input.
-  bool take_into(std::string& bytes) {
-    const int c = take();
-    if (c < 0) return false;
-    bytes += static_cast<char>(c);
     return true;
   }
 
-  // Puts `bytes` before the rest of the input, to be read again. Pieces that the input
-  // buffer holds each end with a line feed where one lies in them, so that no token
-  // runs on from one into the next.
-  void read_again(std::string_view bytes) {
-    std::vector<std::string_view> pieces;
-    while (!bytes.empty()) {
-      std::size_t length = bytes.size();
-      if (length > kPiece) {
-        const std::size_t line_end = bytes.rfind('\n', kPiece - 1);
-        length = line_end == std::string_view::npos ? kPiece : line_end + 1;
-      }
-      pieces.push_back(bytes.substr(0, length));
-      bytes.remove_prefix(length);
-    }
-    for (auto piece = pieces.rbegin(); piece != pieces.rend(); ++piece) {
-      if (spare_.empty()) spare_.push_back(std::make_unique<Rereading>(codes_));
-      rereadings_.push_back(std::move(spare_.back()));
-      spare_.pop_back();
-      Rereading& rereading = *rereadings_.back();
-      rereading.in.open_bytes(piece->data(), piece->size());
-      rereading.lexer.restart();
-    }
-  }
-
-  void drop_rereading() {
-    spare_.push_back(std::move(rereadings_.back()));
-    rereadings_.pop_back();
-  }
-
-  void set_at_letter(bool letter) {
-    at_letter_ = letter;
-    codes_.set_at_letter(letter);
-  }
-
-  // A byte of a control word's name.
-  bool is_name_byte(int c) const { return is_ascii_letter(c) || (c == '@' && at_letter_); }
-
-  // True when the bytes next are `bytes`; none is taken.
   bool follows(std::string_view bytes) {
-    if (peek() < 0) return false;
-    const char* ahead;
-    return lexer().look_ahead(ahead, bytes.size()) == bytes.size() &&
-           std::string_view(ahead, bytes.size()) == bytes;
+    return has(i_ + bytes.size() - 1) && text_.compare(i_, bytes.size(), bytes) == 0;
   }
 
-  // Up to and past the line feed that ends the comment at the reading point (or to
-  // the end of the input), adding the bytes to `bytes` when given.
-  void skip_comment(std::string* bytes = nullptr) {
-    for (int c = take(); c >= 0; c = take()) {
-      if (bytes) *bytes += static_cast<char>(c);
-      if (c == '\n') return;
+  // Forgets what was read before the reading point, between definitions, so that
+  // a file is held a block at a time.
+  void forget_read() {
+    if (i_ < kKeptBytes) return;
+    text_.erase(0, i_);
+    i_ = 0;
+  }
+
+  void skip_comment() {
+    for (;;) {
+      const std::size_t end = text_.find('\n', i_);
+      if (end != std::string::npos) {
+        i_ = end + 1;
+        return;
+      }
+      i_ = text_.size();
+      if (!has(i_)) return;
     }
+  }
+
+  void skip_name() {
+    do {
+      while (i_ < text_.size() && is_name_byte(text_[i_])) ++i_;
+    } while (i_ == text_.size() && has(i_) && is_name_byte(text_[i_]));
   }
 
   std::string take_name() {
-    std::string name;
-    while (is_name_byte(peek())) name += static_cast<char>(take());
-    return name;
+    const std::size_t start = i_;
+    skip_name();
+    return text_.substr(start, i_ - start);
   }
 
   void skip_space() {
-    for (int c = peek(); c >= 0; c = peek()) {
-      if (is_white(c))
-        take();
-      else if (c == '%')
+    while (has(i_)) {
+      if (is_white(static_cast<unsigned char>(text_[i_])))
+        ++i_;
+      else if (text_[i_] == '%')
         skip_comment();
       else
         break;
@@ -303,46 +417,50 @@ class DefinitionReader {
 
   // A {...} group at the reading point: its contents, braces balanced, a backslash
   // hiding the byte after it, comments passed over. False when there is none.
-  bool take_group(std::string& contents) { return take_enclosed('{', '}', contents); }
+  bool take_group(std::string& contents, std::size_t* contents_start = nullptr) {
+    return take_enclosed('{', '}', contents, contents_start);
+  }
 
   // A [...] at the reading point, braces inside it balanced.
-  bool take_bracket(std::string& contents) { return take_enclosed('[', ']', contents); }
+  bool take_bracket(std::string& contents) { return take_enclosed('[', ']', contents, nullptr); }
 
   // What lies between `open` at the reading point and the `close` outside braces that
   // ends it; a backslash hides the byte after it, and inside a group comments are
   // passed over. Unbalanced (or longer than any definition), it is none, and reading
-  // goes on inside it: its bytes are read again.
-  bool take_enclosed(char open, char close, std::string& contents) {
+  // goes on inside it.
+  bool take_enclosed(char open, char close, std::string& contents, std::size_t* contents_start) {
     skip_space();
     if (peek() != static_cast<unsigned char>(open)) return false;
-    take();
-    contents.clear();
+    const std::size_t start = ++i_;
     long braces = 0;
-    for (int c = peek(); c >= 0; c = peek()) {
+    while (has(i_)) {
+      const char c = text_[i_];
       if (c == '\\') {
-        take_into(contents);
-        take_into(contents);
+        i_ += 2;
         continue;
       }
       if (c == '%' && open == '{') {
-        skip_comment(&contents);
+        skip_comment();
         continue;
       }
-      take();
-      if (c == close && braces == 0) return true;
-      contents += static_cast<char>(c);
+      ++i_;
+      if (c == close && braces == 0) {
+        contents = text_.substr(start, i_ - 1 - start);
+        if (contents_start) *contents_start = start;
+        return true;
+      }
       if (c == '{') ++braces;
       if (c == '}' && braces > 0) --braces;
-      if (contents.size() > kMaxGroup) break;
+      if (i_ - start > kMaxGroup) break;
     }
-    read_again(contents);
+    i_ = start;
     return false;
   }
 
   bool take_star() {
     skip_space();
     if (peek() != '*') return false;
-    take();
+    ++i_;
     return true;
   }
 
@@ -356,11 +474,19 @@ class DefinitionReader {
       if (group.size() < 2 || group[0] != '\\') return false;
       name = group.substr(1);
       return name.size() == 1 || std::all_of(name.begin(), name.end(), [this](char c) {
-               return is_name_byte(static_cast<unsigned char>(c));
+               return is_name_byte(c);
              });
     }
     if (peek() != '\\') return false;
-    return take_control_sequence_name(name);
+    ++i_;
+    if (has(i_) && is_name_byte(text_[i_])) {
+      name = take_name();
+    } else if (has(i_)) {
+      name = text_.substr(i_++, 1);
+    } else {
+      return false;
+    }
+    return true;
   }
 
   void add(Definition definition) {
@@ -400,8 +526,8 @@ class DefinitionReader {
 
   // Continues reading inside a body that was just taken, so that what it holds
   // (definitions made when it runs, category codes it sets) is seen too.
-  void read_inside(const std::string& body) {
-    read_again(body + '}');
+  void read_inside(std::size_t body_start) {
+    i_ = body_start;
     ++depth_of_braces_;
   }
 
@@ -416,8 +542,15 @@ class DefinitionReader {
     return found == kByName.end() ? Action::kNone : found->second;
   }
 
-  // The control word `name` (valid up to the next read): what it defines or loads.
-  void control_word(std::string_view name) {
+  // False when no control word of interest begins with the bytes `first`, `second`.
+  static bool may_start_action(char first, char second) {
+    const unsigned pair = pair_of(first, second);
+    return kActionStarts[pair >> 6] >> (pair & 63) & 1;
+  }
+
+  // The control word whose name runs from `start` to the reading point.
+  void control_word(std::size_t start) {
+    const std::string_view name(text_.data() + start, i_ - start);
     const Action action = action_of(name);
     if (action == Action::kNone) {
       if (owner_.theorem_makers_.empty()) return;
@@ -439,12 +572,13 @@ class DefinitionReader {
       case Action::kMintedEnvironment: return verbatim_environment(true);
       case Action::kCatcode: return catcode();
       case Action::kMakeAtLetter:
-        return set_at_letter(true);
-      case Action::kMakeAtOther:
-        return set_at_letter(package_);
-      case Action::kBegin:
-        if (!begins_plain_environment()) begin();
+        at_letter_ = true;
         return;
+      case Action::kMakeAtOther:
+        at_letter_ = package_;
+        return;
+      case Action::kBegin:
+        return begin();
       case Action::kVerb:
         return skip_verb();
       case Action::kDocumentClass:
@@ -464,10 +598,11 @@ class DefinitionReader {
     Definition definition{Kind::kCommand, {}, {}, false, {}};
     if (!take_command_name(definition.name)) return;
     definition.parameters = latex_parameters();
-    if (!take_group(definition.body)) return;
+    std::size_t body_start = 0;
+    if (!take_group(definition.body, &body_start)) return;
     definition.declares_parameters = !definition.parameters.empty();
-    read_inside(definition.body);
     add(std::move(definition));
+    read_inside(body_start);
   }
 
   // [count][default] of \newcommand and \newenvironment: that many parameters, the
@@ -575,11 +710,12 @@ class DefinitionReader {
     Definition definition{Kind::kCommand, {}, {}, false, {}};
     std::string spec;
     if (!take_command_name(definition.name) || !take_group(spec)) return;
-    if (!take_group(definition.body)) return;
+    std::size_t body_start = 0;
+    if (!take_group(definition.body, &body_start)) return;
     definition.parameters = document_parameters(spec);
     definition.declares_parameters = !definition.parameters.empty();
-    read_inside(definition.body);
     add(std::move(definition));
+    read_inside(body_start);
   }
 
   // The parameter text of \def up to the body's brace: #1 to #9, the bytes before the
@@ -598,31 +734,33 @@ class DefinitionReader {
       }
       bytes.clear();
     };
-    for (int c = peek(); c >= 0 && c != '{'; c = peek()) {
+    while (has(i_) && text_[i_] != '{') {
+      const char c = text_[i_];
       if (c == '%') {
         skip_comment();
-        continue;
-      }
-      take();
-      if (c == '#') {
-        // A '#' that is no parameter is left to the reading of text, which passes
-        // over it as over any other byte.
-        const int digit = peek();
-        if (digit == '{') continue;  // "#{": the last parameter runs to the body's brace
+      } else if (c == '#') {
+        if (!has(i_ + 1)) return false;
+        const char digit = text_[i_ + 1];
+        if (digit == '{') {  // "#{": the last parameter runs to the body's brace
+          ++i_;
+          continue;
+        }
         if (digit < '1' || digit > '9') return false;
         close();
         number = digit - '0';
-        take();
+        i_ += 2;
       } else if (c == '\\') {
-        bytes += '\\';
-        if (is_name_byte(peek())) {
-          bytes += take_name();
-          while (is_blank(peek())) take();
-        } else {
-          take_into(bytes);
+        const std::size_t start = i_++;
+        if (has(i_) && is_name_byte(text_[i_])) {
+          take_name();
+          bytes += text_.substr(start, i_ - start);
+          while (has(i_) && (text_[i_] == ' ' || text_[i_] == '\t')) ++i_;
+        } else if (has(i_)) {
+          bytes += text_.substr(start, ++i_ - start);
         }
-      } else if (c != '\n') {
-        bytes += static_cast<char>(c);
+      } else {
+        if (c != '\n') bytes += c;
+        ++i_;
       }
     }
     close();
@@ -632,13 +770,14 @@ class DefinitionReader {
   // The name of the control sequence whose backslash is next: a control word's
   // letters or a control symbol's byte; false at the end of the text.
   bool take_control_sequence_name(std::string& name) {
-    take();
-    name.clear();
-    if (is_name_byte(peek())) {
+    ++i_;
+    if (has(i_) && is_name_byte(text_[i_]))
       name = take_name();
-      return true;
-    }
-    return take_into(name);
+    else if (has(i_))
+      name = text_.substr(i_++, 1);
+    else
+      return false;
+    return true;
   }
 
   // \def\name<parameter text>{body}, and \def" for an active character.
@@ -649,17 +788,18 @@ class DefinitionReader {
     } else if (peek() >= 0 && (owner_.active_.count(static_cast<unsigned char>(peek())) ||
                                peek() == '~')) {
       definition.kind = Kind::kActiveCharacter;
-      take_into(definition.name);
+      definition.name = text_.substr(i_++, 1);
     } else {
       return;
     }
     if (definition.kind == Kind::kCommand && definition.name.size() > 1)
-      while (is_blank(peek())) take();  // TeX drops them after a control word
+      while (peek() == ' ' || peek() == '\t') ++i_;  // TeX drops them after a control word
     if (!parameter_text(definition.parameters)) return;
-    if (!take_group(definition.body)) return;
+    std::size_t body_start = 0;
+    if (!take_group(definition.body, &body_start)) return;
     definition.declares_parameters = !definition.parameters.empty();
-    read_inside(definition.body);
     add(std::move(definition));
+    read_inside(body_start);
   }
 
   // \let\a\b, \let\a=\b, \let"=\b
@@ -670,16 +810,18 @@ class DefinitionReader {
       take_control_sequence_name(definition.name);
     } else if (peek() >= 0 && !is_white(peek())) {
       definition.name = "\x01";  // marks an active character: its byte follows
-      take_into(definition.name);
+      definition.name += text_.substr(i_++, 1);
     }
     if (definition.name.empty()) return;
-    while (is_blank(peek())) take();
-    if (peek() == '=') take();
-    while (is_blank(peek())) take();
+    while (peek() == ' ' || peek() == '\t') ++i_;
+    if (peek() == '=') ++i_;
+    while (peek() == ' ' || peek() == '\t') ++i_;
     if (peek() != '\\') return;
-    take();
-    if (!is_name_byte(peek())) return;
-    definition.body = take_name();
+    ++i_;
+    if (has(i_) && is_name_byte(text_[i_]))
+      definition.body = take_name();
+    else
+      return;
     add(std::move(definition));
   }
 
@@ -690,9 +832,10 @@ class DefinitionReader {
     if (!take_group(definition.name)) return;
     definition.name = trimmed(definition.name);
     definition.parameters = latex_parameters();
-    if (!take_group(definition.body)) return;
-    read_inside(definition.body);
+    std::size_t body_start = 0;
+    if (!take_group(definition.body, &body_start)) return;
     add_environment(std::move(definition));
+    read_inside(body_start);
   }
 
   // \NewDocumentEnvironment{name}{spec}{begin}{end}
@@ -701,10 +844,11 @@ class DefinitionReader {
     std::string spec;
     if (!take_group(definition.name) || !take_group(spec)) return;
     definition.name = trimmed(definition.name);
-    if (!take_group(definition.body)) return;
+    std::size_t body_start = 0;
+    if (!take_group(definition.body, &body_start)) return;
     definition.parameters = document_parameters(spec);
-    read_inside(definition.body);
     add_environment(std::move(definition));
+    read_inside(body_start);
   }
 
   void add_environment(Definition definition) {
@@ -772,58 +916,41 @@ class DefinitionReader {
     skip_space();
     int byte = -1;
     if (peek() == '`') {
-      take();
-      if (peek() == '\\') take();
-      byte = take();
+      ++i_;
+      if (peek() == '\\') ++i_;
+      byte = peek();
+      if (byte >= 0) ++i_;
     } else {
       int value = 0;
       bool digits = false;
-      while (is_digit(peek()) && value < 256) {
-        value = value * 10 + (take() - '0');
+      while (peek() >= '0' && peek() <= '9' && value < 256) {
+        value = value * 10 + (peek() - '0');
+        ++i_;
         digits = true;
       }
       if (digits && value < 256) byte = value;
     }
     if (byte < 0) return;
-    while (peek() == ' ' || peek() == '=') take();
+    while (peek() == ' ' || peek() == '=') ++i_;
     if (follows("13") || follows("\\active"))
       owner_.active_.insert(static_cast<unsigned char>(byte));
   }
 
   // \begin{document} ends the preamble; a verbatim environment is passed over, since
   // the definitions it shows are examples.
-  // Any other environment's name is read again as text (the blanks and comments
-  // before it, which that reading passes over, need not be).
   void begin() {
-    std::string group;
-    if (!take_group(group)) return;
-    const std::string name = trimmed(group);
+    std::string name;
+    const std::size_t at = i_;
+    if (!take_group(name)) return;
+    name = trimmed(name);
     if (name == "document" && depth_of_braces_ == 0) {
       preamble_ = package_;
       begins_document_ = true;
     } else if (is_verbatim_environment(name)) {
       skip_past("\\end{" + name + "}");
     } else {
-      read_again('{' + group + '}');
+      i_ = at;
     }
-  }
-
-  // True when {name} follows directly and names an environment that neither ends
-  // the preamble nor is verbatim: \begin passes it over as text, which reads the
-  // name's group as any other. Only a name of up to 64 bytes without blanks or
-  // special bytes is looked at.
-  bool begins_plain_environment() {
-    if (peek() != '{') return false;
-    const char* bytes;
-    const std::size_t count = lexer().look_ahead(bytes, 66);
-    std::size_t close = 1;
-    while (close < count && close < 65 && !is_white(static_cast<unsigned char>(bytes[close])) &&
-           bytes[close] != '}' && bytes[close] != '{' && bytes[close] != '\\' &&
-           bytes[close] != '%')
-      ++close;
-    if (close == count || bytes[close] != '}') return false;
-    const std::string_view environment(bytes + 1, close - 1);
-    return environment != "document" && !is_verbatim_environment(environment);
   }
 
   bool is_verbatim_environment(std::string_view name) const {
@@ -833,31 +960,25 @@ class DefinitionReader {
 
   // Up to and past `end`, or to the end of the file.
   void skip_past(const std::string& end) {
-    if (end.size() > kLongestDelimiter) return skip_past_long(end);
-    while (peek() >= 0)
-      if (!(lexer().take_until(end).flags & Token::kUnterminated)) return;
-  }
-
-  // skip_past() for an end longer than the lexer looks for: the bytes read are kept
-  // in a window of at most twice its length.
-  void skip_past_long(const std::string& end) {
-    std::string window;
-    while (take_into(window)) {
-      if (window.back() == end.back() && window.size() >= end.size() &&
-          window.compare(window.size() - end.size(), end.size(), end) == 0)
+    while (has(i_ + end.size() - 1)) {
+      if (text_.compare(i_, end.size(), end) == 0) {
+        i_ += end.size();
         return;
-      if (window.size() == 2 * end.size()) window.erase(0, end.size());
+      }
+      ++i_;
+      forget_read();
     }
+    i_ = text_.size();
   }
 
   // \verb|...|: to the delimiter's next occurrence on the line.
   void skip_verb() {
-    if (peek() == '*') take();
+    if (peek() == '*') ++i_;
     const int delimiter = peek();
     if (delimiter < 0 || is_white(delimiter)) return;
-    take();
-    while (peek() >= 0 && peek() != delimiter && peek() != '\n') take();
-    if (peek() == delimiter) take();
+    ++i_;
+    while (peek() >= 0 && peek() != delimiter && peek() != '\n') ++i_;
+    if (peek() == delimiter) ++i_;
   }
 
   // \usepackage[options]{a,b}: each name that has a file with `extension` beside.
@@ -885,8 +1006,11 @@ class DefinitionReader {
     if (peek() == '{') {
       if (!take_group(name)) return;
     } else if (bare_allowed) {
-      for (int c = peek(); c >= 0 && !is_white(c) && c != '\\' && c != '}' && c != '%'; c = peek())
-        take_into(name);
+      const std::size_t start = i_;
+      while (has(i_) && !is_white(static_cast<unsigned char>(text_[i_])) &&
+             text_[i_] != '\\' && text_[i_] != '}' && text_[i_] != '%')
+        ++i_;
+      name = text_.substr(start, i_ - start);
     }
     name = trimmed(name);
     if (name == "opmac" || name == "opmac.tex") owner_.opmac_ = true;
@@ -904,23 +1028,23 @@ class DefinitionReader {
       owner_.read(directory_ + name, preamble, depth_ + 1);
   }
 
+  static constexpr std::size_t kKeptBytes = 1 << 16;
+  static constexpr std::size_t kHeldStep = 256;  // bytes taken into `text_` at least at a time
   static constexpr std::size_t kMaxGroup = 1 << 20;  // a longer "body" is no definition
-  static constexpr std::size_t kPiece = 64 * 1024;  // bytes that an input buffer holds
-  static constexpr std::size_t kLongestDelimiter = 255;  // that take_until() looks for
 
   TexDefinitions& owner_;
+  InFile& file_;
   const std::size_t file_number_;  // of the files read, counted from 1
+  std::string text_;  // the bytes of the file from some point before the reading point
   const std::string directory_;
   const int depth_;
-  Catcodes codes_;
-  std::unique_ptr<Lexer> file_lexer_;
-  std::vector<std::unique_ptr<Rereading>> rereadings_;  // the last is read first
-  std::vector<std::unique_ptr<Rereading>> spare_;
+  std::size_t i_ = 0;
   bool package_ = false;    // a .sty or .cls: all preamble, '@' a letter
   bool at_letter_ = false;
   bool preamble_ = false;   // loads from here are loads from a preamble
   bool begins_document_ = false;  // \begin{document} was read outside braces
   long depth_of_braces_ = 0;
+  bool in_comment_ = false;  // the bytes passed over in place end inside a comment
 };
 
 TexDefinitions* tex_definitions = nullptr;
