@@ -1150,7 +1150,9 @@ class BodyReader {
   BodyReader() : lexers_{{in_, nullptr, body_codes(false)}, {in_, nullptr, body_codes(true)}} {}
 
   // The body is read in pieces that the input buffer holds, each ending with a line
-  // feed where one lies in it: no token of note goes on past a line feed.
+  // feed where one lies in it: no token goes on past a line feed. A piece of a line
+  // longer than that may end inside a comment, which then goes on to the next line
+  // feed; a word or control word that runs across its end is cut in two.
   BodyTokens tokens_of(const std::string& body, bool at_letter) {
     constexpr std::size_t kPiece = 64 * 1024;
     BodyTokens tokens;
@@ -1162,19 +1164,25 @@ class BodyReader {
         const std::size_t line_end = rest.rfind('\n', kPiece - 1);
         length = line_end == std::string_view::npos ? kPiece : line_end + 1;
       }
-      add_tokens_of(rest.substr(0, length), lexers_[at_letter], tokens, depth);
+      const bool in_comment = add_tokens_of(rest.substr(0, length), lexers_[at_letter], tokens, depth);
       rest.remove_prefix(length);
+      if (in_comment) {
+        const std::size_t line_end = rest.find('\n');
+        rest.remove_prefix(line_end == std::string_view::npos ? rest.size() : line_end + 1);
+      }
     }
     return tokens;
   }
 
  private:
   // Adds to `tokens` what `lexer` finds in `bytes`, with `depth` the braces open
-  // before them.
-  void add_tokens_of(std::string_view bytes, Lexer& lexer, BodyTokens& tokens, long& depth) {
-    if (!in_.open_bytes(bytes.data(), bytes.size())) return;
+  // before them; true when they end inside a comment.
+  bool add_tokens_of(std::string_view bytes, Lexer& lexer, BodyTokens& tokens, long& depth) {
+    if (!in_.open_bytes(bytes.data(), bytes.size())) return false;
     lexer.restart();
+    bool in_comment = false;
     for (Token token = lexer.next(); token.kind != TokenKind::kEnd; token = lexer.next()) {
+      in_comment = token.kind == TokenKind::kComment && token.bytes[token.length - 1] != '\n';
       switch (token.kind) {
         case TokenKind::kControlWord: {
           std::string word(token.bytes + 1, token.length - 1);
@@ -1206,6 +1214,7 @@ class BodyReader {
           break;
       }
     }
+    return in_comment;
   }
 
   InFile in_;
