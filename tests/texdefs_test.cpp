@@ -14,6 +14,12 @@ using namespace std::string_literals;
 
 namespace {
 
+std::string repeated(const std::string& text, std::size_t times) {
+  std::string all;
+  for (std::size_t i = 0; i < times; ++i) all += text;
+  return all;
+}
+
 class TexDefs : public TexScan {
  protected:
   // The rules that the definitions in `text` (a file of the given name) give.
@@ -215,6 +221,36 @@ TEST_F(TexDefs, VerbatimMakingMacros) {
   guide.read_file(file_with("\\documentclass{ltxguide}\n", "guide.tex"));
   guide.add_rules(guide_rules);
   EXPECT_EQ(guide_rules.verbatim_characters(), "|");
+}
+
+TEST_F(TexDefs, ABodyIsReadAsTexWhateverItsLength) {
+  const std::size_t buffer = 64 * 1024;  // the bytes that one input buffer holds
+  struct Case {
+    const char* name;
+    std::string body;  // of \begvb, a macro that may make the special characters ordinary
+    bool verbatim;
+  };
+  const std::vector<Case> cases = {
+      {"directly", "\\dospecials", true},
+      {"with '@' a letter, as the verbatim test reads", "\\@sanitize", true},
+      {"in a comment", "%\\dospecials\n\\relax", false},
+      {"behind a comment", "%x\n\\dospecials", true},
+      {"behind lines that fill more than a buffer", repeated("x y\n", buffer / 2) + "\\dospecials",
+       true},
+      {"behind a line longer than a buffer", std::string(buffer + 10, 'x') + " \\dospecials", true},
+      {"in a comment longer than a buffer", "%" + std::string(buffer + 10, 'x') + "\\dospecials\n",
+       false},
+      {"behind a comment longer than a buffer",
+       "%" + std::string(buffer + 10, 'x') + "\n\\dospecials", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TexDefinitions definitions;
+    TexRules rules;
+    definitions.read_file(file_with("\\def\\begvb{" + c.body + "}\n", "defs.tex"));
+    definitions.add_rules(rules);
+    EXPECT_EQ(rules.command("begvb").action == CommandAction::kVerbatimTo, c.verbatim);
+  }
 }
 
 TEST_F(TexDefs, TheMacrosOfOpmacOnceAFileReadsThem) {

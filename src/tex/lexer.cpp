@@ -50,6 +50,21 @@ void Lexer::set_codes(const Catcodes& codes) {
   make_tables();
 }
 
+void Lexer::restart() {
+  base_ = at_ = end_ = nullptr;
+  input_done_ = false;
+  before_[0] = before_[1] = 0;
+  line_blank_at_base_ = true;
+  side_.clear();
+  letters_ = nullptr;
+  letters_length_ = 0;
+  resume_ = nullptr;
+  mask_base_ = nullptr;
+  mask_count_ = 0;
+  letter_mask_ = 0;
+  ignored_mask_ = 0;
+}
+
 // A letter of words is of class letter whatever else the table says of its byte;
 // under -u that holds for ASCII bytes, and the leads C3 to C5 (of U+00C0 to
 // U+017F, where every letter beyond ASCII lies) are looked at with the byte after.

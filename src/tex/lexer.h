@@ -156,6 +156,10 @@ class Lexer {
 
   /// Changes the classes from the next token on.
   void set_codes(const Catcodes& codes);
+  /// Reads its input anew from where it now stands (opened again), under the same
+  /// classes, as a lexer made for it would; what was read of it before is dropped,
+  /// not handed to the splicer. Cheaper than making a lexer, whose tables take time.
+  void restart();
   const Catcodes& codes() const { return codes_; }
 
   /// Raw reading, for verbatim text: the next byte (-1 at the end), consumed or not.

@@ -7,10 +7,12 @@
 #include <cstdint>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <string_view>
 #include <unordered_map>
 
 #include "charclass.h"
+#include "tex/lexer.h"
 #include "tex/texbuiltins.h"
 #include "tex/texscan.h"
 #include "textstream.h"
@@ -1127,40 +1129,97 @@ struct BodyTokens {
   bool text_on_top = false;    // a word of two letters or more outside braces
 };
 
-BodyTokens tokens_of(const std::string& body, bool at_letter) {
-  BodyTokens tokens;
-  long depth = 0;
-  for (std::size_t i = 0; i < body.size();) {
-    const char c = body[i++];
-    if (c == '%') {
-      while (i < body.size() && body[i] != '\n') ++i;
-    } else if (c == '\\') {
-      const std::size_t start = i;
-      while (i < body.size() && (is_ascii_letter(body[i]) || (at_letter && body[i] == '@'))) ++i;
-      if (i == start && i < body.size()) {
-        if (body[i] == '(' || body[i] == '[') tokens.opens_math = true;
-        ++i;
-        continue;
-      }
-      std::string word = body.substr(start, i - start);
-      if (word == "ensuremath" || word == "begin") tokens.opens_math = true;
-      tokens.words.push_back(std::move(word));
-    } else if (c == '$') {
-      tokens.opens_math = true;
-    } else if (c == '{') {
-      ++depth;
-    } else if (c == '}') {
-      --depth;
-    } else if ((c == '^' || c == '_') && depth == 0) {
-      tokens.script_on_top = true;
-    } else if (is_ascii_letter(c) && depth == 0 && i < body.size() && is_ascii_letter(body[i])) {
-      tokens.text_on_top = true;
-    }
-    if (is_ascii_letter(c))
-      while (i < body.size() && is_ascii_letter(body[i])) ++i;
+// The classes a body is read by: TeX's, with the ASCII letters as the only letters,
+// so that each word token is a run of them, and '@' a letter of control words where
+// the body was defined with it one.
+Catcodes body_codes(bool at_letter) {
+  Catcodes codes = Catcodes::tex();
+  for (int c = 1; c < 256; ++c) {
+    const unsigned char byte = static_cast<unsigned char>(c);
+    codes.set_letter(byte, is_ascii_letter(c));
   }
-  return tokens;
+  codes.set_ascii_names(true);
+  codes.set_at_letter(at_letter);
+  return codes;
 }
+
+// Reads the bodies of definitions, one after another, through one input and a
+// lexer for each of the two ways of reading '@'.
+class BodyReader {
+ public:
+  BodyReader() : lexers_{{in_, nullptr, body_codes(false)}, {in_, nullptr, body_codes(true)}} {}
+
+  // The body is read in pieces that the input buffer holds, each ending with a line
+  // feed where one lies in it: no token goes on past a line feed. A piece of a line
+  // longer than that may end inside a comment, which then goes on to the next line
+  // feed; a word or control word that runs across its end is cut in two.
+  BodyTokens tokens_of(const std::string& body, bool at_letter) {
+    constexpr std::size_t kPiece = 64 * 1024;
+    BodyTokens tokens;
+    long depth = 0;
+    std::string_view rest = body;
+    while (!rest.empty()) {
+      std::size_t length = rest.size();
+      if (length > kPiece) {
+        const std::size_t line_end = rest.rfind('\n', kPiece - 1);
+        length = line_end == std::string_view::npos ? kPiece : line_end + 1;
+      }
+      const bool in_comment = add_tokens_of(rest.substr(0, length), lexers_[at_letter], tokens, depth);
+      rest.remove_prefix(length);
+      if (in_comment) {
+        const std::size_t line_end = rest.find('\n');
+        rest.remove_prefix(line_end == std::string_view::npos ? rest.size() : line_end + 1);
+      }
+    }
+    return tokens;
+  }
+
+ private:
+  // Adds to `tokens` what `lexer` finds in `bytes`, with `depth` the braces open
+  // before them; true when they end inside a comment.
+  bool add_tokens_of(std::string_view bytes, Lexer& lexer, BodyTokens& tokens, long& depth) {
+    if (!in_.open_bytes(bytes.data(), bytes.size())) return false;
+    lexer.restart();
+    bool in_comment = false;
+    for (Token token = lexer.next(); token.kind != TokenKind::kEnd; token = lexer.next()) {
+      in_comment = token.kind == TokenKind::kComment && token.bytes[token.length - 1] != '\n';
+      switch (token.kind) {
+        case TokenKind::kControlWord: {
+          std::string word(token.bytes + 1, token.length - 1);
+          if (word == "ensuremath" || word == "begin") tokens.opens_math = true;
+          tokens.words.push_back(std::move(word));
+          break;
+        }
+        case TokenKind::kControlSymbol:
+          if (token.length == 1) tokens.words.emplace_back();  // a backslash that ends the body
+          else if (token.bytes[1] == '(' || token.bytes[1] == '[') tokens.opens_math = true;
+          break;
+        case TokenKind::kMathShift:
+          tokens.opens_math = true;
+          break;
+        case TokenKind::kGroupBegin:
+          ++depth;
+          break;
+        case TokenKind::kGroupEnd:
+          --depth;
+          break;
+        case TokenKind::kOther:
+          if (depth == 0 && token.text().find_first_of("^_") != std::string_view::npos)
+            tokens.script_on_top = true;
+          break;
+        case TokenKind::kWord:
+          if (depth == 0 && token.length >= 2) tokens.text_on_top = true;
+          break;
+        default:
+          break;
+      }
+    }
+    return in_comment;
+  }
+
+  InFile in_;
+  Lexer lexers_[2];  // '@' no letter, and a letter
+};
 
 // How each parameter of a body is used, from a scan of the body as text.
 class ParameterUses final : public WordSink {
@@ -1216,6 +1275,7 @@ class RuleInference {
             known_ends_.insert(parameter.bytes.substr(1));
       }
     }
+    read_bodies();
   }
 
   void run() {
@@ -1235,6 +1295,34 @@ class RuleInference {
   }
 
  private:
+  // Reads the bodies of the macros and environments once: with '@' a letter, and as
+  // they were defined where that differs.
+  void read_bodies() {
+    at_tokens_.resize(definitions_.size());
+    defined_tokens_.resize(definitions_.size());
+    const auto reader = std::make_unique<BodyReader>();
+    for (std::size_t i = 0; i < definitions_.size(); ++i) {
+      const Definition& definition = definitions_[i];
+      if (definition.kind != Kind::kCommand && definition.kind != Kind::kActiveCharacter &&
+          definition.kind != Kind::kEnvironment)
+        continue;
+      at_tokens_[i] = reader->tokens_of(definition.body, true);
+      if (!definition.at_letter) defined_tokens_[i] = reader->tokens_of(definition.body, false);
+    }
+  }
+
+  std::size_t index_of(const Definition& definition) const {
+    return static_cast<std::size_t>(&definition - definitions_.data());
+  }
+  // The body's tokens with '@' a letter.
+  const BodyTokens& tokens_at_letter(const Definition& definition) const {
+    return at_tokens_[index_of(definition)];
+  }
+  // The body's tokens as TeX read them where it was defined.
+  const BodyTokens& tokens_as_defined(const Definition& definition) const {
+    return definition.at_letter ? tokens_at_letter(definition) : defined_tokens_[index_of(definition)];
+  }
+
   // Commands whose bodies are math alone are math-only themselves.
   void find_math_only() {
     for (bool changed = true; changed;) {
@@ -1282,7 +1370,7 @@ class RuleInference {
   int verbatim_hops(const Definition& definition, const std::map<std::string, int>& hops) const {
     if (makes_verbatim(definition)) return 0;
     int nearest = kMaxVerbatimHops + 1;
-    for (const std::string& word : tokens_of(definition.body, true).words) {
+    for (const std::string& word : tokens_at_letter(definition).words) {
       const auto found = hops.find(word);
       if (found != hops.end()) nearest = std::min(nearest, found->second + 1);
     }
@@ -1292,7 +1380,7 @@ class RuleInference {
   // True when the body itself makes the special characters ordinary.
   bool makes_verbatim(const Definition& definition) const {
     const std::string& body = definition.body;
-    for (const std::string& word : tokens_of(body, true).words)
+    for (const std::string& word : tokens_at_letter(definition).words)
       if (word == "dospecials" || word == "@sanitize") return true;
     // \catcode`\\=12, `\{ or `\% set to other
     for (std::size_t at = body.find("catcode"); at != std::string::npos;
@@ -1312,7 +1400,7 @@ class RuleInference {
   }
 
   bool is_math_body(const Definition& definition) const {
-    const BodyTokens tokens = tokens_of(definition.body, definition.at_letter);
+    const BodyTokens& tokens = tokens_as_defined(definition);
     if (tokens.opens_math || tokens.text_on_top) return false;
     if (tokens.script_on_top) return true;
     return std::any_of(tokens.words.begin(), tokens.words.end(), [this](const std::string& w) {
@@ -1559,6 +1647,8 @@ class RuleInference {
   std::set<std::string> with_parameters_;  // commands that some definition gives parameters
   std::map<std::string, std::size_t> first_file_;  // the first file that does so
   std::set<std::string> known_ends_;  // control words that end a delimited parameter
+  std::vector<BodyTokens> at_tokens_;       // of each macro's body, '@' a letter
+  std::vector<BodyTokens> defined_tokens_;  // and as defined, where '@' was none
 };
 
 }  // namespace
