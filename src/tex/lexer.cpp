@@ -69,7 +69,8 @@ void Lexer::restart() {
 // under -u that holds for ASCII bytes, and the leads C3 to C5 (of U+00C0 to
 // U+017F, where every letter beyond ASCII lies) are looked at with the byte after.
 void Lexer::make_tables() {
-  for (int lead = 0xC3; lead <= 0xC5; ++lead) {
+  // The two-byte letters are looked at under -u alone.
+  for (int lead = 0xC3; utf8_ && lead <= 0xC5; ++lead) {
     for (int tail = 0x80; tail < 0xC0; ++tail) {
       const unsigned char pair[2] = {static_cast<unsigned char>(lead), static_cast<unsigned char>(tail)};
       std::size_t length;
