@@ -196,14 +196,7 @@ fi
 # The Czech book and list again in UTF-8: with -u, b and m against their figures on
 # the Kamenicky originals (x rival = UTF-8 time / Kamenicky time).
 utf8_of() {  # Kamenicky file -> UTF-8 file
-  python3 -c '
-import sys
-sys.path.insert(0, sys.argv[1])
-from gen_tex import KAMENICKY
-back = {v: k.encode() for k, v in KAMENICKY.items()}
-data = open(sys.argv[2], "rb").read()
-open(sys.argv[3], "wb").write(b"".join(back.get(b, bytes([b])) for b in data))
-' "$here" "$1" "$2"
+  python3 "$here/to_utf8.py" "$1" "$2"
 }
 if [ "$parts" = all ]; then
   utex=cs-$size-utf8.tex

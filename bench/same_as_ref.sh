@@ -23,14 +23,7 @@ ref=$(cd "$(dirname "$ref")" && pwd)/$(basename "$ref")
 new=$(cd "$(dirname "$new")" && pwd)/$(basename "$new")
 
 utf8_of() {  # Kamenicky file -> UTF-8 file
-  python3 -c '
-import sys
-sys.path.insert(0, sys.argv[1])
-from gen_tex import KAMENICKY
-back = {v: k.encode() for k, v in KAMENICKY.items()}
-data = open(sys.argv[2], "rb").read()
-open(sys.argv[3], "wb").write(b"".join(back.get(b, bytes([b])) for b in data))
-' "$here" "$1" "$2"
+  python3 "$here/to_utf8.py" "$1" "$2"
 }
 
 # Random texts: words of letters (Kamenicky or UTF-8 Czech ones), markup, zero

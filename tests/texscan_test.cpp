@@ -309,6 +309,16 @@ bool is_odd(const char*, std::size_t length) { return length % 2 == 1; }
 
 // The words that reach the caller, each that may continue a phrase written after a
 // '+', and the copy with each of them marked.
+// Empty when `a` and `b` are equal, or where they first differ: both texts can be
+// longer than a failure should print.
+std::string first_difference(const std::string& a, const std::string& b) {
+  std::size_t at = 0;
+  while (at < a.size() && at < b.size() && a[at] == b[at]) ++at;
+  if (at == a.size() && at == b.size()) return "";
+  return "at byte " + std::to_string(at) + ": \"" + a.substr(at, 40) + "\" vs \"" +
+         b.substr(at, 40) + "\"";
+}
+
 class TexScanLoops : public TexScan {
  protected:
   std::string words_by(const std::string& path_of_text, Loop loop, std::string& marked,
@@ -349,17 +359,20 @@ class TexScanLoops : public TexScan {
     marked = contents(path_of_text + ".out");
     return words;
   }
+
+  // each_word() gives the words, phrase flags and marks of a loop over getword(),
+  // for all words and for the odd ones alone.
+  void expect_each_word_reads_as_getword(const std::string& text) {
+    std::string marked_by_getword, marked;
+    const std::string all = words_by(text, Loop::kGetword, marked_by_getword);
+    EXPECT_EQ(first_difference(words_by(text, Loop::kEachWord, marked), all), "");
+    EXPECT_EQ(first_difference(marked, marked_by_getword), "");
+    const std::string odd = words_by(text, Loop::kGetwordOddOnly, marked_by_getword);
+    EXPECT_EQ(first_difference(words_by(text, Loop::kEachOddWord, marked), odd), "");
+    EXPECT_EQ(first_difference(marked, marked_by_getword), "");
+  }
 };
 
-// Empty when `a` and `b` are equal, or where they first differ: both texts can be
-// longer than a failure should print.
-std::string first_difference(const std::string& a, const std::string& b) {
-  std::size_t at = 0;
-  while (at < a.size() && at < b.size() && a[at] == b[at]) ++at;
-  if (at == a.size() && at == b.size()) return "";
-  return "at byte " + std::to_string(at) + ": \"" + a.substr(at, 40) + "\" vs \"" +
-         b.substr(at, 40) + "\"";
-}
 
 // Words of two letters and blanks, `length` bytes in all.
 std::string words_of_length(std::size_t length) {
@@ -391,14 +404,7 @@ TEST_F(TexScanLoops, EachWordGivesTheWordsThatGetwordGives) {
   for (const TexCase& c : tex_cases()) cases.push_back({c.name, c.input});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string text = file_with(c.text);
-    std::string marked_by_getword, marked;
-    const std::string all = words_by(text, Loop::kGetword, marked_by_getword);
-    EXPECT_EQ(first_difference(words_by(text, Loop::kEachWord, marked), all), "");
-    EXPECT_EQ(first_difference(marked, marked_by_getword), "");
-    const std::string odd = words_by(text, Loop::kGetwordOddOnly, marked_by_getword);
-    EXPECT_EQ(first_difference(words_by(text, Loop::kEachOddWord, marked), odd), "");
-    EXPECT_EQ(first_difference(marked, marked_by_getword), "");
+    expect_each_word_reads_as_getword(file_with(c.text));
   }
 }
 
@@ -463,14 +469,7 @@ TEST_F(TexScanLoops, EachWordGivesTheWordsAndMarksOfGetwordWithMarkupAtEveryOffs
                        "|a b| cd |e| " + words_of_length(300) + "\\DeleteShortVerb{\\|} x|y z"});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string text = file_with(c.text);
-    std::string marked_by_getword, marked;
-    const std::string all = words_by(text, Loop::kGetword, marked_by_getword);
-    EXPECT_EQ(first_difference(words_by(text, Loop::kEachWord, marked), all), "");
-    EXPECT_EQ(first_difference(marked, marked_by_getword), "");
-    const std::string odd = words_by(text, Loop::kGetwordOddOnly, marked_by_getword);
-    EXPECT_EQ(first_difference(words_by(text, Loop::kEachOddWord, marked), odd), "");
-    EXPECT_EQ(first_difference(marked, marked_by_getword), "");
+    expect_each_word_reads_as_getword(file_with(c.text));
   }
 }
 
