@@ -12,12 +12,18 @@
 // names, and the parts of a word that accents or letters made by control sequences
 // join ("na\"{\i}ve", "Stra\ss e").
 //
-// Like TString it copies every byte it reads, unchanged, to the attached output,
-// and hands out each word it finds. The caller places a mark for that word with
-// place_mark(): directly behind its last letter, or, for a word of a title
+// It is the one interpreter of -l over the tokens of the lexer (lexer.h): the
+// frames of groups, arguments, environments and math, what each argument kind reads
+// (advance_arguments(), the one place that says it), and, once per word, whether the
+// word may go on a phrase. Verbatim text, names and other arguments that hold no
+// words are read raw through the lexer. The splicer (splicer.h) copies every byte,
+// unchanged, to the attached output, and the words go to the caller, as a loop over
+// getword() or through each_word() (see wordsink.h). The caller places a mark for a
+// word with place_mark(): directly behind its last letter, or, for a word of a title
 // (\section, \caption), behind the title command's last argument; a word that an
 // index command of the author directly follows ("forest\index{forest|textbf}") has
-// its mark already and gets none, while a phrase that the word ends gets its own.
+// its mark already and gets none, while a phrase that the word ends gets its own
+// (place_phrase_mark()).
 //
 // Unbalanced input never loses text: math, arguments and [...] options end at a
 // blank line, as in TeX; \verb and short verbatim end at the end of their line; an
@@ -87,7 +93,7 @@ class TexScanner {
   }
   /// Hands each further word to `take(word, length)`, as a loop over getword()
   /// would. `take` is called from within the scan: of the scanner it may use only
-  /// place_mark(), follows_previous_word(), str() and wordLength().
+  /// place_mark(), place_phrase_mark(), follows_previous_word(), str() and wordLength().
   template <class Take>
   void each_word(Take take) {
     each_word(take, [](const char*, std::size_t) { return true; });
