@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -19,6 +21,14 @@ std::size_t threads() {
     ++count;
   }
   return count;
+}
+
+// The threads of this process once a thread that was joined is gone: the kernel may
+// list an ended thread for a moment after the join returns.
+std::size_t threads_after_join(std::size_t expected) {
+  for (int tries = 0; tries < 200 && threads() != expected; ++tries)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  return threads();
 }
 
 class Pipe {
@@ -48,7 +58,7 @@ TEST(DiskSync, TheHelperRunsOnlyFromTheFirstStepUntilStop) {
   sync.written(3 * DiskSync::kStep);
   EXPECT_EQ(threads(), before + 1) << "one helper for the whole file";
   EXPECT_TRUE(sync.stop());
-  EXPECT_EQ(threads(), before);
+  EXPECT_EQ(threads_after_join(before), before);
   EXPECT_TRUE(sync.stop()) << "stopping again changes nothing";
   ::close(fd);
   ::unlink(name.c_str());
