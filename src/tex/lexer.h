@@ -14,7 +14,8 @@
 //                letter in the table's internal (Kamenický) form, and the lexer
 //                decodes only where such a sequence may start.
 //   escape       '\' with a run of letters (a control word; '@' among them when
-//                the table says so) or with any one byte (a control symbol).
+//                the table says so, and only ASCII letters when it asks for names
+//                as TeX reads them) or with any one byte (a control symbol).
 //   comment      '%' up to and including the next line feed.
 //   group begin, group end, math shift: one byte each.
 //   line end     a line feed; one that ends a line of nothing but blanks and tabs
@@ -22,6 +23,8 @@
 //   blank        a run of them is one token; but a single blank ' ' right before a
 //                letter is none: it goes with the word, flagged kAfterBlank.
 //   other        a run of them is one token.
+//   single       an other byte that the reader looks at alone: an other token
+//                of its own.
 //   active, short verbatim: one byte each, so that the reader sees every one.
 //   ignored      never handed out: the lexer passes over them.
 // A run (blanks, others, blank lines) may be cut in two where the buffer is
