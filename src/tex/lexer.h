@@ -360,6 +360,35 @@ ZORVEN_LEXER_INLINE Token Lexer::next() {
           at_ = p + 1;
           return Token{p, 1, TokenKind::kLineEnd};
         }
+        // Braces, math shifts, and control sequences that end within the bytes read
+        // (names of TeX's ASCII letters, or where no UTF-8 letter may stand).
+        switch (kind) {
+          case CharClass::kGroupBegin:
+            at_ = p + 1;
+            return Token{p, 1, TokenKind::kGroupBegin};
+          case CharClass::kGroupEnd:
+            at_ = p + 1;
+            return Token{p, 1, TokenKind::kGroupEnd};
+          case CharClass::kMathShift:
+            at_ = p + 1;
+            return Token{p, 1, TokenKind::kMathShift};
+          case CharClass::kEscape:
+            if (end_ - p >= 3 && (codes_.ascii_names() || !utf8_)) {
+              const char* q = p + 1;
+              if (!is_cs_letter(static_cast<unsigned char>(*q))) {
+                at_ = p + 2;
+                return Token{p, 2, TokenKind::kControlSymbol};
+              }
+              while (q < end_ && is_cs_letter(static_cast<unsigned char>(*q))) ++q;
+              if (q < end_) {
+                at_ = q;
+                return Token{p, static_cast<std::size_t>(q - p), TokenKind::kControlWord};
+              }
+            }
+            break;
+          default:
+            break;
+        }
       }
     }
   }
