@@ -178,9 +178,8 @@ class TString : public CString {
 
 // The plain reading of TeX: the words the lexer reads alone (next_word()) under the
 // plain classes (csort.h's letters, '\' and '%', every other byte ignored). Every
-// other token is a control word or symbol, or a comment: only words count, so the
-// byte classes are those of
-// the scanner: white space and every other byte that is no letter, the zero byte
+// other token is a control word or symbol, or a comment, and only words count:
+// white space and every other byte that is no letter, the zero byte
 // included, are passed over; '%' opens a comment to the end of the line; '\' opens
 // a control sequence, whose name is passed over, and the byte that ends a control
 // word's name is consumed with it, so that a '%' or '\' there opens nothing. Every

@@ -135,7 +135,6 @@ TexScanner::TexScanner(InFile& in, OutFile* out, const TexRules& rules, MarkWrit
     if (!short_verb_[c] && !is_letter_byte(static_cast<char>(c))) active_[c] = true;
   finished_ = options.all_preamble;  // as after \end{document}: nothing is text
   preamble_ = options.starts_in_preamble;
-  at_letter_ = options.at_letter;
 }
 
 // The classes that the lexer reads the text by: TeX's own, with control words of
@@ -191,10 +190,7 @@ void TexScanner::set_catcode(unsigned char c, CharClass kind) {
 
 int TexScanner::take() {
   const int c = lexer_.take_byte();
-  if (c == '\n')
-    line_blank_ = true;
-  else if (c >= 0 && !is_blank(c))
-    line_blank_ = false;
+  note_on_line(c);
   return c;
 }
 
@@ -354,18 +350,14 @@ bool TexScanner::next_word() {
       pop();
       continue;
     }
-    // Words and blanks leave the frames as they are: most tokens are taken here.
-    const Mode here = mode();  // which words and blanks do not change
+    // Most tokens leave the frames as they are, and so the mode: they are taken here.
+    const Mode here = mode();
     Token token = has_pending_ ? pending_ : lexer_.next();
     has_pending_ = false;
     for (;; token = lexer_.next()) {
-      if (token.kind == TokenKind::kWord) {
-        if (take_word(token, here)) return true;
-      } else if (token.kind == TokenKind::kBlanks) {
-        joined_ = false;  // all the rest that blanks tell of phrases and keywords holds
-      } else {
-        break;
-      }
+      const Quick quick = take_quick(token, here);
+      if (quick == Quick::kWord) return true;
+      if (quick == Quick::kOther) break;
     }
     if (token.kind == TokenKind::kEnd) {
       if (in_.bad()) fail_read();
@@ -414,23 +406,17 @@ bool TexScanner::is_index_command(std::string_view name) const {
          (!rules_.knows_command(name) && name.find("index") != std::string_view::npos);
 }
 
-// One token of the text: true when it is a word of the text, left at found_.
+// One token of the text that take_quick() leaves: one that may change the frames.
+// True when it is a word of the text, left at found_.
 bool TexScanner::take_token(const Token& token) {
   switch (token.kind) {
+    case TokenKind::kOther:  // a single byte
+      take_single(static_cast<unsigned char>(token.bytes[0]));
+      return false;
     case TokenKind::kWord:
-      return take_word(token, mode());
     case TokenKind::kBlanks:
-      take_plain(token);
-      return false;
-    case TokenKind::kOther:
-      if (codes_.of(static_cast<unsigned char>(token.bytes[0])) == CharClass::kSingle)
-        take_single(static_cast<unsigned char>(token.bytes[0]));
-      else
-        take_plain(token);
-      return false;
     case TokenKind::kLineEnd:
-      take_line_end_token();
-      return false;
+      return false;  // taken by take_quick()
     case TokenKind::kParagraphEnd:
       take_paragraph_end(token);
       return false;
@@ -482,10 +468,7 @@ void TexScanner::before_special(int c) {
   if (c != '\\' && c != '%' && c != '\n') follows_word_ = false;
   if (!is_white(c)) keywords_ = nullptr;
   if (!is_white(c) && c != '\\') value_then_ = nullptr;
-  if (c == '\n')
-    line_blank_ = true;
-  else if (!is_blank(c))
-    line_blank_ = false;
+  note_on_line(c);
 }
 
 // A byte that the interpreter looks at on its own: ']' closes an option and ';' a
@@ -614,19 +597,18 @@ void TexScanner::take_accent_argument() {
 
 // A comment token, from the '%' up to and including the line feed.
 void TexScanner::take_comment_token(const Token& token) {
-  line_blank_ = false;
-  if (token.bytes[token.length - 1] != '\n') return;  // the input ends in it
-  line_blank_ = true;
-  line_end_in_gap();
+  comment_ends(token.bytes[token.length - 1] == '\n');
 }
 
 // A comment read raw, from the '%' at the input up to and including the line feed.
 void TexScanner::take_comment() {
-  line_blank_ = false;
-  const Token rest = lexer_.take_until("\n");
-  if (rest.flags & Token::kUnterminated) return;
-  line_blank_ = true;
-  line_end_in_gap();
+  comment_ends(!(lexer_.take_until("\n").flags & Token::kUnterminated));
+}
+
+// A comment leaves its line blank behind its line feed; the input may end in it.
+void TexScanner::comment_ends(bool with_line_feed) {
+  line_blank_ = with_line_feed;
+  if (with_line_feed) line_end_in_gap();
 }
 
 // The letters of a control word's name read raw, behind its backslash.
@@ -674,10 +656,7 @@ void TexScanner::take_control_sequence(const Token& token) {
       return;
     }
   } else {
-    if (c == '\n')
-      line_blank_ = true;
-    else if (!is_blank(c))
-      line_blank_ = false;
+    note_on_line(c);
     if (is_accent_symbol(c) || c == '-') {
       if (c != '-') take_accent_argument();
       joined_ = true;
@@ -1290,7 +1269,6 @@ CharClass TexScanner::base_catcode(int c) const {
 
 // '@' becomes a letter of control words, or no longer is one.
 void TexScanner::set_at_letter(bool letter) {
-  at_letter_ = letter;
   codes_.set_at_letter(letter);
   lexer_.set_codes(codes_);
 }

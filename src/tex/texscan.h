@@ -188,7 +188,7 @@ class TexScanner {
   unsigned flags_of(char c) const { return byte_flags_[static_cast<unsigned char>(c)]; }
   bool is_letter_byte(char c) const { return flags_of(c) & kLetterByte; }
   // A byte of a control word's name: an ASCII letter, or '@' after \makeatletter.
-  bool is_name_byte(int c) const { return is_ascii_letter(c) || (c == '@' && at_letter_); }
+  bool is_name_byte(int c) const { return is_ascii_letter(c) || (c == '@' && codes_.at_letter()); }
 
   Mode mode() const;
   bool in_title() const;
@@ -234,12 +234,17 @@ class TexScanner {
   void take_paragraph_end(const Token& token);
   void take_plain(const Token& token);
   bool take_word(const Token& token, Mode here);
+  enum class Quick { kWord, kTaken, kOther };
+  Quick take_quick(const Token& token, Mode here);
   bool next_plain_word();
-  void take_line_end_token() {  // a line that held more than blanks: no paragraph ends
-    joined_ = false;
-    line_blank_ = true;
-    line_end_in_gap();
+  // What a byte taken does to whether its line holds only blanks so far.
+  void note_on_line(int c) {
+    if (c == '\n')
+      line_blank_ = true;
+    else if (c >= 0 && !is_blank(c))
+      line_blank_ = false;
   }
+  void comment_ends(bool with_line_feed);
   void word_found();
   void line_end_in_gap();
   bool is_plainly_text(bool after_digit, int next);
@@ -346,7 +351,6 @@ class TexScanner {
   bool preamble_ = false;          // between \documentclass and \begin{document}
   long waiting_titles_ = 0;        // frames whose marks wait for their end
   bool finished_ = false;          // after \end{document} or \bye
-  bool at_letter_ = false;         // '@' is a letter of control words
   bool line_blank_ = true;         // nothing but blanks so far on this line
   const KeywordSyntax* keywords_ = nullptr;   // keywords of TeX's syntax that may come next
   const KeywordSyntax* value_then_ = nullptr; // a value comes next (a dimension, a number,
@@ -423,29 +427,43 @@ ZORVEN_LEXER_INLINE bool TexScanner::take_word(const Token& token, Mode here) {
 // The words of running text that follow one another with nothing but blanks
 // between them are found here, inline; anything else is left to next_word(), as
 // the token that it reads first.
+// A token of running text that leaves the frames as they are: a word (kWord when it
+// is a word of the text, at found_), blanks, the line end of a line with text, or a
+// run of plain bytes; kOther, untaken, for every other token.
+ZORVEN_LEXER_INLINE TexScanner::Quick TexScanner::take_quick(const Token& token, Mode here) {
+  switch (token.kind) {
+    case TokenKind::kWord:
+      return take_word(token, here) ? Quick::kWord : Quick::kTaken;
+    case TokenKind::kBlanks:
+      joined_ = false;  // all the rest that blanks tell of phrases and keywords holds
+      return Quick::kTaken;
+    case TokenKind::kLineEnd:  // a line that held more than blanks: no paragraph ends
+      joined_ = false;
+      line_blank_ = true;
+      line_end_in_gap();
+      return Quick::kTaken;
+    case TokenKind::kOther:
+      if (codes_.of(static_cast<unsigned char>(token.bytes[0])) == CharClass::kSingle)
+        return Quick::kOther;
+      take_plain(token);
+      return Quick::kTaken;
+    default:
+      return Quick::kOther;
+  }
+}
+
+// The next word found by take_quick() alone, as each_word() asks for it; false with
+// the token that ends the run left for next_word().
 ZORVEN_LEXER_INLINE bool TexScanner::next_plain_word() {
   if (out_ && out_->bad()) return false;  // next_word() reports it
   for (;;) {
     const Token token = lexer_.next();
-    switch (token.kind) {
-      case TokenKind::kWord:
-        if (take_word(token, mode())) return true;
+    switch (take_quick(token, mode())) {
+      case Quick::kWord:
+        return true;
+      case Quick::kTaken:
         break;
-      case TokenKind::kBlanks:
-        joined_ = false;
-        break;
-      case TokenKind::kLineEnd:
-        take_line_end_token();
-        break;
-      case TokenKind::kOther:
-        if (codes_.of(static_cast<unsigned char>(token.bytes[0])) == CharClass::kSingle) {
-          pending_ = token;
-          has_pending_ = true;
-          return false;
-        }
-        take_plain(token);
-        break;
-      default:
+      case Quick::kOther:
         pending_ = token;
         has_pending_ = true;
         return false;
