@@ -23,6 +23,8 @@
 
 namespace {
 
+using ParameterKind = TexDefinitions::ParameterKind;
+
 constexpr int kMaxLoadDepth = 16;       // \input inside \input ...
 constexpr std::size_t kMaxFiles = 4096;  // files read for one run
 constexpr int kMaxPasses = 12;          // rounds of inference through macros that call macros
@@ -616,7 +618,9 @@ class DefinitionReader {
                           ? count_text[0] - '0'
                           : 0;
     const bool optional = take_bracket(default_text);
-    for (int n = 1; n <= count; ++n) parameters.push_back({n == 1 && optional ? 'o' : 'm', n, {}});
+    for (int n = 1; n <= count; ++n)
+      parameters.push_back(
+          {n == 1 && optional ? ParameterKind::kOptional : ParameterKind::kMandatory, n, {}});
     return parameters;
   }
 
@@ -651,40 +655,40 @@ class DefinitionReader {
       };
       switch (kind) {
         case 'm':
-          parameters.push_back({'m', ++number, {}});
+          parameters.push_back({ParameterKind::kMandatory, ++number, {}});
           break;
         case 'o':
-          parameters.push_back({'o', ++number, {}});
+          parameters.push_back({ParameterKind::kOptional, ++number, {}});
           break;
         case 'O':
-          parameters.push_back({'o', ++number, {}});
+          parameters.push_back({ParameterKind::kOptional, ++number, {}});
           skip_group();
           break;
         case 's':
-          parameters.push_back({'*', ++number, {}});
+          parameters.push_back({ParameterKind::kStar, ++number, {}});
           break;
         case 't':
           if (token() == "*")
-            parameters.push_back({'*', ++number, {}});
+            parameters.push_back({ParameterKind::kStar, ++number, {}});
           else
             ++number;
           break;
         case 'v':
-          parameters.push_back({'v', ++number, {}});
+          parameters.push_back({ParameterKind::kVerbatim, ++number, {}});
           break;
         case 'r':
         case 'R': {
           std::string open = token(), close = token();
           if (kind == 'R') skip_group();
-          parameters.push_back({'l', 0, open});
-          parameters.push_back({'d', ++number, close});
+          parameters.push_back({ParameterKind::kLiteral, 0, open});
+          parameters.push_back({ParameterKind::kDelimited, ++number, close});
           break;
         }
         case 'd':
         case 'D': {
           std::string open = token(), close = token();
           if (kind == 'D') skip_group();
-          if (open == "[" && close == "]") parameters.push_back({'o', number + 1, {}});
+          if (open == "[" && close == "]") parameters.push_back({ParameterKind::kOptional, number + 1, {}});
           ++number;
           break;
         }
@@ -726,11 +730,11 @@ class DefinitionReader {
     int number = 0;
     auto close = [&] {
       if (bytes.empty()) {
-        if (number > 0) parameters.push_back({'m', number, {}});
+        if (number > 0) parameters.push_back({ParameterKind::kMandatory, number, {}});
       } else if (number == 0) {
-        parameters.push_back({'l', 0, bytes});
+        parameters.push_back({ParameterKind::kLiteral, 0, bytes});
       } else {
-        parameters.push_back({'d', number, bytes});
+        parameters.push_back({ParameterKind::kDelimited, number, bytes});
       }
       bytes.clear();
     };
@@ -1271,7 +1275,8 @@ class RuleInference {
         if (definition.declares_parameters) with_parameters_.insert(definition.name);
         if (definition.declares_parameters) first_file_.emplace(definition.name, definition.file);
         for (const TexDefinitions::Parameter& parameter : definition.parameters)
-          if (parameter.kind == 'd' && parameter.bytes.size() > 1 && parameter.bytes[0] == '\\')
+          if (parameter.kind == ParameterKind::kDelimited && parameter.bytes.size() > 1 &&
+              parameter.bytes[0] == '\\')
             known_ends_.insert(parameter.bytes.substr(1));
       }
     }
@@ -1440,24 +1445,26 @@ class RuleInference {
     ArgumentList arguments;
     for (const TexDefinitions::Parameter& parameter : definition.parameters) {
       switch (parameter.kind) {
-        case '*':
+        case ParameterKind::kStar:
           arguments.push_back({K::kStar, {}});
           break;
-        case 'v':
+        case ParameterKind::kVerbatim:
           arguments.push_back({K::kVerbatim, {}});
           break;
-        case 'l':
-        case 'd':
+        case ParameterKind::kLiteral:
+        case ParameterKind::kDelimited:
           if (!parameter.bytes.empty())
-            arguments.push_back({parameter.kind == 'l' ? K::kLiteral : K::kUntil, parameter.bytes});
+            arguments.push_back(
+                {parameter.kind == ParameterKind::kLiteral ? K::kLiteral : K::kUntil, parameter.bytes});
           break;
-        case 'o':
+        case ParameterKind::kOptional:
           arguments.push_back({kind_for(uses.of(parameter.number), K::kOptionalText,
                                         K::kOptionalTitle, K::kOptionalName), {}});
           break;
-        default:
+        case ParameterKind::kMandatory:
           arguments.push_back(
               {kind_for(uses.of(parameter.number), K::kText, K::kTitle, K::kName), {}});
+          break;
       }
     }
     return arguments;

@@ -67,10 +67,19 @@ class TexDefinitions {
 
   // One parameter as a definition declares it: a mandatory or optional argument, a
   // star, bytes that must follow literally, or an argument delimited by bytes.
+  // What a macro declares it reads, in the order it declares it.
+  enum class ParameterKind {
+    kMandatory,  // #n, {...}
+    kOptional,   // [...]
+    kStar,       // an optional star
+    kLiteral,    // bytes that must follow the call (no #number)
+    kDelimited,  // #n up to the bytes that follow it
+    kVerbatim,   // a verbatim argument
+  };
   struct Parameter {
-    char kind;           // 'm', 'o', '*', 'l', 'd' or 'v' (verbatim)
-    int number;          // its #number; 0 for 'l'
-    std::string bytes;   // 'l', 'd': the literal bytes or the delimiter
+    ParameterKind kind;
+    int number;          // its #number; 0 for kLiteral
+    std::string bytes;   // kLiteral, kDelimited: the literal bytes or the delimiter
   };
 
   struct Definition {
