@@ -57,32 +57,19 @@ open(name, "wb").write(bytes(out))
 EOF
 }
 
-failures=0
-check() {  # label, directory, switches..., then -- TEX
-  local label=$1 dir=$2; shift 2
-  local opts=() tex
-  while [ "$1" != -- ]; do opts+=("$1"); shift; done
-  tex=$2
-  for who in ref new; do
-    rm -rf "$dir/$who"; mkdir -p "$dir/$who"; cp "$dir/$tex" "$dir/$who/"
-    local bin=$ref; [ $who = new ] && bin=$new
-    (cd "$dir/$who" && "$bin" "${opts[@]}" b list "$tex" 2>b.err && "$bin" "${opts[@]}" m list "$tex" 2>m.err) ||
-      echo "$label: $who failed" >&2
-  done
-  if diff -r "$dir/ref" "$dir/new" >/dev/null; then
-    echo "same: $label"
-  else
-    echo "DIFFERENT: $label ($dir)"; failures=$((failures + 1))
-  fi
-}
-
+# The texts by the switches they are read with: Kamenicky or UTF-8 (with -u), Czech
+# or English rules (-e).
+czech=() english=() czech_u8=() english_u8=()
 cases() {  # name, file, rules switch ("" or -e)
-  local name=$1 file=$2 rules=$3 dir="$out/$1"
+  local dir="$out/$1"
   mkdir -p "$dir"
-  cp "$file" "$dir/text.tex"
+  cp "$2" "$dir/text.tex"
   utf8_of "$dir/text.tex" "$dir/text-u8.tex"
-  check "$name" "$dir" ${rules:+"$rules"} -- text.tex
-  check "$name -u" "$dir" ${rules:+"$rules"} -u -- text-u8.tex
+  if [ "$3" = -e ]; then
+    english+=("$dir/text.tex"); english_u8+=("$dir/text-u8.tex")
+  else
+    czech+=("$dir/text.tex"); czech_u8+=("$dir/text-u8.tex")
+  fi
 }
 
 cases czech-example "$root/examples/czech/kapitola.tex" ""
@@ -97,8 +84,18 @@ for seed in 1 2 3; do
   random_text $seed 0 "$out/random-$seed.tex"
   cases "random-$seed" "$out/random-$seed.tex" ""
   cases "random-$seed-english" "$out/random-$seed.tex" -e
-  mkdir -p "$out/random-u8-$seed"
-  random_text $seed 1 "$out/random-u8-$seed/text.tex"
-  check "random-$seed in UTF-8 -u" "$out/random-u8-$seed" -u -- text.tex
+  random_text $seed 1 "$out/random-u8-$seed.tex"
+  czech_u8+=("$out/random-u8-$seed.tex")
 done
-[ $failures = 0 ] && echo "all the same" || { echo "$failures differ"; exit 1; }
+
+# b and then m with the whole list, for each text, by both builds.
+compare() {  # switches, files...
+  local switches=$1; shift
+  python3 "$root/tests/compare_binaries.py" --switches="$switches" "$ref" "$new" "$@"
+}
+status=0
+compare "" "${czech[@]}" || status=1
+compare -e "${english[@]}" || status=1
+compare -u "${czech_u8[@]}" || status=1
+compare "-e -u" "${english_u8[@]}" || status=1
+[ $status = 0 ] && echo "all the same" || { echo "some differ"; exit 1; }
