@@ -63,9 +63,9 @@ TEST(Definitions, MacrosOfTheBookGiveTheirArgumentsRolesInAnyFileOrder) {
     ASSERT_EQ(marked.status, 0) << marked.err;
     EXPECT_EQ(marked.files["chap.new"],
               dos("See\\index{See} \\secref{intro}. A\\index{A} \\defn{tree}\\index{tree} "
-                  "grows\\index{grows} \\hi{slowly\\index{slowly}} at\\index{at} "
+                  "grows\\index{grows} \\hi{slowly}\\index{slowly} at\\index{at} "
                   "\\pkglink|docs|.\n"
-                  "\\begin{axiom}[Univalence]\\index{Univalence} Trees\\index{Trees}."
+                  "\\begin{axiom}[Univalence]\\index{Univalence} Trees.\\index{Trees}"
                   "\\end{axiom}\n"));
     // The macro file is read from the preamble: all of it is preamble.
     EXPECT_EQ(marked.files["macros.new"], dos(kBook.at("macros.tex")));
@@ -97,7 +97,7 @@ TEST(Definitions, ABodyReadFromThePreambleIsTextFromItsBeginDocument) {
   ASSERT_EQ(marked.status, 0) << marked.err;
   EXPECT_EQ(marked.files["body.new"],
             dos("\\newcommand{\\hi}[1]{\\emph{#1}}\nPreamble words.\n"
-                "\\begin{document}\nBody\\index{Body} \\hi{words\\index{words}}.\n"
+                "\\begin{document}\nBody\\index{Body} \\hi{words}.\\index{words}\n"
                 "\\end{document}\nAfter.\n"));
 }
 
@@ -150,7 +150,7 @@ TEST(Definitions, CommandsWithoutAKnownMeaningAreNamedInANote) {
   ASSERT_EQ(marked.status, 0) << marked.err;
   EXPECT_EQ(marked.files["t.new"],
             "\\foo[key=val]{inside}\\index{inside} \\bar{other} {more}\\index{other}\\index{more} "
-            "\\baz{} \\qux done\\index{done}.");
+            "\\baz{} \\qux done.\\index{done}");
 
   // A rules file says what \foo is; at most 20 names are given.
   std::string many;
@@ -175,10 +175,10 @@ TEST(Definitions, MarksOfACommandThatIgnoresSpacesKeepThem) {
     const char* marked;
   } cases[] = {
       {"ignoring spaces", "\\def\\see#1{\\write-1{#1}\\ignorespaces }\n",
-       "A tree{\\see{tree}} grows, \\emph{tree{\\see{tree}}} and \\section{tree}{\\see{tree}} "
+       "A tree{\\see{tree}} grows, \\emph{tree}{\\see{tree}} and \\section{tree}{\\see{tree}} "
        "too.\n"},
       {"keeping them", "\\def\\see#1{\\write-1{#1}}\n",
-       "A tree\\see{tree} grows, \\emph{tree\\see{tree}} and \\section{tree}\\see{tree} too.\n"},
+       "A tree\\see{tree} grows, \\emph{tree}\\see{tree} and \\section{tree}\\see{tree} too.\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -205,7 +205,7 @@ TEST(Definitions, ActiveCharactersOfTheBookAreCommandsWithoutAKnownMeaning) {
   ASSERT_EQ(marked.status, 0) << marked.err;
   EXPECT_EQ(marked.files["t.new"],
             dos("A\\index{A} ^{tree}\\index{tree} and\\index{and} "
-                "^^{leaf//green}\\index{leaf}\\index{green} grow\\index{grow}, $x^{ab}$.\n"));
+                "^^{leaf//green}\\index{leaf}\\index{green} grow,\\index{grow} $x^{ab}$.\n"));
   EXPECT_EQ(marked.err.find("Note:"), std::string::npos) << marked.err;
 }
 
@@ -231,10 +231,10 @@ TEST(Definitions, TheReadmeExample) {
   ASSERT_EQ(built.status, 0) << built.err;
   ASSERT_EQ(marked.status, 0) << marked.err;
   EXPECT_EQ(marked.files["ch1.new"],
-            dos("A\\index{A} \\defn{tree}\\index{tree} is\\index{is} \\hi{tall\\index{tall}}; "
+            dos("A\\index{A} \\defn{tree}\\index{tree} is\\index{is} \\hi{tall};\\index{tall} "
                 "see\\index{see} \\secref{sec:trees}\n"
                 "$\\judg{\\Gamma}{t}{T}$ \\begin{axiom}[Growth]\\index{Growth} "
-                "\\grow{up}\\index{up}.\\end{axiom}\n"));
+                "\\grow{up}.\\index{up}\\end{axiom}\n"));
   EXPECT_EQ(marked.err, kBanner + "Reading list of words from file words.LW\n"
                             "Processing file book.tex\n    and writing results into book.new\n"
                             "Processing file macros.tex\n    and writing results into macros.new\n"

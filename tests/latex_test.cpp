@@ -43,7 +43,7 @@ TEST(LatexSwitch, MarksWithTheOtherSwitches) {
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.files["t.idx"],
             dos("\\documentclass{article}\n\\begin{document}\n"
-                "\\section{Trees}\\see{tree}\\label{sec} $x$ grow\\see{grow}.\n\\end{document}\n"));
+                "\\section{Trees}\\see{tree}\\label{sec} $x$ grow.\\see{grow}\n\\end{document}\n"));
 }
 
 // The command of the marks (-c) is read as \index is: its argument holds no words,

@@ -25,7 +25,7 @@ ProgramCase phrase_marked(const char* name, const std::string& text, const std::
 TEST(PhraseMark, FindsPhrasesInTypesetTextOnly) {
   const std::string b = "\\index{search!binary}";
   expect_program_cases({
-      phrase_marked("blanks and a tab", "a binary  \tsearch.", "a binary  \tsearch" + b + "."),
+      phrase_marked("blanks and a tab", "a binary  \tsearch.", "a binary  \tsearch." + b),
       phrase_marked("one line end", "binary\nsearch", "binary\nsearch" + b),
       phrase_marked("a comment to the line end", "binary% why\n  search", "binary% why\n  search" + b),
       phrase_marked("a tie", "binary~search", "binary~search" + b),
@@ -59,11 +59,11 @@ TEST(PhraseMark, ManyPhrasesAndSharedFirstWords) {
   std::string list = "xqahyz~alpha\nxqahyz~beta~gamma\n";
   std::string text = "xqahyz alpha, xqahyz beta gamma, xqloyz next.";
   std::string marked =
-      "xqahyz alpha\\index{xqahyz~alpha}, xqahyz beta gamma\\index{xqahyz~beta~gamma}, xqloyz next.";
+      "xqahyz alpha,\\index{xqahyz~alpha} xqahyz beta gamma,\\index{xqahyz~beta~gamma} xqloyz next.";
   for (int i = 0; i < 300; ++i) {
     list += name(i) + "~next\n";
     text += " " + name(i) + " next.";
-    marked += " " + name(i) + " next\\index{" + name(i) + "~next}.";
+    marked += " " + name(i) + " next.\\index{" + name(i) + "~next}";
   }
   expect_program_cases({{"300 phrases",
                          {"-e", "-l", "m", "book", "t.tex"},
@@ -90,14 +90,14 @@ TEST(PhraseMark, CzechPhrasesWithTheDigraphAndAccents) {
   RunResult run = run_zorven({"-l", "m", "book", "t.tex"},
                              {{"t.tex", kamenicky_text}, {"book.LW", "Chyba~k\xA2" "du\n"}});
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.files["t.new"], dos("CHyba k\xA2" "du\\index{Chyba~k\xA2" "du}. Chyba  k\xA2"
-                                    "du\\index{Chyba~k\xA2" "du}! chyba k\xA2" "du"));
+  EXPECT_EQ(run.files["t.new"], dos("CHyba k\xA2" "du.\\index{Chyba~k\xA2" "du} Chyba  k\xA2"
+                                    "du!\\index{Chyba~k\xA2" "du} chyba k\xA2" "du"));
   const std::string utf8_text = "CHyba k\xC3\xB3" "du, chyba k\xC3\xB3" "du";
   run = run_zorven({"-u", "-l", "m", "book", "t.tex"},
                    {{"t.tex", utf8_text}, {"book.LW", "Chyba~k\xC3\xB3" "du\n"}});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.files["t.new"],
-            dos("CHyba k\xC3\xB3" "du\\index{Chyba~k\xC3\xB3" "du}, chyba k\xC3\xB3" "du"));
+            dos("CHyba k\xC3\xB3" "du,\\index{Chyba~k\xC3\xB3" "du} chyba k\xC3\xB3" "du"));
 }
 
 TEST(PhraseList, AddKeepsAndSortsPhraseLines) {

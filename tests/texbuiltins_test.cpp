@@ -40,41 +40,41 @@ TEST_F(TexBuiltIns, TextCommandsKeepTheirMarksInPlace) {
       {
           {"font commands", "\\textsc{Knuth} \\texttt{code} \\textsf{sans}",
            {"Knuth", "code", "sans"},
-           "\\textsc{Knuth\\index{Knuth}} \\texttt{code\\index{code}} \\textsf{sans\\index{sans}}"},
+           "\\textsc{Knuth}\\index{Knuth} \\texttt{code}\\index{code} \\textsf{sans}\\index{sans}"},
           {"a footnote with its number", "\\footnote[3]{a note}", {"a", "note"},
-           "\\footnote[3]{a\\index{a} note\\index{note}}"},
+           "\\footnote[3]{a\\index{a} note}\\index{note}"},
           {"a margin note's text for either margin", "\\marginpar[left]{right}", {"left", "right"},
-           "\\marginpar[left\\index{left}]{right\\index{right}}"},
+           "\\marginpar[left\\index{left}]{right}\\index{right}"},
           {"quotations and lines under text", "\\enquote{quoted} \\uline{under} 1\\textsuperscript{st}",
            {"quoted", "under", "st"},
-           "\\enquote{quoted\\index{quoted}} \\uline{under\\index{under}} "
-           "1\\textsuperscript{st\\index{st}}"},
+           "\\enquote{quoted}\\index{quoted} \\uline{under}\\index{under} "
+           "1\\textsuperscript{st}\\index{st}"},
           {"\\text is text outside math only", "\\text{word} $x \\text{if} y$", {"word"},
-           "\\text{word\\index{word}} $x \\text{if} y$"},
+           "\\text{word}\\index{word} $x \\text{if} y$"},
           {"boxes", "\\mbox{one} \\fbox{two} \\makebox[3cm][l]{three}", {"one", "two", "three"},
-           "\\mbox{one\\index{one}} \\fbox{two\\index{two}} \\makebox[3cm][l]{three\\index{three}}"},
+           "\\mbox{one}\\index{one} \\fbox{two}\\index{two} \\makebox[3cm][l]{three}\\index{three}"},
           {"boxes after their sizes", "\\parbox[t][2cm][s]{\\linewidth}{para} "
            "\\raisebox{1ex}[0pt][0pt]{high} \\resizebox*{\\linewidth}{!}{wide}",
            {"para", "high", "wide"},
-           "\\parbox[t][2cm][s]{\\linewidth}{para\\index{para}} "
-           "\\raisebox{1ex}[0pt][0pt]{high\\index{high}} \\resizebox*{\\linewidth}{!}{wide\\index{wide}}"},
+           "\\parbox[t][2cm][s]{\\linewidth}{para}\\index{para} "
+           "\\raisebox{1ex}[0pt][0pt]{high}\\index{high} \\resizebox*{\\linewidth}{!}{wide}\\index{wide}"},
           {"boxes after an angle or a factor", "\\rotatebox[origin=c]{90}{up} \\scalebox{0.5}[1]{small}",
            {"up", "small"},
-           "\\rotatebox[origin=c]{90}{up\\index{up}} \\scalebox{0.5}[1]{small\\index{small}}"},
+           "\\rotatebox[origin=c]{90}{up}\\index{up} \\scalebox{0.5}[1]{small}\\index{small}"},
           {"colours and languages are no text",
            "\\textcolor{red}{hot} \\colorbox{yellow}{lit} \\fcolorbox{black}{white}{boxed} "
            "\\foreignlanguage{german}{Baum}",
            {"hot", "lit", "boxed", "Baum"},
-           "\\textcolor{red}{hot\\index{hot}} \\colorbox{yellow}{lit\\index{lit}} "
-           "\\fcolorbox{black}{white}{boxed\\index{boxed}} \\foreignlanguage{german}{Baum\\index{Baum}}"},
+           "\\textcolor{red}{hot}\\index{hot} \\colorbox{yellow}{lit}\\index{lit} "
+           "\\fcolorbox{black}{white}{boxed}\\index{boxed} \\foreignlanguage{german}{Baum}\\index{Baum}"},
           {"table cells after their spans and column specs",
            "\\multicolumn{2}{c}{both} & \\multirow{2}{*}{tall}", {"both", "tall"},
-           "\\multicolumn{2}{c}{both\\index{both}} & \\multirow{2}{*}{tall\\index{tall}}"},
+           "\\multicolumn{2}{c}{both}\\index{both} & \\multirow{2}{*}{tall}\\index{tall}"},
           {"links after their targets",
            "\\hyperref[sec:intro]{intro} \\hyperlink{top}{back} \\href{http://x.org/a}{site}",
            {"intro", "back", "site"},
-           "\\hyperref[sec:intro]{intro\\index{intro}} \\hyperlink{top}{back\\index{back}} "
-           "\\href{http://x.org/a}{site\\index{site}}"},
+           "\\hyperref[sec:intro]{intro}\\index{intro} \\hyperlink{top}{back}\\index{back} "
+           "\\href{http://x.org/a}{site}\\index{site}"},
           {"text commands inside a title are part of it", "\\section{\\textsc{Trees}} a",
            {"Trees", "a"}, "\\section{\\textsc{Trees}}\\index{Trees} a\\index{a}"},
       });
@@ -205,7 +205,7 @@ TEST_F(TexBuiltIns, TheoremsAndProofsTakeAnOptionalTitle) {
            "\\begin{theorem}[Binary trees]\\index{Binary}\\index{trees} Every\\index{Every} "
            "node\\index{node} \\end{theorem}"},
           {"a proof's title", "\\begin{proof}[Sketch] Easy. \\end{proof}", {"Sketch", "Easy"},
-           "\\begin{proof}[Sketch]\\index{Sketch} Easy\\index{Easy}. \\end{proof}"},
+           "\\begin{proof}[Sketch]\\index{Sketch} Easy.\\index{Easy} \\end{proof}"},
           {"a title holding a text command", "\\begin{definition}[\\emph{Leaf}] A leaf",
            {"Leaf", "A", "leaf"}, "\\begin{definition}[\\emph{Leaf}]\\index{Leaf} A\\index{A} leaf\\index{leaf}"},
           {"a starred one", "\\begin{lemma*}[Zorn] Text \\end{lemma*}", {"Zorn", "Text"},

@@ -256,7 +256,7 @@ TEST_F(TexDefs, ABodyIsReadAsTexWhateverItsLength) {
 TEST_F(TexDefs, TheMacrosOfOpmacOnceAFileReadsThem) {
   read_definitions("\\input opmac\n", "book.tex");
   EXPECT_EQ(marked_call("\\caption/t A table. \\ii tree words"),
-            "\\caption/t A\\index{A} table\\index{table}. \\ii tree words\\index{words}");
+            "\\caption/t A\\index{A} table.\\index{table} \\ii tree words\\index{words}");
   EXPECT_EQ(rules_.command("begtt").action, CommandAction::kVerbatimTo);
   EXPECT_EQ(rules_.command("activettchar").action, CommandAction::kMakeShortVerb);
   TexRules latex;

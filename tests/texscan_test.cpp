@@ -67,7 +67,7 @@ const std::vector<TexCase>& tex_cases() {
   static const std::string edge_of_buffer(65531, ' ');  // "\\index" crosses the 64 KiB read
   static const std::vector<TexCase> cases = {
       {"running text", "Hello \\emph{world}.", {"Hello", "world"},
-       "Hello\\index{Hello} \\emph{world\\index{world}}."},
+       "Hello\\index{Hello} \\emph{world}.\\index{world}"},
       {"control words end at a non-letter, which is read", "\\bf\\it x \\foo%c\ny \\let\\a\\b z",
        {"x", "y", "z"}, "\\bf\\it x\\index{x} \\foo%c\ny\\index{y} \\let\\a\\b z\\index{z}"},
       {"control symbols", "\\\\a \\%b \\ c", {"a", "b", "c"},
@@ -94,7 +94,7 @@ const std::vector<TexCase>& tex_cases() {
        "\\verb;\\begin{document}; a\\index{a} \\verb*|x y| b\\index{b}"},
       {"URLs and \\href's first argument", "\\url{http://www.x.ch/%20} \\href{http://y}{link text}",
        {"link", "text"},
-       "\\url{http://www.x.ch/%20} \\href{http://y}{link\\index{link} text\\index{text}}"},
+       "\\url{http://www.x.ch/%20} \\href{http://y}{link\\index{link} text}\\index{text}"},
       {"verbatim environments", "\\begin{verbatim}\nx \\end{itemize} y\n\\end{verbatim} a "
        "\\begin{lstlisting}[language=C]\nint\n\\end{lstlisting} b",
        {"a", "b"},

@@ -215,6 +215,7 @@ void TexScanner::take_line_end() {
 // What separates one word from the next: blanks, ties, control spaces, comments and
 // at most one line end keep the next word in the same phrase; anything else ends it.
 void TexScanner::word_found() {
+  word_end_passed_ = false;
   found_follows_ = follows_word_;
   follows_word_ = true;
   line_ends_since_word_ = 0;
@@ -374,16 +375,95 @@ bool TexScanner::next_word() {
 }
 
 void TexScanner::place_mark(const Entry& entry) {
+  if (!word_in_title_) pass_word_end();
   if (index_command_follows()) return;
   place_phrase_mark(entry);
 }
 
 void TexScanner::place_phrase_mark(const Entry& entry) {
   if (!word_in_title_) {
+    pass_word_end();
     write_mark(entry);
     return;
   }
   if (deferred_set_.insert(&entry).second) deferred_.push_back(&entry);
+}
+
+// A mark right behind a word's last letter would break the kern, ligature or italic
+// correction between the word and what follows it. So in running text the mark's
+// place moves behind the closing braces of the text commands that the word ends (of
+// a command that reads nothing more), then behind the punctuation that directly
+// follows, never past a line end. The bytes passed are read here as the scan reads
+// them, once for the word, whether or not it is marked.
+void TexScanner::pass_word_end() {
+  if (word_end_passed_) return;
+  word_end_passed_ = true;
+  while (peek() == '}' && closes_text_argument()) {
+    take();
+    before_special('}');
+    close_group();
+    pop();  // the command, which reads nothing more
+  }
+  pass_punctuation();
+}
+
+// Passes the punctuation that directly follows (see punctuation_length()).
+void TexScanner::pass_punctuation() {
+  const char* bytes;
+  const std::size_t available = lexer_.look_ahead(bytes, 32);
+  const std::size_t length = punctuation_length(bytes, available);
+  for (std::size_t i = 0; i < length; ++i) {
+    const int c = take();
+    if (c >= 0x80) {
+      follows_word_ = false;
+      continue;
+    }
+    before_special(c);
+    if (c == ';') close_at_this_depth(FrameKind::kTikzPath);
+  }
+}
+
+// True when a '}' next closes the text argument of a command that reads no more.
+bool TexScanner::closes_text_argument() const {
+  if (uncounted_braces_ > 0 || frames_.size() < 2 || codes_.of('}') != CharClass::kGroupEnd)
+    return false;
+  const Frame& argument = frames_.back();
+  const Frame& command = frames_[frames_.size() - 2];
+  if (argument.kind != FrameKind::kArgument || argument.depth != depth_ - 1 ||
+      command.kind != FrameKind::kCommand || command.flushes_marks || command.keywords_after ||
+      command.value_after)
+    return false;
+  const ArgumentList& reads = *command.arguments;
+  return command.next > 0 && command.next == reads.size() &&
+         reads[command.next - 1].kind == ArgumentKind::kText;
+}
+
+// The length of the punctuation at `bytes` (.,;:!?) and closing quotes) behind which
+// a mark may stand: 0 when a letter, a digit, a hyphen or a '`' follows it, which the
+// mark would part from it instead, or when the bytes looked at do not tell.
+std::size_t TexScanner::punctuation_length(const char* bytes, std::size_t available) const {
+  static constexpr std::string_view kPunctuation = ".,;:!?)'";
+  std::size_t length = 0;
+  while (length < available) {
+    const unsigned char c = static_cast<unsigned char>(bytes[length]);
+    if (c < 0x80 && kPunctuation.find(static_cast<char>(c)) != std::string_view::npos &&
+        (codes_.of(c) == CharClass::kOther || codes_.of(c) == CharClass::kSingle)) {
+      ++length;
+    } else if (use_utf8 && c == 0xE2 && length + 2 < available &&
+               static_cast<unsigned char>(bytes[length + 1]) == 0x80 &&
+               (static_cast<unsigned char>(bytes[length + 2]) == 0x99 ||
+                static_cast<unsigned char>(bytes[length + 2]) == 0x9D)) {
+      length += 3;  // a closing quotation mark, single or double
+    } else {
+      break;
+    }
+  }
+  if (length == 0 || length == available) return length == available && available < 32 ? length : 0;
+  const unsigned char next = static_cast<unsigned char>(bytes[length]);
+  if (is_letter_byte(static_cast<char>(next)) || is_ascii_letter(next) || is_digit(next) ||
+      next == '-' || next == '`' || (use_utf8 && next >= 0x80))
+    return 0;
+  return length;
 }
 
 // True when the bytes after the word are an index command of the author: its entry
@@ -844,10 +924,13 @@ void TexScanner::advance_arguments() {
   }
   const Argument& argument = arguments[frames_[self].next];
   const ArgumentKind kind = argument.kind;
-  // Marks of what a command without a rule took go right behind its last argument,
-  // not behind the blanks before whatever follows.
-  if (kind == ArgumentKind::kAnyTitles && frames_[self].flushes_marks && !argument_follows())
+  // Marks of what a command without a rule took go right behind its last argument
+  // and the punctuation that directly follows it, not behind the blanks before
+  // whatever follows.
+  if (kind == ArgumentKind::kAnyTitles && frames_[self].flushes_marks && !argument_follows()) {
+    if (!deferred_.empty()) pass_punctuation();  // as marks of running text do
     flush_marks();
+  }
   if (!skip_space_between_arguments(frames_[self].same_line || kind == ArgumentKind::kVerbatim))
     return;
   const int c = peek();

@@ -19,11 +19,13 @@
 // words are read raw through the lexer. The splicer (splicer.h) copies every byte,
 // unchanged, to the attached output, and the words go to the caller, as a loop over
 // getword() or through each_word() (see wordsink.h). The caller places a mark for a
-// word with place_mark(): directly behind its last letter, or, for a word of a title
-// (\section, \caption), behind the title command's last argument; a word that an
-// index command of the author directly follows ("forest\index{forest|textbf}") has
-// its mark already and gets none, while a phrase that the word ends gets its own
-// (place_phrase_mark()).
+// word with place_mark(): in running text behind the closing braces of the text
+// commands that the word ends and the punctuation that directly follows
+// ("\emph{leaf}.\index{leaf}"), so that kerns, ligatures and italic corrections
+// stay, else directly behind its last letter; for a word of a title (\section,
+// \caption), behind the title command's last argument. A word that an index command
+// of the author follows there ("forest\index{forest|textbf}") has its mark already
+// and gets none, while a phrase that the word ends gets its own (place_phrase_mark()).
 //
 // Unbalanced input never loses text: math, arguments and [...] options end at a
 // blank line, as in TeX; \verb and short verbatim end at the end of their line; an
@@ -328,6 +330,10 @@ class TexScanner {
 
   void flush_marks();
   void write_mark(const Entry& entry);
+  void pass_word_end();
+  void pass_punctuation();
+  bool closes_text_argument() const;
+  std::size_t punctuation_length(const char* bytes, std::size_t available) const;
 
   static constexpr std::size_t kMaxFrames = 4096;
   static constexpr std::size_t kMaxName = 255;  // longer environment names are cut
@@ -356,6 +362,7 @@ class TexScanner {
   const KeywordSyntax* value_then_ = nullptr; // a value comes next (a dimension, a number,
                                               // a register); these keywords may follow it
   bool word_in_title_ = false;
+  bool word_end_passed_ = false;   // pass_word_end() has run for the word found
   bool follows_word_ = false;      // only phrase separators since the last word
   int line_ends_since_word_ = 0;
   bool found_follows_ = false;     // follows_word_ when the word found was found
