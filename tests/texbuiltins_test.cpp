@@ -80,17 +80,18 @@ TEST_F(TexBuiltIns, TextCommandsKeepTheirMarksInPlace) {
       });
 }
 
-TEST_F(TexBuiltIns, FrontMatterIsMarkedBehindItsCommand) {
+// The title page is set where pages often have no number: none of it is index text.
+TEST_F(TexBuiltIns, TheTitlePageIsNoIndexText) {
   expect_known_cases(
       {
-          {"a title and its short form", "\\title[Trees]{Growing Trees} x",
-           {"Trees", "Growing", "Trees", "x"},
-           "\\title[Trees]{Growing Trees}\\index{Trees}\\index{Growing} x\\index{x}"},
-          {"\\thanks inside \\author", "\\author{A. Gardener\\thanks{Kew}} x",
-           {"A", "Gardener", "Kew", "x"},
-           "\\author{A. Gardener\\thanks{Kew}}\\index{A}\\index{Gardener}\\index{Kew} x\\index{x}"},
-          {"a date and a dedication", "\\date{May} \\dedication{For Anna}", {"May", "For", "Anna"},
-           "\\date{May}\\index{May} \\dedication{For Anna}\\index{For}\\index{Anna}"},
+          {"a title and its short form", "\\title[Trees]{Growing Trees} x", {"x"},
+           "\\title[Trees]{Growing Trees} x\\index{x}"},
+          {"\\thanks inside \\author", "\\author{A. Gardener\\thanks{Kew}} x", {"x"},
+           "\\author{A. Gardener\\thanks{Kew}} x\\index{x}"},
+          {"a date, a dedication, keywords", "\\date{May} \\dedication{For Anna} \\keywords{leaf} x",
+           {"x"}, "\\date{May} \\dedication{For Anna} \\keywords{leaf} x\\index{x}"},
+          {"the titlepage environment", "\\begin{titlepage}\\centering Big Title\\end{titlepage} x",
+           {"x"}, "\\begin{titlepage}\\centering Big Title\\end{titlepage} x\\index{x}"},
           {"addresses are verbatim", "\\email{ann@kew.org} \\urladdr{http://kew.org/~ann} x", {"x"},
            "\\email{ann@kew.org} \\urladdr{http://kew.org/~ann} x\\index{x}"},
       });

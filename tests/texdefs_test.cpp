@@ -76,8 +76,8 @@ TEST_F(TexDefs, ParametersTakeTheRoleOfWhereTheBodyPutsThem) {
       {"a macro without parameters that calls one with",
        "\\makeatletter\\newcommand\\tag{\\@ifstar\\tag@s\\tag@n}\\def\\tag@n#1{\\label{#1}}",
        "tag", "*n"},
-      {"a macro without parameters that calls an unknown one", "\\newcommand\\pkg{\\unknownthing}",
-       "pkg", "g"},
+      {"a macro without parameters that calls an unknown one", "\\newcommand\\package{\\unknownthing}",
+       "package", "g"},
       {"a macro that calls one named by \\csname",
        "\\def\\dosymbol#1{\\csname do#1\\endcsname}", "dosymbol", "ng"},
       {"\\let gives the rule of its target", "\\let\\mysec=\\section", "mysec", "*T"},
@@ -357,10 +357,10 @@ TEST_F(TexDefs, TheFirstFileThatDefinesAMacroWithParametersWins) {
 TEST_F(TexDefs, DefinitionsShownInVerbatimTextAreNone) {
   read_definitions(
       "\\newenvironment{lcode}{\\verbatim}{\\endverbatim}\n"
-      "\\begin{lcode}\n\\newcommand*{\\cmd}[2]{#1 is no. #2 of}\n\\end{lcode}\n"
+      "\\begin{lcode}\n\\newcommand*{\\cmdx}[2]{#1 is no. #2 of}\n\\end{lcode}\n"
       "\\begin{verbatim}\n\\def\\shown#1{#1}\n\\end{verbatim}\n"
       "\\verb|\\def\\inline#1{#1}| \\newcommand\\real[1]{\\label{#1}}\n");
-  EXPECT_EQ(arguments_of("cmd"), "g");
+  EXPECT_EQ(arguments_of("cmdx"), "g");
   EXPECT_EQ(arguments_of("shown"), "g");
   EXPECT_EQ(arguments_of("inline"), "g");
   EXPECT_EQ(arguments_of("real"), "n");

@@ -998,6 +998,7 @@ class DefinitionReader {
   void note_short_verbatim_of(const std::string& file) {
     static constexpr std::pair<std::string_view, unsigned char> kShortVerbatim[] = {
         {"ltxguide.cls", '|'},
+        {"ltxdoc.cls", '|'},
     };
     for (const auto& [loaded, byte] : kShortVerbatim)
       if (file == loaded) owner_.short_verbatim_.insert(byte);

@@ -24,8 +24,8 @@
 // them against one without, and the first file that defines it with parameters
 // wins over later files (which more often show a definition as an example than
 // make it anew).
-// Of the macro files in TeX's own tree, which are not read, two are known by name:
-// the class ltxguide, which makes |...| verbatim, and OPmac (\input opmac).
+// Of the macro files in TeX's own tree, which are not read, three are known by name:
+// the classes ltxguide and ltxdoc, which make |...| verbatim, and OPmac (\input opmac).
 //
 // Nothing here writes a file or ends the run but for want of memory (std::bad_alloc,
 // which the caller turns into its message).

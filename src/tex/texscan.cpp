@@ -37,6 +37,7 @@ struct TexPrimitive {
   const KeywordSyntax* keywords;     // may follow the arguments (\vrule width)
   const KeywordSyntax* value_after;  // a value follows the arguments, then these
                                      // keywords (\vskip\parskip plus)
+  bool pdf_specification = false;    // pdfTeX's keywords, values and {...} follow
 };
 
 namespace {
@@ -60,6 +61,33 @@ const TexPrimitive kPrimitives[] = {
     {"openout", primitive_rule(kStreamAndFile), nullptr, nullptr},
     {"openin", primitive_rule(kStreamAndFile), nullptr, nullptr},
     {"relax", primitive_rule({}), nullptr, nullptr},
+    {"pdfstartlink", primitive_rule({}), nullptr, nullptr, true},
+    {"pdfliteral", primitive_rule({}), nullptr, nullptr, true},
+    {"pdfobj", primitive_rule({}), nullptr, nullptr, true},
+    {"pdfannot", primitive_rule({}), nullptr, nullptr, true},
+    {"pdfdest", primitive_rule({}), nullptr, nullptr, true},
+    {"pdfcatalog", primitive_rule({}), nullptr, nullptr, true},
+    {"pdfinfo", primitive_rule({}), nullptr, nullptr, true},
+    {"pdfoutline", primitive_rule({}), nullptr, nullptr, true},
+    {"pdfnames", primitive_rule({}), nullptr, nullptr, true},
+    {"pdftrailer", primitive_rule({}), nullptr, nullptr, true},
+    {"pdfximage", primitive_rule({}), nullptr, nullptr, true},
+    {"pdfxform", primitive_rule({}), nullptr, nullptr, true},
+    {"pdfsetmatrix", primitive_rule({}), nullptr, nullptr, true},
+    {"pdfpageattr", primitive_rule({}), nullptr, nullptr, true},
+    {"pdfpagesattr", primitive_rule({}), nullptr, nullptr, true},
+    {"pdfpageresources", primitive_rule({}), nullptr, nullptr, true},
+};
+
+// The keywords of pdfTeX's primitives that write PDF objects; each may be followed
+// by a dimension, a number or a {...} of PDF code.
+constexpr std::string_view kPdfKeywords[] = {
+    "attr",   "user",      "goto",         "thread",     "page",    "name",   "num",
+    "file",   "struct",    "width",        "height",     "depth",   "direct", "stream",
+    "xyz",    "fit",       "fith",         "fitv",       "fitb",    "fitbh",  "fitbv",
+    "fitr",   "zoom",      "newwindow",    "nonewwindow", "useobjnum", "reserveobjnum",
+    "count",  "openaction", "uncompressed", "resources",  "colorspace", "named", "shipout",
+    "raw",
 };
 
 // What an active character of the book's reads: as a command without a rule.
@@ -67,7 +95,7 @@ const ArgumentList kAnyTitles = {{ArgumentKind::kAnyTitles, {}}};
 
 
 const TexPrimitive* primitive_named(std::string_view name) {
-  if (name.size() < 5 || name.size() > 8) return nullptr;  // none is shorter or longer
+  if (name.size() < 5 || name.size() > 16) return nullptr;  // none is shorter or longer
   for (const TexPrimitive& primitive : kPrimitives)
     if (primitive.name == name) return &primitive;
   return nullptr;
@@ -757,6 +785,10 @@ void TexScanner::run_command(std::string_view name, const KeywordSyntax* value) 
   const TexPrimitive* primitive = known.primitive;
   const CommandRule* own_rule = known.rule;
   if (primitive) value = nullptr;
+  if (primitive && primitive->pdf_specification) {
+    take_pdf_specification();
+    return;
+  }
   if (value && !own_rule) {
     take_register_number();
     keywords_ = value;
@@ -811,6 +843,7 @@ void TexScanner::run_command(std::string_view name, const KeywordSyntax* value) 
     case CommandAction::kArguments:
       break;
   }
+  take_overlay();
   Frame frame{FrameKind::kCommand, mode()};
   frame.arguments = &rule.arguments;
   frame.flushes_marks = rule.titles && !in_title();
@@ -927,9 +960,19 @@ void TexScanner::advance_arguments() {
   // Marks of what a command without a rule took go right behind its last argument
   // and the punctuation that directly follows it, not behind the blanks before
   // whatever follows.
-  if (kind == ArgumentKind::kAnyTitles && frames_[self].flushes_marks && !argument_follows()) {
+  // A command without a rule reads a star and a ( ... ) that directly follow it or
+  // its arguments too, as its own syntax may (\eIf{c}{a}(note){b}).
+  const int direct = peek();
+  const bool joined = kind == ArgumentKind::kAnyTitles && (direct == '*' || direct == '(');
+  if (kind == ArgumentKind::kAnyTitles && frames_[self].flushes_marks && !joined &&
+      !argument_follows()) {
     if (!deferred_.empty()) pass_punctuation();  // as marks of running text do
     flush_marks();
+  }
+  if (joined) {
+    take();
+    if (direct == '(') take_parenthesized();
+    return;
   }
   if (!skip_space_between_arguments(frames_[self].same_line || kind == ArgumentKind::kVerbatim))
     return;
@@ -1104,6 +1147,7 @@ void TexScanner::take_begin() {
     pop_down_to(0);
     return;
   }
+  take_overlay();
   const EnvironmentRule& rule = rules_.environment(name);
   const bool verbatim = rule.body == EnvironmentBody::kVerbatim;
   const Mode body = rule.body == EnvironmentBody::kText ? mode() : Mode::kNoText;
@@ -1118,6 +1162,63 @@ void TexScanner::take_begin() {
   arguments.same_line = verbatim;
   arguments.flushes_marks = !verbatim && has_title(rule.arguments) && !in_title();
   push(std::move(arguments));
+}
+
+// What follows a pdfTeX primitive that writes PDF code: its keywords ("attr",
+// "goto name"), their values ("width 2pt", "num 3") and the {...} of PDF code, up
+// to the first thing that is none of them; a line end may stand between them.
+void TexScanner::take_pdf_specification() {
+  for (;;) {
+    if (!skip_space_between_arguments(false)) return;
+    const int c = peek();
+    if (c == '{') {
+      take();
+      take_raw_braced();
+      continue;
+    }
+    const char* bytes;
+    const std::size_t available = lexer_.look_ahead(bytes, 24);
+    std::size_t length = 0;
+    while (length < available && is_ascii_letter(static_cast<unsigned char>(bytes[length]))) ++length;
+    if (length > 0) {
+      const std::string_view letters(bytes, length);
+      if (std::find(std::begin(kPdfKeywords), std::end(kPdfKeywords), letters) == std::end(kPdfKeywords))
+        return;
+      for (std::size_t i = 0; i < length; ++i) take();
+      continue;
+    }
+    if (!is_digit(c) && c != '-' && c != '.') return;
+    while (is_digit(peek()) || peek() == '-' || peek() == '.') take();
+    // The unit of a dimension: two letters ("2pt"), or none ("num 3").
+    const std::size_t after = lexer_.look_ahead(bytes, 3);
+    if (after >= 2 && is_ascii_letter(static_cast<unsigned char>(bytes[0])) &&
+        is_ascii_letter(static_cast<unsigned char>(bytes[1])) &&
+        (after == 2 || !is_ascii_letter(static_cast<unsigned char>(bytes[2])))) {
+      take();
+      take();
+    }
+  }
+}
+
+// A beamer overlay specification right behind a command or \begin{NAME} ("<2->",
+// "<article>", "<1-| alert@2>") says on which slides it holds: no text. Outside math
+// only, where '<' is a relation, and only bytes that such a specification holds.
+void TexScanner::take_overlay() {
+  if (peek() != '<' || find_frame(FrameKind::kMath) >= 0) return;
+  constexpr std::size_t kLongest = 64;
+  const char* bytes;
+  const std::size_t available = lexer_.look_ahead(bytes, kLongest);
+  static constexpr std::string_view kInside = "+-|,.:@*() ";
+  for (std::size_t i = 1; i < available; ++i) {
+    const unsigned char c = static_cast<unsigned char>(bytes[i]);
+    if (c == '>') {
+      if (i == 1) return;
+      for (std::size_t k = 0; k <= i; ++k) take();
+      return;
+    }
+    if (!is_ascii_letter(c) && !is_digit(c) && kInside.find(static_cast<char>(c)) == std::string_view::npos)
+      return;
+  }
 }
 
 void TexScanner::take_end() {
@@ -1179,6 +1280,25 @@ void TexScanner::take_raw_braced() {
     take_raw(c);
     if (c == '{') ++open;
     if (c == '}' && --open == 0) return;
+  }
+}
+
+// Up to and including the ')' that closes a '(' just taken, outside braces and
+// other parentheses, or up to the end of the line.
+void TexScanner::take_parenthesized() {
+  long parentheses = 1;
+  long braces = 0;
+  for (int c = peek(); c >= 0 && c != '\n'; c = peek()) {
+    take_raw(c);
+    if (c == '\\') {  // a control symbol: \( and \{ neither open nor close
+      if (peek() >= 0 && peek() != '\n') take_raw(peek());
+      continue;
+    }
+    if (c == '{') ++braces;
+    if (c == '}' && braces > 0) --braces;
+    if (braces > 0) continue;
+    if (c == '(') ++parentheses;
+    if (c == ')' && --parentheses == 0) return;
   }
 }
 

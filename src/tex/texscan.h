@@ -295,6 +295,8 @@ class TexScanner {
   void advance_arguments();
   bool skip_space_between_arguments(bool same_line);
   void take_begin();
+  void take_overlay();
+  void take_pdf_specification();
   void take_end();
   bool take_braced_name(std::string& name);
   void open_group(FrameKind kind, Mode mode);
@@ -306,6 +308,7 @@ class TexScanner {
   // Arguments and regions that hold no words, read at once.
   void take_raw_braced();
   void take_delimited(int delimiter);
+  void take_parenthesized();
   void take_verbatim_argument();
   void take_verbatim_body(const std::string& environment);
   void take_control_sequence_token();
