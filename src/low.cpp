@@ -237,6 +237,7 @@ void with_scanner(InFile& input, OutFile* output, const CString& name, const Run
   options.guessed = &guessed_commands;
   options.mark_command = index_command->str();
   options.group_marks = context.group_marks;
+  options.no_marks = tex_definitions && tex_definitions->listed_verbatim(name.str());
   TexScanner scanner(input, output, *tex_rules, write_mark, options);
   work(scanner);
 }

@@ -132,7 +132,7 @@ enum class Action {
   kNone, kLatexCommand, kDocumentCommand, kTexDefinition, kLet, kLatexEnvironment,
   kDocumentEnvironment, kTheorem, kDeclaredTheorem, kMathOperator, kVerbatimEnvironment,
   kMintedEnvironment, kCatcode, kMakeAtLetter, kMakeAtOther, kBegin, kDocumentClass,
-  kUsePackage, kLoadClass, kInput, kInclude, kVerb,
+  kUsePackage, kLoadClass, kInput, kInclude, kVerb, kListVerbatim, kListVerbatimInLanguage,
 };
 
 constexpr std::pair<std::string_view, Action> kActions[] = {
@@ -181,6 +181,12 @@ constexpr std::pair<std::string_view, Action> kActions[] = {
     {"include", Action::kInclude},
     {"InputIfFileExists", Action::kInclude},
     {"verb", Action::kVerb},
+    {"verbatiminput", Action::kListVerbatim},
+    {"lstinputlisting", Action::kListVerbatim},
+    {"VerbatimInput", Action::kListVerbatim},
+    {"BVerbatimInput", Action::kListVerbatim},
+    {"LVerbatimInput", Action::kListVerbatim},
+    {"inputminted", Action::kListVerbatimInLanguage},
 };
 
 constexpr unsigned pair_of(char first, char second) {
@@ -590,6 +596,8 @@ class DefinitionReader {
       case Action::kLoadClass: return load_packages(".cls", true);
       case Action::kInput: return load_input(true);
       case Action::kInclude: return load_input(false);
+      case Action::kListVerbatim: return list_verbatim(false);
+      case Action::kListVerbatimInLanguage: return list_verbatim(true);
       case Action::kNone: return;
     }
   }
@@ -1004,6 +1012,19 @@ class DefinitionReader {
       if (file == loaded) owner_.short_verbatim_.insert(byte);
   }
 
+  // \verbatiminput{file}, \lstinputlisting[options]{file}, \VerbatimInput[options]{file},
+  // \inputminted[options]{language}{file}: the file is printed as it stands.
+  void list_verbatim(bool language) {
+    take_star();
+    std::string skipped;
+    take_bracket(skipped);
+    if (language && !take_group(skipped)) return;
+    std::string name;
+    if (!take_group(name)) return;
+    TexDefinitions::FileId id;
+    if (file_id((directory_ + trimmed(name)).c_str(), id)) owner_.verbatim_files_.insert(id);
+  }
+
   // \input{name}, \input name, \include{name}: name.tex, or name as it stands.
   void load_input(bool bare_allowed) {
     std::string name;
@@ -1075,6 +1096,11 @@ TexDefinitions::Preamble TexDefinitions::preamble_of(const char* name) const {
   FileId id;
   if (!file_id(name, id) || preamble_files_.count(id) == 0) return Preamble::kNone;
   return documents_begun_.count(id) ? Preamble::kUpToDocument : Preamble::kWhole;
+}
+
+bool TexDefinitions::listed_verbatim(const char* name) const {
+  FileId id;
+  return file_id(name, id) && verbatim_files_.count(id) > 0;
 }
 
 bool TexDefinitions::ignores_spaces_after(std::string_view name) const {

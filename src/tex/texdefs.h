@@ -61,6 +61,10 @@ class TexDefinitions {
   enum class Preamble { kNone, kWhole, kUpToDocument };
   Preamble preamble_of(const char* name) const;
 
+  /// True when a file read prints the file `name` verbatim (\verbatiminput, \lstinputlisting,
+  /// \inputminted, \VerbatimInput): a mark in it would be printed.
+  bool listed_verbatim(const char* name) const;
+
   /// True when a definition read makes the command `name` (without its backslash)
   /// end in \ignorespaces: what follows a call of it loses its leading spaces.
   bool ignores_spaces_after(std::string_view name) const;
@@ -111,6 +115,7 @@ class TexDefinitions {
   std::set<FileId> read_;
   std::set<FileId> preamble_files_;
   std::set<FileId> documents_begun_;  // files that hold \begin{document} outside braces
+  std::set<FileId> verbatim_files_;   // files that a file read prints verbatim
   std::set<unsigned char> active_;  // bytes made active characters
   std::set<unsigned char> short_verbatim_;  // bytes that a class loaded makes verbatim
   std::map<std::string, int, std::less<>> theorem_makers_;  // macro -> its argument naming a theorem kind

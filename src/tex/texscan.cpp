@@ -354,7 +354,7 @@ void TexScanner::flush_marks() {
 // A group adds no argument where a macro reads the text around it. The mark goes
 // behind the bytes read, or where take_paragraph_end() passed the text on to.
 void TexScanner::write_mark(const Entry& entry) {
-  if (!out_ || !write_mark_) return;
+  if (!out_ || !write_mark_ || options_.no_marks) return;
   if (!marks_at_passed_ && lexer_.here()) splicer_.pass_to(lexer_.here());
   if (options_.group_marks) out_->put_bytes("{", 1);
   write_mark_(*out_, entry);

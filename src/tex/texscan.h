@@ -64,6 +64,8 @@ struct TexScanOptions {
   bool starts_in_preamble = false;  // a file loaded from a preamble that begins the
                                     // document: text from its \begin{document} on
   bool group_marks = false;    // each mark stands in a group of its own: "{\\index{x}}"
+  bool no_marks = false;       // a file that the book prints verbatim: a mark would be
+                               // printed, so it gets none
   std::string_view mark_command = "index";  // the command of the marks (without its
                                             // backslash), an index command like \index
   bool at_letter = false;      // '@' is a letter of control words from the start
