@@ -1,6 +1,7 @@
 // The example LaTeX book, marked under -l with its whole unpruned list and a few
 // phrases, goes through a real build: pdflatex runs without an error, makeindex rejects no
-// entry, and the text of the PDF is that of the unmarked book apart from its index.
+// entry, and the text of the PDF, laid out as on its pages, is that of the unmarked book
+// apart from its index: no line breaks elsewhere. So do beamer slides.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -41,8 +42,9 @@ Files example_book() {
 
 class BookBuild {
  public:
-  explicit BookBuild(const std::string& name)
-      : dir_(fs::temp_directory_path() / ("zorven-book-" + std::to_string(::getpid()) + "-" + name)) {
+  explicit BookBuild(const std::string& name, const std::string& main = "book")
+      : dir_(fs::temp_directory_path() / ("zorven-book-" + std::to_string(::getpid()) + "-" + name)),
+        main_(main) {
     fs::remove_all(dir_);
     fs::create_directories(dir_);
   }
@@ -61,8 +63,8 @@ class BookBuild {
     for (const char* step : steps) {
       std::string command = std::string("cd '") + dir_.string() + "' && ";
       command += std::string(step) == "makeindex"
-                     ? "makeindex -q book.idx"
-                     : "pdflatex -interaction=nonstopmode -halt-on-error book.tex";
+                     ? "makeindex -q " + main_ + ".idx"
+                     : "pdflatex -interaction=nonstopmode -halt-on-error " + main_ + ".tex";
       command += " > step.log 2>&1 < /dev/null";
       if (std::system(command.c_str()) != 0) {
         std::string log = slurp(dir_ / "step.log");
@@ -73,21 +75,40 @@ class BookBuild {
     return true;
   }
 
-  std::string index_log() const { return slurp(dir_ / "book.ilg"); }
+  std::string index_log() const { return slurp(dir_ / (main_ + ".ilg")); }
 
-  // The PDF's text up to the index, which starts on a line of its own.
+  // The PDF's text up to the index, which starts on a line of its own, laid out as
+  // on the pages: each line as it was broken.
   std::string text_before_index() const {
-    std::string command = "pdftotext '" + (dir_ / "book.pdf").string() + "' '" +
-                          (dir_ / "book.txt").string() + "'";
+    std::string command = "pdftotext -layout '" + (dir_ / (main_ + ".pdf")).string() + "' '" +
+                          (dir_ / (main_ + ".txt")).string() + "'";
     if (std::system(command.c_str()) != 0) return "pdftotext failed";
-    std::string text = slurp(dir_ / "book.txt");
-    std::size_t index = text.find("\fIndex\n");
-    return index == std::string::npos ? text : text.substr(0, index);
+    std::string text = slurp(dir_ / (main_ + ".txt"));
+    for (std::size_t page = text.find('\f'); page != std::string::npos; page = text.find('\f', page + 1)) {
+      const std::size_t heading = text.find_first_not_of(' ', page + 1);
+      if (heading != std::string::npos && text.compare(heading, 6, "Index\n") == 0)
+        return text.substr(0, page);
+    }
+    return text;
   }
 
  private:
   fs::path dir_;
+  std::string main_;  // the main file's name without .tex
 };
+
+// Where `text` and `plain` first differ, for the message of a failure.
+std::string first_difference(const std::string& text, const std::string& plain) {
+  std::size_t differs = 0;
+  while (differs < text.size() && differs < plain.size() && text[differs] == plain[differs])
+    ++differs;
+  return "the texts differ from byte " + std::to_string(differs) + ": \"" +
+         text.substr(differs, 80) + "\" against \"" + plain.substr(differs, 80) + "\"";
+}
+
+bool tex_missing() {
+  return !have("pdflatex") || !have("makeindex") || !have("pdftotext");
+}
 
 // zorven SWITCHES COMMAND words book.tex intro.tex ...
 std::vector<std::string> command_line(std::vector<std::string> switches, const char* command) {
@@ -98,7 +119,7 @@ std::vector<std::string> command_line(std::vector<std::string> switches, const c
 
 TEST(LatexBuild, MarkedBookCompilesAndReadsAsTheUnmarkedOne) {
   // CI sets ZORVEN_TEX_REQUIRED=1: there a missing TeX is a failure, not a skip.
-  if (!have("pdflatex") || !have("makeindex") || !have("pdftotext")) {
+  if (tex_missing()) {
     const char* required = std::getenv("ZORVEN_TEX_REQUIRED");
     const char* missing = "pdflatex, makeindex or pdftotext is not installed, so the marked book "
                           "was not built (Debian: texlive-latex-base texlive-latex-recommended "
@@ -141,18 +162,50 @@ TEST(LatexBuild, MarkedBookCompilesAndReadsAsTheUnmarkedOne) {
     if (switches[1] == "-p") {
       EXPECT_NE(all_marked.find("\\index{binary~tree}"), std::string::npos) << "suggested";
     }
+    // Marks behind an italic word's closing brace and behind punctuation.
+    for (const char* mark : {"\\emph{leaves}\\index{leaves}", "nodes.\\index{nodes}"})
+      EXPECT_NE(all_marked.find(mark), std::string::npos) << mark;
     BookBuild build("marked");
     build.write(marked_book);
     ASSERT_TRUE(build.build(failure)) << failure;
     EXPECT_NE(build.index_log().find(", 0 rejected"), std::string::npos) << build.index_log();
     const std::string text = build.text_before_index();
-    std::size_t differs = 0;
-    while (differs < text.size() && differs < plain_text.size() && text[differs] == plain_text[differs])
-      ++differs;
-    EXPECT_TRUE(text == plain_text) << "the texts differ from byte " << differs << ": \""
-                                    << text.substr(differs, 80) << "\" against \""
-                                    << plain_text.substr(differs, 80) << "\"";
+    EXPECT_TRUE(text == plain_text) << first_difference(text, plain_text);
   }
+}
+
+// Slides: overlays, frame titles and blocks, marked with the whole list of the
+// slides and built, show the same text on the same lines.
+TEST(LatexBuild, MarkedSlidesCompileAndReadAsTheUnmarkedOnes) {
+  if (tex_missing()) GTEST_SKIP() << "pdflatex, makeindex or pdftotext is not installed";
+  const Files slides = {
+      {"slides.tex",
+       "\\documentclass{beamer}\n\\makeindex\n\\title{Growing Trees}\n\\author{A. Gardener}\n"
+       "\\begin{document}\n\\begin{frame}\n\\titlepage\n\\end{frame}\n"
+       "\\begin{frame}<1->[t]{Why trees grow}{A short answer}\n"
+       "\\begin{itemize}\n\\item<1-> Roots take \\emph{water}, and leaves take light.\n"
+       "\\item<2-> The \\alert<2>{trunk} carries both; see \\textbf{sap}.\n\\end{itemize}\n"
+       "\\only<1>{Seen on the first slide.}\n\\begin{block}{A block title}\n"
+       "Text in a block, with \\emph{italic words}; more.\n\\end{block}\n\\end{frame}\n"
+       "\\end{document}\n"}};
+  std::string failure;
+  BookBuild plain("slides-plain", "slides");
+  plain.write(slides);
+  ASSERT_TRUE(plain.build(failure)) << failure;
+  RunResult listed = run_zorven({"-e", "-l", "b", "words", "slides.tex"}, slides);
+  ASSERT_EQ(listed.status, 0) << listed.err;
+  Files with_list = slides;
+  with_list["words.LW"] = listed.files["words.LW"];
+  RunResult marked = run_zorven({"-e", "-l", "m", "words", "slides.tex"}, with_list);
+  ASSERT_EQ(marked.status, 0) << marked.err;
+  EXPECT_NE(marked.files["slides.new"].find("{A short answer}\\index{Why}"), std::string::npos);
+  BookBuild build("slides-marked", "slides");
+  build.write({{"slides.tex", marked.files["slides.new"]}});
+  ASSERT_TRUE(build.build(failure)) << failure;
+  EXPECT_NE(build.index_log().find(", 0 rejected"), std::string::npos) << build.index_log();
+  const std::string text = build.text_before_index();
+  const std::string plain_text = plain.text_before_index();
+  EXPECT_TRUE(text == plain_text) << first_difference(text, plain_text);
 }
 
 }  // namespace
