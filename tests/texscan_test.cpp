@@ -68,6 +68,14 @@ const std::vector<TexCase>& tex_cases() {
   static const std::vector<TexCase> cases = {
       {"running text", "Hello \\emph{world}.", {"Hello", "world"},
        "Hello\\index{Hello} \\emph{world}.\\index{world}"},
+      {"a mark behind punctuation and the braces of text commands, up to the line end",
+       "Why? \\emph{\\textbf{leaf}}\n; \\uv{tree}: x.5 y;", {"Why", "leaf", "tree", "x", "y"},
+       "Why?\\index{Why} \\emph{\\textbf{leaf}}\\index{leaf}\n; \\uv{tree}:\\index{tree} "
+       "x\\index{x}.5 y;\\index{y}"},
+      {"a group and an option are no text command's braces", "{\\it leaf}. \\item[leaf]. x",
+       {"leaf", "leaf", "x"}, "{\\it leaf\\index{leaf}}. \\item[leaf]\\index{leaf}. x\\index{x}"},
+      {"the author's index command behind the braces", "\\emph{leaf}\\index{leaf!green} x",
+       {"leaf", "x"}, "\\emph{leaf}\\index{leaf!green} x\\index{x}"},
       {"control words end at a non-letter, which is read", "\\bf\\it x \\foo%c\ny \\let\\a\\b z",
        {"x", "y", "z"}, "\\bf\\it x\\index{x} \\foo%c\ny\\index{y} \\let\\a\\b z\\index{z}"},
       {"control symbols", "\\\\a \\%b \\ c", {"a", "b", "c"},
@@ -298,6 +306,10 @@ TEST_F(TexScan, CzechAndUtf8Letters) {
   EXPECT_EQ(scan("\\section{Ko\xC5\x88} \\label{k\xC5\x88} \xC5\xBE" "aba", marked, rules_),
             (std::vector<std::string>{"Ko\xA4", "\x91" "aba"}));
   EXPECT_EQ(marked, "\\section{Ko\xC5\x88}\\index{Ko\xA4} \\label{k\xC5\x88} \xC5\xBE" "aba\\index{\x91" "aba}");
+  // Closing quotation marks stay next to the word; an opening one before a letter too.
+  EXPECT_EQ(scan("\xE2\x80\x9E" "aba\xE2\x80\x9C, ab\xE2\x80\x99s", marked, rules_),
+            (std::vector<std::string>{"aba", "ab", "s"}));
+  EXPECT_EQ(marked, "\xE2\x80\x9E" "aba\xE2\x80\x9C,\\index{aba} ab\\index{ab}\xE2\x80\x99s\\index{s}");
   use_utf8 = 0;
 }
 

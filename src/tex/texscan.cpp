@@ -466,6 +466,21 @@ bool TexScanner::closes_text_argument() const {
          reads[command.next - 1].kind == ArgumentKind::kText;
 }
 
+namespace {
+
+// The length of the UTF-8 quotation mark at `bytes`, which directly behind a word
+// closes a quotation (’ ” “ » «), or 0.
+std::size_t closing_quote_length(const char* bytes, std::size_t available) {
+  const auto byte = [bytes](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
+  if (available >= 3 && byte(0) == 0xE2 && byte(1) == 0x80 && byte(2) >= 0x98 && byte(2) <= 0x9D &&
+      byte(2) != 0x9A && byte(2) != 0x9B)
+    return 3;
+  if (available >= 2 && byte(0) == 0xC2 && (byte(1) == 0xBB || byte(1) == 0xAB)) return 2;
+  return 0;
+}
+
+}  // namespace
+
 // The length of the punctuation at `bytes` (.,;:!?) and closing quotes) behind which
 // a mark may stand: 0 when a letter, a digit, a hyphen or a '`' follows it, which the
 // mark would part from it instead, or when the bytes looked at do not tell.
@@ -477,11 +492,8 @@ std::size_t TexScanner::punctuation_length(const char* bytes, std::size_t availa
     if (c < 0x80 && kPunctuation.find(static_cast<char>(c)) != std::string_view::npos &&
         (codes_.of(c) == CharClass::kOther || codes_.of(c) == CharClass::kSingle)) {
       ++length;
-    } else if (use_utf8 && c == 0xE2 && length + 2 < available &&
-               static_cast<unsigned char>(bytes[length + 1]) == 0x80 &&
-               (static_cast<unsigned char>(bytes[length + 2]) == 0x99 ||
-                static_cast<unsigned char>(bytes[length + 2]) == 0x9D)) {
-      length += 3;  // a closing quotation mark, single or double
+    } else if (const std::size_t quote = use_utf8 ? closing_quote_length(bytes + length, available - length) : 0) {
+      length += quote;
     } else {
       break;
     }
