@@ -421,8 +421,8 @@ void TexScanner::place_phrase_mark(const Entry& entry) {
 // correction between the word and what follows it. So in running text the mark's
 // place moves behind the closing braces of the text commands that the word ends (of
 // a command that reads nothing more), then behind the punctuation that directly
-// follows, never past a line end. The bytes passed are read here as the scan reads
-// them, once for the word, whether or not it is marked.
+// follows, never past a line end. The bytes passed are read here once for the word,
+// as the scan would read them next: a marked text gives the words of the unmarked.
 void TexScanner::pass_word_end() {
   if (word_end_passed_) return;
   word_end_passed_ = true;

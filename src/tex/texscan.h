@@ -8,9 +8,12 @@
 // (texrules.h) call no text are passed over; so are letters glued to a digit (the
 // unit of a dimension, "2pt"), a word directly followed by '=' (a key), the
 // keywords of TeX's own syntax where TeX reads them ("plus" after a glue, "to"
-// after \hbox, "width" after \vrule, "by" after \advance and its register), file
-// names, and the parts of a word that accents or letters made by control sequences
-// join ("na\"{\i}ve", "Stra\ss e").
+// after \hbox, "width" after \vrule, "by" after \advance and its register), the PDF
+// code of pdfTeX's primitives ("\pdfstartlink attr{...}"), beamer's overlay
+// specifications ("\item<2->"), file names, and the parts of a word that accents or
+// letters made by control sequences join ("na\"{\i}ve", "Stra\ss e"). A command
+// without a rule reads as many [...], {...}, stars and directly following ( ... ) as
+// follow it; its ( ... ) hold no text.
 //
 // It is the one interpreter of -l over the tokens of the lexer (lexer.h): the
 // frames of groups, arguments, environments and math, what each argument kind reads
