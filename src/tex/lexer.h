@@ -96,6 +96,9 @@ class Catcodes {
   void set_ascii_names(bool ascii) { ascii_names_ = ascii; }
   bool ascii_names() const { return ascii_names_; }
 
+  bool operator==(const Catcodes& other) const;
+  bool operator!=(const Catcodes& other) const { return !(*this == other); }
+
  private:
   CharClass classes_[256] = {};  // of the bytes that are no letters
   bool letters_[256] = {};
@@ -204,8 +207,14 @@ class Lexer {
   static constexpr std::size_t kKeepLimit = 255;
 
   // The classes of the current table, as the lexer reads bytes: letters by the
-  // active encoding, and one bit each for the masks.
+  // active encoding, and one bit each for the masks. Lexers are made for every
+  // macro body that rule inference reads, so the tables of the last few classes
+  // are kept and copied rather than made again.
   void make_tables();
+  void compute_tables();
+  struct Tables;
+  void save_tables(Tables& tables) const;
+  void load_tables(const Tables& tables);
   CharClass class_of(const char* p) const { return classes_[static_cast<unsigned char>(*p)]; }
   bool is_cs_letter(unsigned char c) const { return cs_letters_[c]; }
   // Under -u: whether the two bytes at p (a kUtf8Lead byte and one more) are a letter.

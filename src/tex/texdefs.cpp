@@ -10,6 +10,7 @@
 #include <memory>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "charclass.h"
 #include "tex/lexer.h"
@@ -1121,7 +1122,8 @@ constexpr std::string_view kMathOnly[] = {
 };
 
 bool is_math_only_name(std::string_view name) {
-  return std::find(std::begin(kMathOnly), std::end(kMathOnly), name) != std::end(kMathOnly);
+  static const std::unordered_set<std::string_view> names(std::begin(kMathOnly), std::end(kMathOnly));
+  return names.count(name) != 0;
 }
 
 // The control words of a body, in order, and whether math or text is opened in it
