@@ -70,14 +70,20 @@ class LexerTest : public ScratchDir {
     return found;
   }
 
-  // The words that next_word() gives, with the byte after each.
-  std::vector<std::string> words(const std::string& bytes, const Catcodes& codes, Lexer::Mode mode) {
+  // The words that next_word() gives, with the byte after each; with `wanted`,
+  // those that next_word(wanted) gives and `wanted` then takes.
+  std::vector<std::string> words(const std::string& bytes, const Catcodes& codes, Lexer::Mode mode,
+                                 bool (*wanted)(const char*, std::size_t) = nullptr) {
     InFile in;
     EXPECT_TRUE(in.open(file_with(bytes).c_str()));
     Lexer lexer(in, nullptr, codes, mode);
     std::vector<std::string> found;
-    for (Token word = lexer.next_word(); word.kind != TokenKind::kEnd; word = lexer.next_word())
-      found.push_back(described(word, lexer));
+    for (;;) {
+      const Token word = wanted ? lexer.next_word(wanted) : lexer.next_word();
+      if (word.kind == TokenKind::kEnd) break;
+      const std::string_view letters = lexer.letters(word);
+      if (!wanted || wanted(letters.data(), letters.size())) found.push_back(described(word, lexer));
+    }
     return found;
   }
 };
@@ -137,8 +143,9 @@ TEST_F(LexerTest, MasksGiveTheScalarTokensAtEveryOffsetAndRefill) {
   }
 }
 
-// The words read alone from the masks are those of the scalar reference's tokens,
-// with control words taking the byte behind them, at every offset and refill.
+// The words read alone from the masks (all, or only those a reader wants) are
+// those of the scalar reference's tokens, with control words taking the byte
+// behind them, at every offset and refill.
 TEST_F(LexerTest, WordsReadAloneFromTheMasksAreTheScalarOnes) {
   struct Reading {
     const char* name;
@@ -161,6 +168,11 @@ TEST_F(LexerTest, WordsReadAloneFromTheMasksAreTheScalarOnes) {
       const std::string input = std::string(padding, ' ') + text;
       const auto expected = words(input, Catcodes::plain(), Lexer::Mode::kScalar);
       ASSERT_EQ(words(input, Catcodes::plain(), Lexer::Mode::kMasks), expected) << "padding " << padding;
+      // Words passed over in the masks for a reader that wants only some.
+      auto odd_or_w = [](const char* letters, std::size_t length) { return length % 2 == 1 || *letters == 'w'; };
+      ASSERT_EQ(words(input, Catcodes::plain(), Lexer::Mode::kMasks, odd_or_w),
+                words(input, Catcodes::plain(), Lexer::Mode::kScalar, odd_or_w))
+          << "padding " << padding;
     }
   }
 }

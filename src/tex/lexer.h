@@ -46,6 +46,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "tex/splicer.h"
 #include "textstream.h"
@@ -158,7 +159,15 @@ class Lexer {
   /// byte but letters, the escape and the comment opener is ignored and the names
   /// of control words are made of the letters of words (Catcodes::plain()), words
   /// and the tokens between are found from masks in one loop; else through next().
-  Token next_word();
+  Token next_word() { return next_word(AnyWord()); }
+  /// The same, but passing over, where that is cheap, words whose letters
+  /// `wanted(letters, length)` rejects; the caller still judges every word returned.
+  template <class Wanted>
+  Token next_word(Wanted wanted);
+  /// The predicate of every word.
+  struct AnyWord {
+    bool operator()(const char*, std::size_t) const { return true; }
+  };
 
   /// Changes the classes from the next token on.
   void set_codes(const Catcodes& codes);
@@ -408,7 +417,8 @@ ZORVEN_LEXER_INLINE Token Lexer::next() {
 // A word or a control sequence that ends within the masks, and a comment whose line
 // feed is read, is taken here; where the masks end first, they are made anew from
 // there; what lies across the end of the bytes read takes the long way.
-ZORVEN_LEXER_INLINE Token Lexer::next_word() {
+template <class Wanted>
+ZORVEN_LEXER_INLINE Token Lexer::next_word(Wanted wanted) {
   if (!words_in_masks_) return next_word_long_way();
   for (;;) {
     const char* const base = mask_base_;
@@ -435,6 +445,11 @@ ZORVEN_LEXER_INLINE Token Lexer::next_word() {
       std::size_t run = after ? static_cast<std::size_t>(__builtin_ctzll(after)) : 64;
       if (run) {
         if (offset + run >= count) break;
+        // An 8-bit word's bytes are its letters: one not wanted is passed over here.
+        if (!std::is_same_v<Wanted, AnyWord> && !utf8_ && !wanted(base + offset, run)) {
+          offset += run;
+          continue;
+        }
         return masked_word(base + offset, run);
       }
       if (class_of(base + offset) == CharClass::kComment) {
