@@ -88,6 +88,19 @@ class LexerTest : public ScratchDir {
   }
 };
 
+// The tokens of next() with the words that pass_over_words(wanted) passes over
+// left out; their count goes to `passed`.
+std::vector<std::string> tokens_passing_over(Lexer& lexer, bool (*wanted)(const char*, std::size_t),
+                                             std::size_t& passed) {
+  std::vector<std::string> found;
+  for (;;) {
+    passed += lexer.pass_over_words(wanted);
+    const Token token = lexer.next();
+    if (token.kind == TokenKind::kEnd) return found;
+    found.push_back(described(token, lexer));
+  }
+}
+
 // Tokens of every kind and their near misses, written for each reading.
 std::string sample(bool utf8) {
   const std::string a_acute = utf8 ? "\xC3\xA1" : "\xA0";   // á
@@ -139,6 +152,27 @@ TEST_F(LexerTest, MasksGiveTheScalarTokensAtEveryOffsetAndRefill) {
       const std::string input = std::string(padding, ' ') + text;
       const auto expected = tokens(input, codes, Lexer::Mode::kScalar);
       ASSERT_EQ(tokens(input, codes), expected) << "padding " << padding;
+      // Passing over unwanted words drops only such words: the rest are the same.
+      InFile in;
+      ASSERT_TRUE(in.open(file_with(input).c_str()));
+      Lexer lexer(in, nullptr, codes);
+      std::size_t passed = 0;
+      auto short_ones = [](const char*, std::size_t length) { return length > 3; };
+      const auto kept = tokens_passing_over(lexer, short_ones, passed);
+      ASSERT_EQ(kept.size() + passed, expected.size()) << "padding " << padding;
+      std::size_t next_kept = 0;
+      for (const std::string& token : expected) {
+        if (next_kept < kept.size() && kept[next_kept] == token) {
+          ++next_kept;
+          continue;
+        }
+        // Dropped: a short word behind one blank, before no '=' or '\\'.
+        const std::size_t blank = token.find(" after-blank next=");
+        ASSERT_TRUE(token.rfind("word:", 0) == 0 && blank != std::string::npos && blank - 5 <= 3 &&
+                    token.find("next=61") == std::string::npos && token.find("next=92") == std::string::npos)
+            << "padding " << padding << ": " << token;
+      }
+      ASSERT_EQ(next_kept, kept.size()) << "padding " << padding;
     }
   }
 }

@@ -164,6 +164,13 @@ class Lexer {
   /// `wanted(letters, length)` rejects; the caller still judges every word returned.
   template <class Wanted>
   Token next_word(Wanted wanted);
+  /// For a reader of TeX's tokens: passes over the words that follow from here one
+  /// behind the other, each behind one blank and found whole in the masks, while
+  /// `wanted(letters, length)` rejects them and the byte behind each is none that
+  /// changes how a word is read ('=', '\\'); how many it passed over. Each is a
+  /// word next() would give, flagged kAfterBlank. Under -u it passes over none.
+  template <class Wanted>
+  std::size_t pass_over_words(Wanted wanted);
   /// The predicate of every word.
   struct AnyWord {
     bool operator()(const char*, std::size_t) const { return true; }
@@ -476,6 +483,26 @@ ZORVEN_LEXER_INLINE Token Lexer::next_word(Wanted wanted) {
     if (end_ - at_ < 3) return next_word_long_way();
     make_masks(at_);
   }
+}
+
+template <class Wanted>
+ZORVEN_LEXER_INLINE std::size_t Lexer::pass_over_words(Wanted wanted) {
+  if (std::is_same_v<Wanted, AnyWord> || mode_ != Mode::kMasks || utf8_ || !blank_before_word_)
+    return 0;
+  std::size_t offset = static_cast<std::size_t>(at_ - mask_base_);
+  std::size_t passed = 0;
+  while (offset + 1 < mask_count_ && mask_base_[offset] == ' ' && (letter_mask_ >> (offset + 1) & 1)) {
+    const std::uint64_t after = ~(letter_mask_ >> (offset + 1));
+    const std::size_t run = after ? static_cast<std::size_t>(__builtin_ctzll(after)) : 64;
+    const std::size_t end = offset + 1 + run;
+    if (end >= mask_count_) break;  // the word may go on past the masks
+    const char next = mask_base_[end];
+    if (next == '=' || next == '\\' || wanted(mask_base_ + offset + 1, run)) break;
+    offset = end;
+    ++passed;
+  }
+  at_ = mask_base_ + offset;
+  return passed;
 }
 
 ZORVEN_LEXER_INLINE bool Lexer::ascii_bytes(const char* p, std::size_t count) {
