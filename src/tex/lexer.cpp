@@ -130,6 +130,12 @@ void Lexer::make_tables() {
   save_tables(*slot);
 }
 
+void Lexer::take_rest() {
+  do {
+    at_ = end_;
+  } while (refill(0));
+}
+
 // A letter of words is of class letter whatever else the table says of its byte;
 // under -u that holds for ASCII bytes, and the leads C3 to C5 (of U+00C0 to
 // U+017F, where every letter beyond ASCII lies) are looked at with the byte after.

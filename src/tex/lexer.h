@@ -183,6 +183,9 @@ class Lexer {
   /// not handed to the splicer. Cheaper than making a lexer, whose tables take time.
   void restart();
   const Catcodes& codes() const { return codes_; }
+  /// Reads the rest of the input unexamined, every byte handed to the splicer; the
+  /// next token is kEnd.
+  void take_rest();
 
   /// Raw reading, for verbatim text: the next byte (-1 at the end), consumed or not.
   int peek_byte() { return at_ < end_ || refill(0) ? static_cast<unsigned char>(*at_) : -1; }
