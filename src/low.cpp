@@ -19,6 +19,10 @@ CString* output_extension = nullptr;
 CString* index_command = nullptr;
 std::set<std::string> guessed_commands;
 
+namespace {
+MarkRecord* recording = nullptr;  // the record of the file being marked under -v
+}  // namespace
+
 // ---------------------------------------------------------------------------
 // File names
 
@@ -260,6 +264,10 @@ namespace {
 // A mark is put in one piece when it fits a small buffer, as nearly all do, since a
 // book gets one for each occurrence of a listed word.
 void write_mark(OutFile& out, const Entry& found) {
+  if (recording) {
+    out.write(kMarkIdentity);
+    out.write(("{" + std::to_string(++recording->marks) + "}").c_str());
+  }
   const char* form = found.getindexform().str();
   const char* command = index_command->str();
   const bool as_stored = *form || !use_utf8;  // under -u a key is written in UTF-8
@@ -331,11 +339,29 @@ void ListOfWords::mark(CString& name, const RunContext& context) {
   changeext(output_name, output_extension->str());
   if (same_file(name.str(), output_name.str())) fail_same_file();
   if (!input.open(name.str())) fail_open_tex(name.str());
-  if (!output.begin(output_name.str())) fail_open_output(output_name.str());
-  output.mode_from(name.str());
+  MarkRecord* record = context.mark_record;
+  OutFile checked;  // under -v, the file with the identities of the marks
+  std::string checked_name;
+  if (record) {
+    checked_name = record->destination(name.str());
+    if (!checked.open(checked_name.c_str())) fail_open_output(checked_name.c_str());
+  } else {
+    if (!output.begin(output_name.str())) fail_open_output(output_name.str());
+    output.mode_from(name.str());
+  }
   say("Processing file ", name.str(), "\n    and writing results into ");
   say(output_name.str(), "\n");
-  with_scanner(input, &output.out(), name, context, [&](auto& scanner) { mark_words(*this, scanner); });
+  OutFile& out = record ? checked : output.out();
+  const unsigned long first_mark = record ? record->marks + 1 : 0;
+  recording = record;
+  with_scanner(input, &out, name, context, [&](auto& scanner) { mark_words(*this, scanner); });
+  recording = nullptr;
   report_dropped(input, name);
-  if (!output.commit()) fail_close_output(output_name.str());
+  if (!record) {
+    if (!output.commit()) fail_close_output(output_name.str());
+    return;
+  }
+  if (!checked.close()) fail_close_output(checked_name.c_str());
+  record->files.push_back({name.str(), output_name.str(), checked_name, first_mark,
+                           record->marks + 1 - first_mark});
 }
