@@ -173,7 +173,8 @@ struct MarkCheck::State {
     return baseline_lines.count({file, line}) != 0;
   }
   BuildReport run_checked();
-  unsigned long take_back_at(const TexError& error);
+  unsigned long line_to_take_back(const CheckedText& text, unsigned long line) const;
+  unsigned long take_back_at(const std::vector<TexError>& fresh);
   unsigned long take_back_unseen(const std::set<unsigned long>& seen);
   void take_back(CheckedText& text, Mark& mark, const std::string& reason);
 };
@@ -246,24 +247,33 @@ void MarkCheck::State::take_back(CheckedText& text, Mark& mark, const std::strin
   taken_back.push_back({text.file.source, mark.line, mark.form, reason});
 }
 
-// Takes back the kept marks on the line of a new error, or else on the nearest line
-// above it that holds any; how many.
-unsigned long MarkCheck::State::take_back_at(const TexError& error) {
-  for (CheckedText& text : texts) {
-    if (text.relative != error.file) continue;
-    unsigned long line = 0;
-    for (const Mark& mark : text.marks)
-      if (mark.kept && mark.line <= error.line && !on_baseline_line(text.relative, mark.line))
-        line = std::max(line, mark.line);
-    unsigned long taken = 0;
-    for (Mark& mark : text.marks) {
-      if (!mark.kept || mark.line != line || line == 0) continue;
-      take_back(text, mark, error.message);
-      ++taken;
-    }
-    return taken;
-  }
-  return 0;
+// The line of `text` whose kept marks a new error on `line` takes back: its own
+// when it holds any, else the nearest above that does; 0 for none.
+unsigned long MarkCheck::State::line_to_take_back(const CheckedText& text, unsigned long line) const {
+  unsigned long found = 0;
+  for (const Mark& mark : text.marks)
+    if (mark.kept && mark.line <= line && !on_baseline_line(text.relative, mark.line))
+      found = std::max(found, mark.line);
+  return found;
+}
+
+// Takes back the kept marks on the lines that the new errors `fresh` point to (all
+// chosen before any is taken back); how many.
+unsigned long MarkCheck::State::take_back_at(const std::vector<TexError>& fresh) {
+  std::map<std::pair<CheckedText*, unsigned long>, std::string> lines;  // -> the first error there
+  for (const TexError& error : fresh)
+    for (CheckedText& text : texts)
+      if (text.relative == error.file)
+        if (unsigned long line = line_to_take_back(text, error.line))
+          lines.insert({{&text, line}, error.message});
+  unsigned long taken = 0;
+  for (auto& [where, message] : lines)
+    for (Mark& mark : where.first->marks)
+      if (mark.kept && mark.line == where.second) {
+        take_back(*where.first, mark, message);
+        ++taken;
+      }
+  return taken;
 }
 
 unsigned long MarkCheck::State::take_back_unseen(const std::set<unsigned long>& seen) {
@@ -293,10 +303,10 @@ void MarkCheck::check_and_write() {
     std::vector<TexError> fresh;
     for (TexError& error : report.errors) {
       if (error.file.compare(0, book_prefix.size(), book_prefix) == 0) error.file.erase(0, book_prefix.size());
-      if (!state.baseline.count(error)) fresh.push_back(error);
+      if (!state.baseline.count(error) && !state.on_baseline_line(error.file, error.line))
+        fresh.push_back(error);
     }
-    unsigned long taken = 0;
-    for (const TexError& error : fresh) taken += state.take_back_at(error);
+    unsigned long taken = state.take_back_at(fresh);
     if (fresh.empty() && report.fatal) fail_marked_build("no output was written.");
     if (!fresh.empty() && taken == 0) fail_marked_build(described(fresh.front()).c_str());
     if (fresh.empty()) taken = state.take_back_unseen(report.seen);
