@@ -241,6 +241,7 @@ int run(int argc, char** argv) {
     check->build_unmarked();
     context.mark_record = &check->record();
   }
+  std::vector<std::string> rootless_guessing;  // files without a root that met such commands
   for (; next < argc; ++next) {
     tex_name = argv[next];
     const std::size_t guessed_before = guessed_commands.size();
@@ -249,7 +250,7 @@ int run(int argc, char** argv) {
     else
       LW->makelist(tex_name, context);
     if (guessed_commands.size() > guessed_before && rootless.count(tex_name.str()))
-      note_no_book_root(tex_name.str());
+      rootless_guessing.push_back(tex_name.str());
   }
   if (check) check->check_and_write();
   if (context.phrases) context.phrases->add_to(*LW);
@@ -263,6 +264,7 @@ int run(int argc, char** argv) {
     LW->writeto(lw_name, list_file);
     seen_words->write(*LW, list_file, lw_name);
   }
+  note_no_book_root(rootless_guessing);
   note_guessed_commands(guessed_commands);
 
   say("ZORVEN finished.\n");

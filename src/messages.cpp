@@ -203,7 +203,10 @@ void note_checked(unsigned long taken_back, unsigned long marks, const char* rep
   say(line.c_str(), report, ".\n");
 }
 
-void note_no_book_root(const char* name) {
-  say("Note: no main file found for ", name,
-      "; a line % !TEX root = FILE in it lets its definitions tell what its commands mean.\n");
+void note_no_book_root(const std::vector<std::string>& names) {
+  if (names.empty()) return;
+  std::string line = "Note: no main file found for";
+  for (const std::string& name : names) line += (&name == &names.front() ? " " : ", ") + name;
+  line += "; a line % !TEX root = FILE in each names it, whose definitions then count.\n";
+  say(line.c_str());
 }

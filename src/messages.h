@@ -8,6 +8,7 @@
 
 #include <set>
 #include <string>
+#include <vector>
 
 enum ExitStatus {
   kExitSuccess = 0,
@@ -97,9 +98,10 @@ void note_guessed_commands(const std::set<std::string>& names);
 void note_check_round(const char* engine, unsigned round, unsigned long taken_back);
 /// The end of checking: how many of all marks were taken back, and the report's name.
 void note_checked(unsigned long taken_back, unsigned long marks, const char* report);
-/// Under -l, the file `name` has no main file while commands without a known
-/// meaning took its text: the main file's definitions could have said more.
-void note_no_book_root(const char* name);
+/// Under -l, the files `names` have no main file while commands without a known
+/// meaning took their text: a main file's definitions could have said more. Says
+/// nothing when there are none.
+void note_no_book_root(const std::vector<std::string>& names);
 
 /// The word list's storage could not grow: exit status 3, no "!!! ERROR: " prefix.
 [[noreturn]] void fail_list_growth();

@@ -115,8 +115,8 @@ TEST(BookRoot, ChapterAloneReadsTheRootsMacros) {
   EXPECT_EQ(with_root.files.at("ch1.new"), whole.files.at("ch1.new"));
   EXPECT_EQ(with_root.err.find("Note:"), std::string::npos) << with_root.err;
   EXPECT_NE(alone.files.at("ch1.new"), whole.files.at("ch1.new"));
-  EXPECT_NE(alone.err.find("Note: no main file found for ch1.tex; a line % !TEX root = FILE in it "
-                           "lets its definitions tell what its commands mean.\n"),
+  EXPECT_NE(alone.err.find("Note: no main file found for ch1.tex; a line % !TEX root = FILE in "
+                           "each names it, whose definitions then count.\nNote: commands without"),
             std::string::npos)
       << alone.err;
 }

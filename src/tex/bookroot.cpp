@@ -4,7 +4,6 @@
 #include <cctype>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string_view>
 #include <system_error>
 #include <vector>
@@ -13,52 +12,34 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Candidates for a root are read whole; larger files and crowded directories are
-// passed over, so that a search never reads a whole tree of documents.
-constexpr std::uintmax_t kLargestRead = 8u << 20;
+// Files are read line by line, each line up to a length that any command of
+// interest fits in (the rest of a longer line is passed over), so that a search
+// holds little memory whatever the files; crowded directories are passed over.
+constexpr std::size_t kLongestLine = 4096;
 constexpr std::size_t kMostCandidates = 400;
+constexpr std::size_t kMostInputs = 10000;
 constexpr int kDeepestSearch = 3;
 
-std::string read_whole(const fs::path& path) {
-  std::error_code error;
-  const std::uintmax_t size = fs::file_size(path, error);
-  if (error || size > kLargestRead) return {};
+// Calls `line` with each line of the file `path`, cut to kLongestLine bytes.
+template <class Line>
+void each_line(const fs::path& path, Line line) {
   std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  if (!in) return;
+  std::streambuf* bytes = in.rdbuf();
+  std::string text;
+  for (int c = bytes->sbumpc(); c != std::char_traits<char>::eof(); c = bytes->sbumpc()) {
+    if (c == '\n') {
+      line(text);
+      text.clear();
+    } else if (text.size() < kLongestLine) {
+      text += static_cast<char>(c);
+    }
+  }
+  if (!text.empty()) line(text);
 }
 
 bool is_letter(char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; }
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
-// The text without its comments: each unescaped '%' up to its line's end.
-std::string without_comments(std::string_view text) {
-  std::string kept;
-  kept.reserve(text.size());
-  bool in_comment = false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c == '\n') in_comment = false;
-    if (in_comment) continue;
-    if (c == '\\' && i + 1 < text.size()) {
-      kept += c;
-      kept += text[++i];
-      continue;
-    }
-    if (c == '%') {
-      in_comment = true;
-      continue;
-    }
-    kept += c;
-  }
-  return kept;
-}
-
-bool equal_ignoring_case(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-         });
-}
 
 std::string_view trimmed(std::string_view text) {
   while (!text.empty() && is_blank(text.front())) text.remove_prefix(1);
@@ -66,58 +47,53 @@ std::string_view trimmed(std::string_view text) {
   return text;
 }
 
-// The value of a `% !TEX KEY = VALUE` line among the comment lines that open the
-// text (blank lines between them too); "" when none names `key`.
-std::string magic_comment(std::string_view text, std::string_view key) {
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string_view::npos) end = text.size();
-    std::string_view line = trimmed(text.substr(start, end - start));
-    start = end + 1;
-    if (line.empty()) continue;
-    if (line.front() != '%') break;
-    line = trimmed(line.substr(1));
-    if (line.empty() || line.front() != '!') continue;
-    line = trimmed(line.substr(1));
-    if (line.size() < 3 || !equal_ignoring_case(line.substr(0, 3), "tex")) continue;
-    line = trimmed(line.substr(3));
-    const std::size_t equals = line.find('=');
-    if (equals == std::string_view::npos) continue;
-    if (equal_ignoring_case(trimmed(line.substr(0, equals)), key))
-      return std::string(trimmed(line.substr(equals + 1)));
+// A line without its comment: from an unescaped '%' on.
+std::string_view without_comment(std::string_view line) {
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    if (line[i] == '\\') ++i;
+    else if (line[i] == '%') return line.substr(0, i);
   }
-  return {};
+  return line;
 }
 
-// True when `text` holds the control word `name` (with its backslash), not as the
+bool equal_ignoring_case(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+// The value of a comment line `% !TEX KEY = VALUE` for `key` (any case), or "".
+std::string magic_value(std::string_view line, std::string_view key) {
+  line = trimmed(line);
+  if (line.empty() || line.front() != '%') return {};
+  line = trimmed(line.substr(1));
+  if (line.empty() || line.front() != '!') return {};
+  line = trimmed(line.substr(1));
+  if (line.size() < 3 || !equal_ignoring_case(line.substr(0, 3), "tex")) return {};
+  line = trimmed(line.substr(3));
+  const std::size_t equals = line.find('=');
+  if (equals == std::string_view::npos || !equal_ignoring_case(trimmed(line.substr(0, equals)), key))
+    return {};
+  return std::string(trimmed(line.substr(equals + 1)));
+}
+
+// True when `code` holds the control word `name` (with its backslash), not as the
 // start of a longer one.
-bool holds_command(std::string_view text, std::string_view name) {
-  for (std::size_t at = text.find(name); at != std::string_view::npos; at = text.find(name, at + 1)) {
+bool holds_command(std::string_view code, std::string_view name) {
+  for (std::size_t at = code.find(name); at != std::string_view::npos; at = code.find(name, at + 1)) {
     const std::size_t after = at + name.size();
-    if (after == text.size() || !is_letter(text[after])) return true;
+    if (after == code.size() || !is_letter(code[after])) return true;
   }
   return false;
 }
 
-bool ends_with_command(std::string_view text, std::string_view name) {
-  text = trimmed(text);
-  return text.size() >= name.size() && text.substr(text.size() - name.size()) == name;
+bool ends_with_command(std::string_view code, std::string_view name) {
+  return code.size() >= name.size() && code.substr(code.size() - name.size()) == name;
 }
 
-bool holds_document_class(std::string_view code) {
-  return holds_command(code, "\\documentclass") || holds_command(code, "\\documentstyle");
-}
-
-bool is_own_root(std::string_view code) {
-  return holds_document_class(code) || ends_with_command(code, "\\bye") ||
-         ends_with_command(code, "\\end");
-}
-
-// The names that `code` gives \input, \include and \subfile: in braces, or up to
-// the next blank or brace.
-std::vector<std::string> input_names(std::string_view code) {
-  std::vector<std::string> names;
+// The names that a line of code gives \input, \include and \subfile: in braces, or
+// up to the next blank, brace or backslash.
+void add_input_names(std::string_view code, std::vector<std::string>& names) {
   for (std::string_view command : {"\\input", "\\include", "\\subfile"}) {
     for (std::size_t at = code.find(command); at != std::string_view::npos;
          at = code.find(command, at + 1)) {
@@ -127,14 +103,44 @@ std::vector<std::string> input_names(std::string_view code) {
       const bool braced = i < code.size() && code[i] == '{';
       if (braced) ++i;
       const std::size_t begin = i;
-      while (i < code.size() && code[i] != '}' && code[i] != '{' && (braced || !is_blank(code[i])) &&
-             code[i] != '\\')
+      while (i < code.size() && code[i] != '}' && code[i] != '{' && code[i] != '\\' &&
+             (braced || !is_blank(code[i])))
         ++i;
-      std::string_view name = trimmed(code.substr(begin, i - begin));
-      if (!name.empty()) names.emplace_back(name);
+      const std::string_view name = trimmed(code.substr(begin, i - begin));
+      if (!name.empty() && names.size() < kMostInputs) names.emplace_back(name);
     }
   }
-  return names;
+}
+
+// What the search needs of one file.
+struct Facts {
+  std::string root;           // the value of its `% !TEX root` line
+  std::string program;        // of its `% !TEX program` (or TS-program) line
+  bool document_class = false;
+  bool ends_as_root = false;  // its code ends with \bye or \end
+  std::vector<std::string> inputs;
+};
+
+// The magic lines are read among the comment (and blank) lines that open the file.
+Facts facts_of(const fs::path& path) {
+  Facts facts;
+  bool opening = true;
+  std::string last;
+  each_line(path, [&](const std::string& line) {
+    if (opening && !trimmed(line).empty()) {
+      opening = trimmed(line).front() == '%';
+      if (facts.root.empty()) facts.root = magic_value(line, "root");
+      if (facts.program.empty()) facts.program = magic_value(line, "program");
+      if (facts.program.empty()) facts.program = magic_value(line, "TS-program");
+    }
+    const std::string_view code = trimmed(without_comment(line));
+    if (holds_command(code, "\\documentclass") || holds_command(code, "\\documentstyle"))
+      facts.document_class = true;
+    add_input_names(code, facts.inputs);
+    if (!code.empty()) last = std::string(code);
+  });
+  facts.ends_as_root = ends_with_command(last, "\\bye") || ends_with_command(last, "\\end");
+  return facts;
 }
 
 bool same_file(const fs::path& a, const fs::path& b) {
@@ -142,9 +148,9 @@ bool same_file(const fs::path& a, const fs::path& b) {
   return fs::equivalent(a, b, error) && !error;
 }
 
-// True when the file whose code is `code`, in `directory`, inputs `target`.
-bool inputs(std::string_view code, const fs::path& directory, const fs::path& target) {
-  for (const std::string& name : input_names(code)) {
+// True when the file of `facts`, in `directory`, inputs `target`.
+bool inputs(const Facts& facts, const fs::path& directory, const fs::path& target) {
+  for (const std::string& name : facts.inputs) {
     const fs::path named = directory / name;
     if (same_file(named, target)) return true;
     fs::path with_extension = named;
@@ -161,7 +167,8 @@ std::vector<fs::path> tex_files_of(const fs::path& directory, const fs::path& fi
   fs::directory_iterator entries(directory.empty() ? fs::path(".") : directory, error);
   for (; !error && entries != fs::directory_iterator(); entries.increment(error)) {
     const fs::path& path = entries->path();
-    if (path.extension() != ".tex" || !entries->is_regular_file(error) || same_file(path, file))
+    std::error_code kind_error;
+    if (path.extension() != ".tex" || !entries->is_regular_file(kind_error) || same_file(path, file))
       continue;
     found.push_back(directory.empty() ? path.filename() : directory / path.filename());
     if (found.size() == kMostCandidates) break;
@@ -170,36 +177,25 @@ std::vector<fs::path> tex_files_of(const fs::path& directory, const fs::path& fi
   return found;
 }
 
-fs::path parent_of(const fs::path& file) { return file.parent_path(); }
-
 std::string root_of(const fs::path& file, int depth) {
-  const std::string text = read_whole(file);
-  const std::string named = magic_comment(text, "root");
-  if (!named.empty()) {
-    const fs::path root = (parent_of(file) / named).lexically_normal();
+  const Facts facts = facts_of(file);
+  if (!facts.root.empty()) {
+    const fs::path root = (file.parent_path() / facts.root).lexically_normal();
     std::error_code error;
     if (fs::is_regular_file(root, error)) return root.string();
   }
-  if (is_own_root(without_comments(text))) return file.string();
+  if (facts.document_class || facts.ends_as_root) return file.string();
   if (depth == kDeepestSearch) return {};
-  const fs::path directory = parent_of(file);
+  const fs::path directory = file.parent_path();
   std::vector<fs::path> candidates = tex_files_of(directory, file);
   const fs::path above = directory.empty() ? fs::path("..") : directory / "..";
   for (fs::path& candidate : tex_files_of(above, file)) candidates.push_back(candidate.lexically_normal());
   for (const fs::path& candidate : candidates) {
-    const std::string code = without_comments(read_whole(candidate));
-    if (!inputs(code, parent_of(candidate), file)) continue;
+    if (!inputs(facts_of(candidate), candidate.parent_path(), file)) continue;
     std::string root = root_of(candidate, depth + 1);
     if (!root.empty()) return root;
   }
   return {};
-}
-
-// True when the code loads the format csplain with \input.
-bool loads_csplain(std::string_view code) {
-  for (const std::string& name : input_names(code))
-    if (name == "csplain" || name == "csplain.tex") return true;
-  return false;
 }
 
 }  // namespace
@@ -207,12 +203,10 @@ bool loads_csplain(std::string_view code) {
 std::string find_book_root(const std::string& file) { return root_of(fs::path(file), 0); }
 
 std::string engine_for_root(const std::string& root) {
-  const std::string text = read_whole(root);
-  std::string program = magic_comment(text, "program");
-  if (program.empty()) program = magic_comment(text, "TS-program");
-  if (!program.empty()) return program;
-  const std::string code = without_comments(text);
-  if (holds_document_class(code)) return "pdflatex";
-  if (loads_csplain(code)) return "pdfcsplain";
+  const Facts facts = facts_of(root);
+  if (!facts.program.empty()) return facts.program;
+  if (facts.document_class) return "pdflatex";
+  for (const std::string& name : facts.inputs)
+    if (name == "csplain" || name == "csplain.tex") return "pdfcsplain";
   return "pdftex";
 }
