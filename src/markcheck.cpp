@@ -173,6 +173,12 @@ struct MarkCheck::State {
     return baseline_lines.count({file, line}) != 0;
   }
   BuildReport run_checked();
+  bool holds_kept_marks() const {
+    for (const CheckedText& text : texts)
+      for (const Mark& mark : text.marks)
+        if (mark.kept) return true;
+    return false;
+  }
   unsigned long line_to_take_back(const CheckedText& text, unsigned long line) const;
   unsigned long take_back_at(const std::vector<TexError>& fresh);
   unsigned long take_back_unseen(const std::set<unsigned long>& seen);
@@ -309,6 +315,7 @@ void MarkCheck::check_and_write() {
     unsigned long taken = state.take_back_at(fresh);
     if (fresh.empty() && report.fatal) fail_marked_build("no output was written.");
     if (!fresh.empty() && taken == 0) fail_marked_build(described(fresh.front()).c_str());
+    if (fresh.empty() && report.seen.empty() && state.holds_kept_marks()) fail_no_mark_read(state.engine_name());
     if (fresh.empty()) taken = state.take_back_unseen(report.seen);
     note_check_round(state.engine_name(), round, taken);
     if (taken == 0) break;

@@ -191,6 +191,11 @@ void fail_marked_build(const char* first_error) {
        first_error, "\n");
 }
 
+void fail_no_mark_read(const char* engine) {
+  fail("TeX read none of the marks; nothing was changed. Is ", engine,
+       " the book's engine? Name it with -vCMD.\n");
+}
+
 void note_check_round(const char* engine, unsigned round, unsigned long taken_back) {
   const std::string tail = ": round " + std::to_string(round) + ", " + marks_counted(taken_back) +
                            " taken back.\n";

@@ -94,6 +94,9 @@ void note_guessed_commands(const std::set<std::string>& names);
 [[noreturn]] void fail_unmarked_build(const char* first_error);
 /// The marked book still breaks where no mark can be taken back for it.
 [[noreturn]] void fail_marked_build(const char* first_error);
+/// A marked build with `engine` executed none of the marks: the book's text was not
+/// typeset, most likely by an engine that is not the book's.
+[[noreturn]] void fail_no_mark_read(const char* engine);
 /// One round of checking: "Checking with ENGINE: round N, M marks taken back."
 void note_check_round(const char* engine, unsigned round, unsigned long taken_back);
 /// The end of checking: how many of all marks were taken back, and the report's name.

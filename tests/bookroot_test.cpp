@@ -92,10 +92,11 @@ TEST(BookRoot, TellsTheEngine) {
       {"csplain", "\\input csplain\nText.\n\\bye\n", "pdfcsplain"},
       {"plain TeX", "Text.\n\\bye\n", "pdftex"},
       {"a \\documentclass in a comment", "% \\documentclass{article}\nText.\n\\bye\n", "pdftex"},
+      {"options before the file that holds \\documentclass", "\\def\\OPTsize{11pt}\n\\input{main}\n", "pdflatex"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Tree tree(Files{{"root.tex", c.root}});
+    Tree tree(Files{{"root.tex", c.root}, {"main.tex", "\\documentclass{book}\n"}});
     EXPECT_EQ(engine_for_root(tree.path("root.tex")), c.engine);
   }
 }

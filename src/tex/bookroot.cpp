@@ -208,5 +208,13 @@ std::string engine_for_root(const std::string& root) {
   if (facts.document_class) return "pdflatex";
   for (const std::string& name : facts.inputs)
     if (name == "csplain" || name == "csplain.tex") return "pdfcsplain";
+  // A root of options may leave \documentclass to a file it inputs.
+  const fs::path directory = fs::path(root).parent_path();
+  for (const std::string& name : facts.inputs) {
+    fs::path input = directory / name;
+    if (input.extension() != ".tex") input += ".tex";
+    std::error_code error;
+    if (fs::is_regular_file(input, error) && facts_of(input).document_class) return "pdflatex";
+  }
   return "pdftex";
 }

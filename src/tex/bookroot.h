@@ -12,7 +12,8 @@
 //      searched up to three files deep).
 // The engine a root asks for is the `% !TEX program = NAME` (also TS-program) of
 // its opening comment lines, else pdflatex when it holds \documentclass, else
-// pdfcsplain when it loads csplain, else pdftex.
+// pdfcsplain when it loads csplain, else pdflatex when a file it inputs holds
+// \documentclass, else pdftex.
 //
 // Files are only read; one that cannot be read counts as empty. Nothing here ends
 // the run.
