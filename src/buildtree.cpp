@@ -49,7 +49,8 @@ void make_output_directories(const fs::path& book, const fs::path& out) {
 
 bool BuildTree::create(const std::string& book_directory) {
   std::error_code error;
-  source_ = fs::absolute(book_directory.empty() ? "." : book_directory, error).lexically_normal().string();
+  const std::string directory = book_directory.empty() ? "." : book_directory;
+  source_ = fs::absolute(directory, error).lexically_normal().string();
   if (error) return false;
   const char* base = std::getenv("TMPDIR");
   std::string pattern = std::string(base && *base ? base : "/tmp") + "/zorven-check-XXXXXX";
@@ -57,13 +58,13 @@ bool BuildTree::create(const std::string& book_directory) {
   root_ = pattern;
   if (tree_at_exit.empty()) std::atexit(remove_tree_at_exit);
   tree_at_exit = root_;
-  if (!fs::create_directory(out(), error) || !mirror(source_, book(), 0)) return false;
+  if (!fs::create_directory(out(), error) || !mirror(source_, book())) return false;
   make_output_directories(source_, out());
   return true;
 }
 
 // `to` becomes a directory of links to the entries of `from`.
-bool BuildTree::mirror(const std::string& from, const std::string& to, int) {
+bool BuildTree::mirror(const std::string& from, const std::string& to) {
   std::error_code error;
   fs::create_directory(to, error);
   if (error) return false;
@@ -82,7 +83,7 @@ bool BuildTree::make_real_directory(const std::string& relative) {
   std::error_code error;
   if (!fs::is_symlink(fs::symlink_status(in_tree, error))) return fs::is_directory(in_tree, error);
   fs::remove(in_tree, error);
-  return !error && mirror((fs::path(source_) / relative).string(), in_tree.string(), 0);
+  return !error && mirror((fs::path(source_) / relative).string(), in_tree.string());
 }
 
 bool BuildTree::place(const std::string& relative, const std::string& bytes) {

@@ -44,7 +44,7 @@ class BuildTree {
   void remove();
 
  private:
-  bool mirror(const std::string& from, const std::string& to, int depth);
+  bool mirror(const std::string& from, const std::string& to);
   bool make_real_directory(const std::string& relative);
 
   std::string root_;

@@ -223,7 +223,8 @@ void MarkCheck::build_unmarked() {
   const fs::path root_directory = fs::path(state.root).parent_path();
   state.book_directory = root_directory.empty() ? "." : root_directory.string();
   for (const std::string& file : tex_files_)
-    if (relative_in(file, state.book_directory).empty()) fail_outside_book(file.c_str(), state.root.c_str());
+    if (relative_in(file, state.book_directory).empty())
+      fail_outside_book(file.c_str(), state.root.c_str());
   state.build.engine = words_of(engine_.empty() ? engine_for_root(state.root) : engine_);
   if (state.build.engine.empty()) state.build.engine = words_of(engine_for_root(state.root));
   if (!state.tree.create(state.book_directory)) fail_build_tree();
@@ -236,7 +237,8 @@ void MarkCheck::build_unmarked() {
   watch_signals();
   const BuildReport report = state.run_checked();
   if (!report.output_made)
-    fail_unmarked_build(report.errors.empty() ? "no output was written." : described(report.errors.front()).c_str());
+    fail_unmarked_build(report.errors.empty() ? "no output was written."
+                                              : described(report.errors.front()).c_str());
   for (const TexError& error : report.errors) {
     state.baseline.insert(error);
     state.baseline_lines.insert({error.file, error.line});
@@ -308,18 +310,22 @@ void MarkCheck::check_and_write() {
     BuildReport report = state.run_checked();
     std::vector<TexError> fresh;
     for (TexError& error : report.errors) {
-      if (error.file.compare(0, book_prefix.size(), book_prefix) == 0) error.file.erase(0, book_prefix.size());
+      if (error.file.compare(0, book_prefix.size(), book_prefix) == 0)
+        error.file.erase(0, book_prefix.size());
       if (!state.baseline.count(error) && !state.on_baseline_line(error.file, error.line))
         fresh.push_back(error);
     }
     unsigned long taken = state.take_back_at(fresh);
     if (fresh.empty() && report.fatal) fail_marked_build("no output was written.");
     if (!fresh.empty() && taken == 0) fail_marked_build(described(fresh.front()).c_str());
-    if (fresh.empty() && report.seen.empty() && state.holds_kept_marks()) fail_no_mark_read(state.engine_name());
+    if (fresh.empty() && report.seen.empty() && state.holds_kept_marks())
+      fail_no_mark_read(state.engine_name());
     if (fresh.empty()) taken = state.take_back_unseen(report.seen);
     note_check_round(state.engine_name(), round, taken);
     if (taken == 0) break;
-    if (round == kMostRounds) fail_marked_build(fresh.empty() ? "marks not read by TeX are left." : described(fresh.front()).c_str());
+    if (round == kMostRounds)
+      fail_marked_build(fresh.empty() ? "marks not read by TeX are left."
+                                      : described(fresh.front()).c_str());
   }
   state.tree.remove();
   release_signals();
@@ -346,7 +352,8 @@ std::string report_of(std::vector<TakenBack> taken_back) {
   });
   std::string report;
   for (const TakenBack& mark : taken_back)
-    report += mark.source + ":" + std::to_string(mark.line) + ": " + mark.form + ": " + mark.reason + "\r\n";
+    report += mark.source + ":" + std::to_string(mark.line) + ": " + mark.form + ": " + mark.reason +
+              "\r\n";
   return report;
 }
 

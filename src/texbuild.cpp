@@ -230,7 +230,8 @@ BuildReport read_build(const TexBuild& build) {
   }
   std::error_code ignored;
   for (const char* extension : kOutputExtensions)
-    if (fs::file_size(out / (build.jobname + extension), ignored) > 0 && !ignored) report.output_made = true;
+    if (fs::file_size(out / (build.jobname + extension), ignored) > 0 && !ignored)
+      report.output_made = true;
   if (!report.output_made) report.fatal = true;
   return report;
 }

@@ -57,9 +57,9 @@ std::string_view without_comment(std::string_view line) {
 }
 
 bool equal_ignoring_case(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-         });
+  auto lower = [](char c) { return std::tolower(static_cast<unsigned char>(c)); };
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
 }
 
 // The value of a comment line `% !TEX KEY = VALUE` for `key` (any case), or "".
@@ -189,7 +189,8 @@ std::string root_of(const fs::path& file, int depth) {
   const fs::path directory = file.parent_path();
   std::vector<fs::path> candidates = tex_files_of(directory, file);
   const fs::path above = directory.empty() ? fs::path("..") : directory / "..";
-  for (fs::path& candidate : tex_files_of(above, file)) candidates.push_back(candidate.lexically_normal());
+  for (fs::path& candidate : tex_files_of(above, file))
+    candidates.push_back(candidate.lexically_normal());
   for (const fs::path& candidate : candidates) {
     if (!inputs(facts_of(candidate), candidate.parent_path(), file)) continue;
     std::string root = root_of(candidate, depth + 1);
