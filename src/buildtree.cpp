@@ -109,6 +109,14 @@ bool BuildTree::keep_output() {
   const fs::path kept = fs::path(root_) / "kept";
   fs::remove_all(kept, error);
   fs::copy(out(), kept, fs::copy_options::recursive, error);
+  if (error) return false;
+  // What every build writes anew is not kept: it may be large, and is never read.
+  for (const fs::directory_entry& entry : fs::directory_iterator(kept, error)) {
+    const fs::path extension = entry.path().extension();
+    std::error_code ignored;
+    if (extension == ".pdf" || extension == ".dvi" || extension == ".xdv" || extension == ".log")
+      fs::remove(entry.path(), ignored);
+  }
   return !error;
 }
 

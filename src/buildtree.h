@@ -7,7 +7,8 @@
 //           directories on its way become real directories mirrored the same way;
 //   out/    TeX's output directory, with the book's subdirectories (so that the
 //           .aux of an included chapter can be written);
-//   kept/   the output of the first build, put back before every later one.
+//   kept/   the output of the first build but its PDF (DVI, XDV) and log, put back
+//           before every later one.
 // Nothing is ever written through a link: the author's files are only read. The
 // tree is removed when the BuildTree ends and when the run ends in any other way
 // (at exit; a signal ends the build, after which the caller ends the run).
@@ -36,7 +37,8 @@ class BuildTree {
   /// directory, no "..") in place of its link; false when it cannot be written.
   bool place(const std::string& relative, const std::string& bytes);
 
-  /// Keeps what TeX wrote so far; restore_output() puts exactly that back.
+  /// Keeps what TeX wrote so far but the PDF (DVI, XDV) and the log;
+  /// restore_output() puts exactly that back.
   bool keep_output();
   bool restore_output();
 
