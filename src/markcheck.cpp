@@ -227,6 +227,7 @@ void MarkCheck::build_unmarked() {
       fail_outside_book(file.c_str(), state.root.c_str());
   state.build.engine = words_of(engine_.empty() ? engine_for_root(state.root) : engine_);
   if (state.build.engine.empty()) state.build.engine = words_of(engine_for_root(state.root));
+  watch_signals();  // before the tree is made, so that a signal never leaves it behind
   if (!state.tree.create(state.book_directory)) fail_build_tree();
   state.build.directory = state.tree.book();
   state.build.output_directory = state.tree.out();
@@ -234,7 +235,6 @@ void MarkCheck::build_unmarked() {
   state.build.jobname = fs::path(state.root).stem().string();
   state.build.before_root = kIdentityDefinition;
   state.build.time_limit = build_time_limit();
-  watch_signals();
   const BuildReport report = state.run_checked();
   if (!report.output_made)
     fail_unmarked_build(report.errors.empty() ? "no output was written."

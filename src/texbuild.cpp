@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -82,22 +83,41 @@ std::vector<std::string> arguments_of(const TexBuild& build) {
   return arguments;
 }
 
-// In the child: the process group, the streams, the directory, the environment,
-// then the engine. Only calls that are safe after fork; an exec that fails sends
-// its errno to the parent through `report`.
-[[noreturn]] void start_engine(const TexBuild& build, char** argv, int report) {
+// The engine's environment: the run's own, with the settings above in place of any
+// of the same names.
+std::vector<std::string> environment_of(const TexBuild& build) {
+  const std::vector<std::string> settings = {
+      "openout_any=p", "TEXMFOUTPUT=" + build.output_directory, "max_print_line=100000",
+      "error_line=254", "half_error_line=238"};
+  auto name_of = [](std::string_view variable) { return variable.substr(0, variable.find('=') + 1); };
+  std::vector<std::string> environment;
+  for (char** variable = environ; *variable; ++variable) {
+    const std::string_view entry(*variable);
+    const bool replaced = std::any_of(settings.begin(), settings.end(),
+                                      [&](const std::string& setting) { return name_of(setting) == name_of(entry); });
+    if (!replaced) environment.emplace_back(entry);
+  }
+  environment.insert(environment.end(), settings.begin(), settings.end());
+  return environment;
+}
+
+std::vector<char*> pointers_to(std::vector<std::string>& words) {
+  std::vector<char*> pointers;
+  for (std::string& word : words) pointers.push_back(word.data());
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
+// In the child: the process group, the streams, the directory, then the engine.
+// Only calls that are safe after fork; an exec that fails sends its errno to the
+// parent through `report`.
+[[noreturn]] void start_engine(const TexBuild& build, char** argv, char** envp, int report) {
   ::setpgid(0, 0);
   const int null = ::open("/dev/null", O_RDWR);
   if (null >= 0) {
     for (int stream = 0; stream < 3; ++stream) ::dup2(null, stream);
   }
-  if (::chdir(build.directory.c_str()) == 0) {
-    ::setenv("openout_any", "p", 1);
-    ::setenv("max_print_line", "100000", 1);
-    ::setenv("error_line", "254", 1);
-    ::setenv("half_error_line", "238", 1);
-    ::execvp(argv[0], argv);
-  }
+  if (::chdir(build.directory.c_str()) == 0) ::execvpe(argv[0], argv, envp);
   const int error = errno;
   if (::write(report, &error, sizeof error) < 0) {
   }
@@ -131,9 +151,9 @@ BuildOutcome run_build(const TexBuild& build) {
   for (const char* extension : kOutputExtensions)
     fs::remove(fs::path(build.output_directory) / (build.jobname + extension), ignored);
   std::vector<std::string> arguments = arguments_of(build);
-  std::vector<char*> argv;
-  for (std::string& argument : arguments) argv.push_back(argument.data());
-  argv.push_back(nullptr);
+  std::vector<std::string> environment = environment_of(build);
+  std::vector<char*> argv = pointers_to(arguments);
+  std::vector<char*> envp = pointers_to(environment);
   int report[2];
   if (::pipe2(report, O_CLOEXEC) != 0) return BuildOutcome::kCannotRun;
   const pid_t child = ::fork();
@@ -142,7 +162,7 @@ BuildOutcome run_build(const TexBuild& build) {
     ::close(report[1]);
     return BuildOutcome::kCannotRun;
   }
-  if (child == 0) start_engine(build, argv.data(), report[1]);
+  if (child == 0) start_engine(build, argv.data(), envp.data(), report[1]);
   ::setpgid(child, child);
   running_group = child;
   ::close(report[1]);

@@ -6,8 +6,8 @@
 //     -interaction=nonstopmode -file-line-error -no-shell-escape
 //     -output-directory=DIR -jobname=NAME
 // then one line of TeX code that ends by inputting the root file. Its environment
-// keeps TeX from writing outside its output directory (openout_any=p) and from
-// breaking the lines of its log (max_print_line). A run that outlasts its time
+// keeps TeX from writing outside its output directory (openout_any=p, TEXMFOUTPUT
+// the output directory too) and from breaking the lines of its log (max_print_line). A run that outlasts its time
 // limit, or that the user interrupts (SIGINT, SIGTERM, SIGHUP while watch_signals()
 // is in force), is ended by killing its whole process group.
 //
