@@ -93,8 +93,9 @@ std::vector<std::string> environment_of(const TexBuild& build) {
   std::vector<std::string> environment;
   for (char** variable = environ; *variable; ++variable) {
     const std::string_view entry(*variable);
-    const bool replaced = std::any_of(settings.begin(), settings.end(),
-                                      [&](const std::string& setting) { return name_of(setting) == name_of(entry); });
+    const bool replaced = std::any_of(settings.begin(), settings.end(), [&](const std::string& setting) {
+      return name_of(setting) == name_of(entry);
+    });
     if (!replaced) environment.emplace_back(entry);
   }
   environment.insert(environment.end(), settings.begin(), settings.end());
