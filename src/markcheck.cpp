@@ -303,7 +303,8 @@ void MarkCheck::check_and_write() {
     state.texts.push_back(std::move(text));
   }
   const std::string book_prefix = state.tree.book() + "/";
-  for (unsigned round = 1;; ++round) {
+  // Without a mark the marked book is the unmarked one, built already.
+  for (unsigned round = 1; record_.marks > 0; ++round) {
     for (const CheckedText& text : state.texts)
       if (!state.tree.place(text.relative, text_with_kept_marks(text, true))) fail_build_tree();
     if (!state.tree.restore_output()) fail_build_tree();

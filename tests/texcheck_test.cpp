@@ -49,8 +49,9 @@ std::string slurp(const fs::path& path) {
   return bytes.str();
 }
 
-const char kLatexPreamble[] =
-    "\\documentclass{article}\n\\usepackage{makeidx}\n\\makeindex\n\\makeatletter\n"
+const std::string kDocumentClass = "\\documentclass{article}\n";
+const std::string kMacros =
+    "\\usepackage{makeidx}\n\\makeindex\n\\makeatletter\n"
     "\\def\\sym#1{\\ensuremath{\\csname #1\\endcsname}}\n"
     "\\def\\code{\\begingroup\\@sanitize\\docode}\n\\def\\docode#1{\\texttt{#1}\\endgroup}\n"
     "\\makeatother\n\\begin{document}\n";
@@ -61,18 +62,28 @@ const char kMisleadingRules[] = "\\sym: text\n\\code: text\n\\iffalse:\n";
 
 TEST(TexCheck, TakesBackExactlyTheMarksTeXCannotTake) {
   if (!have("pdflatex") || !have("pdftex") || !have("pdftotext")) GTEST_SKIP() << "no TeX";
-  const std::string latex_book = std::string(kLatexPreamble) +
+  const std::string latex_book = kDocumentClass + kMacros +
                                  "A tree grows.\n\nSome \\sym{alpha} text.\n\n\\code{tree}\n\n"
                                  "The tree ends.\n\\end{document}\n";
   const std::string plain_book =
       "\\def\\index#1{\\immediate\\write-1{index: #1}}\n"
       "A tree grows here.\n\n\\iffalse A tree hidden. \\fi\nThe tree ends.\n\\bye\n";
-  const std::string latex_marked = std::string(kLatexPreamble) +
+  const std::string latex_marked = kDocumentClass + kMacros +
                                    "A tree\\index{tree} grows.\n\nSome \\sym{alpha} text.\n\n"
                                    "\\code{tree}\n\nThe tree\\index{tree} ends.\n\\end{document}\n";
   const std::string plain_marked =
       "\\def\\index#1{\\immediate\\write-1{index: #1}}\n"
       "A tree\\index{tree} grows here.\n\n\\iffalse A tree hidden. \\fi\nThe tree\\index{tree} ends.\n\\bye\n";
+  // A marking command that ends in \ignorespaces gets its marks in groups, which go
+  // back with them.
+  const std::string grouped_book =
+      "\\documentclass{article}\n\\let\\oldindex\\index\n"
+      "\\renewcommand\\index[1]{\\oldindex{#1}\\ignorespaces}\n" + kMacros +
+      "A tree grows. \\code{tree}\n\\end{document}\n";
+  const std::string grouped_marked =
+      "\\documentclass{article}\n\\let\\oldindex\\index\n"
+      "\\renewcommand\\index[1]{\\oldindex{#1}\\ignorespaces}\n" + kMacros +
+      "A tree{\\index{tree}} grows. \\code{tree}\n\\end{document}\n";
   const std::string words = "tree\nalpha\n";
   std::vector<ProgramCase> cases = {
       {"a mark in \\csname stops TeX; one printed verbatim is not read",
@@ -86,6 +97,14 @@ TEST(TexCheck, TakesBackExactlyTheMarksTeXCannotTake) {
       {"a mark in \\iffalse of plain TeX is never executed",
        {"-e", "-v", "-rmy.rules", "m", "words", "story.tex"},
        {{"story.tex", plain_book}, {"words.LW", words}, {"my.rules", kMisleadingRules}},
+       in_private_tmp(),
+       std::nullopt,
+       0,
+       std::nullopt,
+       "same text\n"},
+      {"grouped marks go back with their groups",
+       {"-e", "-v", "-rmy.rules", "m", "words", "book.tex"},
+       {{"book.tex", grouped_book}, {"words.LW", words}, {"my.rules", kMisleadingRules}},
        in_private_tmp(),
        std::nullopt,
        0,
@@ -109,6 +128,9 @@ TEST(TexCheck, TakesBackExactlyTheMarksTeXCannotTake) {
                        {"words.LW.check", dos("story.tex:4: tree: not read by TeX\n")}};
   cases[1].check = err_ends_with("Checked with TeX: 1 of 3 marks taken back; see words.LW.check.\n"
                                  "ZORVEN finished.\n");
+  cases[2].options.inspect = compare_builds("pdflatex", "book.tex", "book.new");
+  cases[2].expected = {{"book.new", dos(grouped_marked)},
+                       {"words.LW.check", dos("book.tex:12: tree: not read by TeX\n")}};
   expect_program_cases(cases);
 }
 
