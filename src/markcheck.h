@@ -11,9 +11,12 @@
 //      reported are taken back (a fatal end counts as an error on its line; an
 //      error with no mark on its line takes back those of the nearest line above
 //      that has any). A round without such errors takes back every mark TeX never
-//      executed: it was printed, swallowed or skipped. Marks on a line of the
-//      baseline's own errors are left alone. At most 8 rounds; a book that still
-//      breaks then ends the run, as does one that breaks where nothing can be taken back.
+//      executed: it was printed, swallowed or skipped. The lines of the baseline's
+//      own errors count for nothing: their marks are left alone. The rounds end
+//      with one that takes nothing back, at most 8; a book that still breaks then
+//      ends the run, as do one that breaks where nothing can be taken back and a
+//      build in which TeX executed no mark at all (not the book's engine). A book
+//      without marks is not built again.
 // The marked files are then written, byte for byte as m writes them but for the
 // marks taken back, each replaced whole (replacement.h), and the report
 // LWNAME.check lists what was taken back: `FILE:LINE: FORM: REASON`, by file and line.
