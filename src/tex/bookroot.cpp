@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
+#include <map>
 #include <filesystem>
 #include <fstream>
 #include <string_view>
@@ -25,14 +27,20 @@ template <class Line>
 void each_line(const fs::path& path, Line line) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return;
-  std::streambuf* bytes = in.rdbuf();
+  std::vector<char> block(64 * 1024);
   std::string text;
-  for (int c = bytes->sbumpc(); c != std::char_traits<char>::eof(); c = bytes->sbumpc()) {
-    if (c == '\n') {
+  while (in.read(block.data(), static_cast<std::streamsize>(block.size())), in.gcount() > 0) {
+    const char* at = block.data();
+    const char* const end = at + in.gcount();
+    while (at < end) {
+      const void* feed = std::memchr(at, '\n', static_cast<std::size_t>(end - at));
+      const char* const stop = feed ? static_cast<const char*>(feed) : end;
+      const std::size_t room = kLongestLine - std::min(kLongestLine, text.size());
+      text.append(at, std::min(room, static_cast<std::size_t>(stop - at)));
+      if (!feed) break;
       line(text);
       text.clear();
-    } else if (text.size() < kLongestLine) {
-      text += static_cast<char>(c);
+      at = stop + 1;
     }
   }
   if (!text.empty()) line(text);
@@ -122,10 +130,10 @@ struct Facts {
 };
 
 // The magic lines are read among the comment (and blank) lines that open the file.
-Facts facts_of(const fs::path& path) {
+Facts read_facts(const fs::path& path) {
   Facts facts;
   bool opening = true;
-  std::string last;
+  bool last_ends_as_root = false;  // the last line of code ends with \bye or \end
   each_line(path, [&](const std::string& line) {
     if (opening && !trimmed(line).empty()) {
       opening = trimmed(line).front() == '%';
@@ -134,13 +142,26 @@ Facts facts_of(const fs::path& path) {
       if (facts.program.empty()) facts.program = magic_value(line, "TS-program");
     }
     const std::string_view code = trimmed(without_comment(line));
+    if (code.empty()) return;
+    last_ends_as_root = ends_with_command(code, "\\bye") || ends_with_command(code, "\\end");
+    if (code.find('\\') == std::string_view::npos) return;  // most lines of text
     if (holds_command(code, "\\documentclass") || holds_command(code, "\\documentstyle"))
       facts.document_class = true;
     add_input_names(code, facts.inputs);
-    if (!code.empty()) last = std::string(code);
   });
-  facts.ends_as_root = ends_with_command(last, "\\bye") || ends_with_command(last, "\\end");
+  facts.ends_as_root = last_ends_as_root;
   return facts;
+}
+
+// The facts of each file are read once in a run: the chapters of a book share the
+// candidates for their root.
+const Facts& facts_of(const fs::path& path) {
+  static std::map<std::string, Facts> known;
+  std::error_code error;
+  const std::string key = fs::absolute(path, error).lexically_normal().string();
+  auto found = known.find(key);
+  if (found == known.end()) found = known.emplace(key, read_facts(path)).first;
+  return found->second;
 }
 
 bool same_file(const fs::path& a, const fs::path& b) {
@@ -148,10 +169,14 @@ bool same_file(const fs::path& a, const fs::path& b) {
   return fs::equivalent(a, b, error) && !error;
 }
 
-// True when the file of `facts`, in `directory`, inputs `target`.
+// True when the file of `facts`, in `directory`, inputs `target`. Only a name that
+// ends in the target's own name is looked up in the file system.
 bool inputs(const Facts& facts, const fs::path& directory, const fs::path& target) {
+  const std::string stem = target.stem().string();
   for (const std::string& name : facts.inputs) {
     const fs::path named = directory / name;
+    const std::string last = named.filename().string();
+    if (last != stem && last != stem + ".tex") continue;
     if (same_file(named, target)) return true;
     fs::path with_extension = named;
     with_extension += ".tex";
@@ -178,7 +203,7 @@ std::vector<fs::path> tex_files_of(const fs::path& directory, const fs::path& fi
 }
 
 std::string root_of(const fs::path& file, int depth) {
-  const Facts facts = facts_of(file);
+  const Facts& facts = facts_of(file);
   if (!facts.root.empty()) {
     const fs::path root = (file.parent_path() / facts.root).lexically_normal();
     std::error_code error;
@@ -204,7 +229,7 @@ std::string root_of(const fs::path& file, int depth) {
 std::string find_book_root(const std::string& file) { return root_of(fs::path(file), 0); }
 
 std::string engine_for_root(const std::string& root) {
-  const Facts facts = facts_of(root);
+  const Facts& facts = facts_of(root);
   if (!facts.program.empty()) return facts.program;
   if (facts.document_class) return "pdflatex";
   for (const std::string& name : facts.inputs)
