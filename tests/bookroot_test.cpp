@@ -68,6 +68,9 @@ TEST(BookRoot, FindsTheMainFile) {
        {{"main.tex", "\\documentclass{book}\n% \\input{ch1}\n"}, {"ch1.tex", "Text.\n"}}, "ch1.tex", ""},
       {"a file that inputs it but is no main file",
        {{"notes.tex", "\\input{ch1}\n"}, {"ch1.tex", "Text.\n"}}, "ch1.tex", ""},
+      {"files that input each other and no main file",
+       {{"a.tex", "\\input{b}\n"}, {"b.tex", "\\input{a}\n\\input{c}\n"}, {"c.tex", "\\input{a}\n\\input{b}\n"}},
+       "a.tex", ""},
       {"\\inputx is not \\input", {{"main.tex", "\\documentclass{book}\n\\inputx{ch1}\n"}, {"ch1.tex", "T.\n"}},
        "ch1.tex", ""},
   };

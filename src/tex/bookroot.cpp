@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstring>
 #include <map>
+#include <set>
 #include <filesystem>
 #include <fstream>
 #include <string_view>
@@ -202,7 +203,9 @@ std::vector<fs::path> tex_files_of(const fs::path& directory, const fs::path& fi
   return found;
 }
 
-std::string root_of(const fs::path& file, int depth) {
+// The root of `file`, searching no file of `searched` again (files that input each
+// other would otherwise be searched over and over).
+std::string root_of(const fs::path& file, int depth, std::set<std::string>& searched) {
   const Facts& facts = facts_of(file);
   if (!facts.root.empty()) {
     const fs::path root = (file.parent_path() / facts.root).lexically_normal();
@@ -218,7 +221,8 @@ std::string root_of(const fs::path& file, int depth) {
     candidates.push_back(candidate.lexically_normal());
   for (const fs::path& candidate : candidates) {
     if (!inputs(facts_of(candidate), candidate.parent_path(), file)) continue;
-    std::string root = root_of(candidate, depth + 1);
+    if (!searched.insert(candidate.lexically_normal().string()).second) continue;
+    std::string root = root_of(candidate, depth + 1, searched);
     if (!root.empty()) return root;
   }
   return {};
@@ -226,7 +230,10 @@ std::string root_of(const fs::path& file, int depth) {
 
 }  // namespace
 
-std::string find_book_root(const std::string& file) { return root_of(fs::path(file), 0); }
+std::string find_book_root(const std::string& file) {
+  std::set<std::string> searched;
+  return root_of(fs::path(file), 0, searched);
+}
 
 std::string engine_for_root(const std::string& root) {
   const Facts& facts = facts_of(root);
