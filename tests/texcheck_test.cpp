@@ -171,7 +171,17 @@ TEST(TexCheck, FailuresLeaveTheAuthorsFilesAsTheyWere) {
        "(ZORVEN_TEX_TIME_LIMIT).\n",
        1,
        with(looping)},
+      {"a run interrupted while it marks, between the builds",
+       {"-e", "-v", "m", "words", "book.tex"},
+       with(fine),
+       in_private_tmp(),
+       std::nullopt,
+       1,
+       with(fine)},
   };
+  cases[3].options.hooks = {"ZORVEN_RAISE_AFTER_WRITE=10", "ZORVEN_RAISE_SIGNAL=2"};  // SIGINT
+  cases[3].check = err_ends_with("    and writing results into book.new\n"
+                                 "!!! ERROR: Interrupted; no file was left half-written.\n");
   cases[0].check = err_ends_with(
       "!!! ERROR: The book does not build with TeX without marks; nothing was changed. TeX says: "
       "book.tex:3: Undefined control sequence.\n");
