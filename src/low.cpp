@@ -327,10 +327,29 @@ void mark_words(ListOfWords& list, Scanner& scanner) {
   read_words(scanner, words);
 }
 
+// Under -v: the marked file goes to where the record says, each mark with its
+// identity, and the record learns which marks it holds.
+void mark_for_check(ListOfWords& list, InFile& input, const CString& name, const CString& output_name,
+                    const RunContext& context) {
+  MarkRecord& record = *context.mark_record;
+  const std::string written = record.destination(name.str());
+  OutFile checked;
+  if (!checked.open(written.c_str())) fail_open_output(written.c_str());
+  say("Processing file ", name.str(), "\n    and writing results into ");
+  say(output_name.str(), "\n");
+  const unsigned long first_mark = record.marks + 1;
+  recording = &record;
+  with_scanner(input, &checked, name, context, [&](auto& scanner) { mark_words(list, scanner); });
+  recording = nullptr;
+  report_dropped(input, name);
+  if (!checked.close()) fail_close_output(written.c_str());
+  record.files.push_back({name.str(), output_name.str(), written, first_mark, record.marks + 1 - first_mark});
+}
+
 }  // namespace
 
 // The marked file is written beside its old version and replaces it whole, with the
-// TeX file's permission bits.
+// TeX file's permission bits (under -v it is written for the checker first).
 void ListOfWords::mark(CString& name, const RunContext& context) {
   InFile input;
   Replacement output;
@@ -339,29 +358,15 @@ void ListOfWords::mark(CString& name, const RunContext& context) {
   changeext(output_name, output_extension->str());
   if (same_file(name.str(), output_name.str())) fail_same_file();
   if (!input.open(name.str())) fail_open_tex(name.str());
-  MarkRecord* record = context.mark_record;
-  OutFile checked;  // under -v, the file with the identities of the marks
-  std::string checked_name;
-  if (record) {
-    checked_name = record->destination(name.str());
-    if (!checked.open(checked_name.c_str())) fail_open_output(checked_name.c_str());
-  } else {
-    if (!output.begin(output_name.str())) fail_open_output(output_name.str());
-    output.mode_from(name.str());
-  }
-  say("Processing file ", name.str(), "\n    and writing results into ");
-  say(output_name.str(), "\n");
-  OutFile& out = record ? checked : output.out();
-  const unsigned long first_mark = record ? record->marks + 1 : 0;
-  recording = record;
-  with_scanner(input, &out, name, context, [&](auto& scanner) { mark_words(*this, scanner); });
-  recording = nullptr;
-  report_dropped(input, name);
-  if (!record) {
-    if (!output.commit()) fail_close_output(output_name.str());
+  if (context.mark_record) {
+    mark_for_check(*this, input, name, output_name, context);
     return;
   }
-  if (!checked.close()) fail_close_output(checked_name.c_str());
-  record->files.push_back({name.str(), output_name.str(), checked_name, first_mark,
-                           record->marks + 1 - first_mark});
+  if (!output.begin(output_name.str())) fail_open_output(output_name.str());
+  output.mode_from(name.str());
+  say("Processing file ", name.str(), "\n    and writing results into ");
+  say(output_name.str(), "\n");
+  with_scanner(input, &output.out(), name, context, [&](auto& scanner) { mark_words(*this, scanner); });
+  report_dropped(input, name);
+  if (!output.commit()) fail_close_output(output_name.str());
 }

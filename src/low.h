@@ -36,7 +36,7 @@ extern std::set<std::string> guessed_commands;
 void changeext(CString& name, const char* extension);
 
 /// The command that each mark of a checking build (-v) carries right before it:
-/// "\\ZORVENseen{N}", N counting the marks of the run from 1.
+/// \ZORVENseen{N}, N counting the marks of the run from 1.
 constexpr char kMarkIdentity[] = "\\ZORVENseen";
 
 /// What m records of the marks it writes when they are to be checked with TeX (-v).
