@@ -59,10 +59,11 @@ std::string read_bytes(const std::string& name) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// Names are compared as they stand, links not followed: TeX names a file by the
+// path it opened it with.
 std::string absolute_of(const std::string& name) {
   std::error_code error;
-  fs::path path = fs::weakly_canonical(fs::absolute(name, error), error);
-  return path.lexically_normal().string();
+  return fs::absolute(name, error).lexically_normal().string();
 }
 
 // The path of `file` in the directory `book`, or "" when it lies outside.
@@ -73,7 +74,7 @@ std::string relative_in(const std::string& file, const std::string& book) {
 }
 
 // The end of the brace group that opens at `open`, every brace counted (the forms
-// of the marks balance so, read_from refuses others), or npos.
+// of the marks balance so: readfrom refuses others), or npos.
 std::size_t group_end(const std::string& bytes, std::size_t open) {
   long depth = 0;
   for (std::size_t i = open; i < bytes.size(); ++i) {
