@@ -55,7 +55,8 @@ bool BuildTree::create(const std::string& book_directory) {
   const char* base = std::getenv("TMPDIR");
   std::string pattern = std::string(base && *base ? base : "/tmp") + "/zorven-check-XXXXXX";
   if (!::mkdtemp(pattern.data())) return false;
-  root_ = pattern;
+  root_ = fs::absolute(pattern, error).lexically_normal().string();  // TeX runs elsewhere
+  if (error) root_ = pattern;
   if (tree_at_exit.empty()) std::atexit(remove_tree_at_exit);
   tree_at_exit = root_;
   if (!fs::create_directory(out(), error) || !mirror(source_, book())) return false;
