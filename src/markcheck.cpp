@@ -238,7 +238,8 @@ void MarkCheck::build_unmarked() {
   state.build.time_limit = build_time_limit();
   const BuildReport report = state.run_checked();
   if (!report.output_made)
-    fail_unmarked_build(report.errors.empty() ? "no output was written."
+    fail_unmarked_build(state.root.c_str(), state.engine_name(),
+                        report.errors.empty() ? "no output was written."
                                               : described(report.errors.front()).c_str());
   for (const TexError& error : report.errors) {
     state.baseline.insert(error);

@@ -180,9 +180,11 @@ void fail_time_limit(const char* engine, unsigned seconds) {
   fail("TeX stopped: ", engine, tail.c_str());
 }
 
-void fail_unmarked_build(const char* first_error) {
-  fail("The book does not build with TeX without marks; nothing was changed. TeX says: ",
-       first_error, "\n");
+void fail_unmarked_build(const char* root, const char* engine, const char* first_error) {
+  const std::string head = std::string("The book ") + root + " does not build with " + engine +
+                           " without marks; nothing was changed (a line % !TEX root = FILE names "
+                           "another main file, -vCMD another engine). TeX says: ";
+  fail(head.c_str(), first_error, "\n");
 }
 
 void fail_marked_build(const char* first_error) {

@@ -90,8 +90,9 @@ void note_guessed_commands(const std::set<std::string>& names);
 [[noreturn]] void fail_engine(const char* engine);
 /// A build with `engine` ran longer than `seconds`.
 [[noreturn]] void fail_time_limit(const char* engine, unsigned seconds);
-/// The book gives no output without marks; `first_error` is TeX's first error.
-[[noreturn]] void fail_unmarked_build(const char* first_error);
+/// The book of the main file `root` gives no output with `engine` without marks;
+/// `first_error` is TeX's first error.
+[[noreturn]] void fail_unmarked_build(const char* root, const char* engine, const char* first_error);
 /// The marked book still breaks where no mark can be taken back for it.
 [[noreturn]] void fail_marked_build(const char* first_error);
 /// A marked build with `engine` executed none of the marks: the book's text was not

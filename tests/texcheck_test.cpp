@@ -183,7 +183,8 @@ TEST(TexCheck, FailuresLeaveTheAuthorsFilesAsTheyWere) {
   cases[3].check = err_ends_with("    and writing results into book.new\n"
                                  "!!! ERROR: Interrupted; no file was left half-written.\n");
   cases[0].check = err_ends_with(
-      "!!! ERROR: The book does not build with TeX without marks; nothing was changed. TeX says: "
+      "!!! ERROR: The book book.tex does not build with pdflatex without marks; nothing was "
+      "changed (a line % !TEX root = FILE names another main file, -vCMD another engine). TeX says: "
       "book.tex:3: Undefined control sequence.\n");
   for (ProgramCase& c : cases) c.options.inspect = "ls -A tmp; rmdir tmp";
   expect_program_cases(cases);
