@@ -110,12 +110,12 @@ TEST(BookRoot, TellsTheEngine) {
 TEST(BookRoot, ChapterAloneReadsTheRootsMacros) {
   const std::string root = "\\documentclass{book}\n\\newcommand{\\term}[1]{\\emph{#1}}\n"
                            "\\begin{document}\n\\include{ch1}\n\\end{document}\n";
-  const std::string chapter = "A \\term{tree} grows.\n";
-  const Files book = {{"main.tex", root}, {"ch1.tex", chapter}, {"words.LW", "tree\n"}};
+  const std::string chapter = "A \\term{old tree} grows.\n";
+  const Files book = {{"main.tex", root}, {"ch1.tex", chapter}, {"words.LW", "old\ntree\n"}};
   const RunResult whole = run_zorven({"-e", "-l", "m", "words", "main.tex", "ch1.tex"}, book);
   const RunResult with_root = run_zorven({"-e", "-l", "m", "words", "ch1.tex"}, book);
   const RunResult alone = run_zorven({"-e", "-l", "m", "words", "ch1.tex"},
-                                     {{"ch1.tex", chapter}, {"words.LW", "tree\n"}});
+                                     {{"ch1.tex", chapter}, {"words.LW", "old\ntree\n"}});
   EXPECT_EQ(with_root.files.at("ch1.new"), whole.files.at("ch1.new"));
   EXPECT_EQ(with_root.err.find("Note:"), std::string::npos) << with_root.err;
   EXPECT_NE(alone.files.at("ch1.new"), whole.files.at("ch1.new"));

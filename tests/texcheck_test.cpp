@@ -57,8 +57,9 @@ const std::string kMacros =
     "\\makeatother\n\\begin{document}\n";
 
 // The rules file misdescribes the book's macros on purpose: under it -l alone marks
-// inside them, and only TeX can tell.
-const char kMisleadingRules[] = "\\sym: text\n\\code: text\n\\iffalse:\n";
+// inside them (an option may follow their text, so the marks stay within its
+// braces), and only TeX can tell.
+const char kMisleadingRules[] = "\\sym: text [name]\n\\code: text [name]\n\\iffalse:\n";
 
 TEST(TexCheck, TakesBackExactlyTheMarksTeXCannotTake) {
   if (!have("pdflatex") || !have("pdftex") || !have("pdftotext")) GTEST_SKIP() << "no TeX";
