@@ -1470,10 +1470,107 @@ class RuleInference {
     return arguments;
   }
 
+  // The call that a body ends with: a control word and the {...} groups that follow
+  // it up to the body's end, the arguments the body already gives it
+  // (\DeclareRobustCommand\classname{\name@idx{document class}}), or a control word
+  // and the one byte behind it that would open its verbatim argument (\verb|).
+  struct TailCall {
+    std::string name;    // empty when the body ends otherwise
+    int given = 0;       // its {...} arguments in the body
+    char delimiter = 0;  // the byte behind it, when no group follows it
+  };
+  static TailCall tail_call(const Definition& definition) {
+    std::string_view body = definition.body;
+    auto trim = [&body] {
+      while (!body.empty() && is_white(static_cast<unsigned char>(body.back()))) body.remove_suffix(1);
+    };
+    auto escaped = [&body](std::size_t at) { return at > 0 && body[at - 1] == '\\'; };
+    TailCall call;
+    trim();
+    while (!body.empty() && body.back() == '}' && !escaped(body.size() - 1)) {
+      long depth = 0;
+      std::size_t open = body.size();
+      while (open-- > 0) {
+        if (escaped(open)) continue;
+        if (body[open] == '}') ++depth;
+        if (body[open] == '{' && --depth == 0) break;
+      }
+      if (open == std::string_view::npos) return {};
+      body = body.substr(0, open);
+      ++call.given;
+      trim();
+    }
+    if (call.given == 0 && body.size() >= 2 && !is_white(static_cast<unsigned char>(body.back())) &&
+        !is_ascii_letter(body.back()) && body.back() != '@' && !escaped(body.size() - 1)) {
+      call.delimiter = body.back();
+      body.remove_suffix(1);
+      if (!body.empty() && body.back() == '*') body.remove_suffix(1);
+    }
+    std::size_t start = body.size();
+    while (start > 0 && (is_ascii_letter(body[start - 1]) ||
+                         (definition.at_letter && body[start - 1] == '@')))
+      --start;
+    if (start == body.size() || start == 0 || body[start - 1] != '\\') return {};
+    call.name = std::string(body.substr(start));
+    return call;
+  }
+
+  // What the command that a body ends with still reads when it is called there: the
+  // arguments behind those the body gives it, or verbatim text up to the delimiter
+  // that the body begins. False when that is not known: the body ends otherwise, or
+  // in a command without a rule, or the arguments given do not fit.
+  bool rest_of_tail_call(const Definition& definition, ArgumentList& rest) const {
+    using K = ArgumentKind;
+    const TailCall call = tail_call(definition);
+    if (call.name.empty() || call.name == definition.name || (call.given == 0 && !call.delimiter))
+      return false;
+    if (!rules_.knows_command(call.name) && !defined_.count(call.name)) return false;
+    const CommandRule& rule = rules_.command(call.name);
+    if (rule.action != CommandAction::kArguments || rule.arguments.empty()) return false;
+    if (call.delimiter) {
+      if (rule.arguments.back().kind != K::kVerbatim) return false;
+      rest = {{K::kVerbatimUntil, std::string(1, call.delimiter)}};
+      return true;
+    }
+    rest = rule.arguments;
+    for (int k = 0; k < call.given; ++k)
+      if (!drop_given_argument(rest)) return false;
+    return true;
+  }
+
+  // Takes from `rest` what one {...} group given to the command reads: the optional
+  // arguments before it are absent, and the first mandatory one is the group. False
+  // for an argument that no group fills.
+  static bool drop_given_argument(ArgumentList& rest) {
+    using K = ArgumentKind;
+    auto optional = [](const Argument& argument) {
+      switch (argument.kind) {
+        case K::kStar: case K::kOptionalName: case K::kOptionalText: case K::kOptionalTitle:
+        case K::kParenthesisName: case K::kMaybe: case K::kOptionalUntil: case K::kEmbellishments:
+          return true;
+        default:
+          return false;
+      }
+    };
+    while (!rest.empty() && optional(rest.front())) rest.erase(rest.begin());
+    if (rest.empty()) return true;  // the group is text after the call
+    switch (rest.front().kind) {
+      case K::kText: case K::kMathText: case K::kName: case K::kTitle: case K::kRaw:
+      case K::kVerbatim: case K::kCommand: case K::kFile: case K::kTikz:
+        rest.erase(rest.begin());
+        return true;
+      default:
+        return false;
+    }
+  }
+
   // A macro without parameters that ends by calling another command takes what that
-  // command takes: \newcommand\foo{\@ifstar\foo@s\foo@n}.
+  // command takes: \newcommand\foo{\@ifstar\foo@s\foo@n}; behind the arguments the
+  // body gives it, when it gives some.
   ArgumentList tail_arguments(const Definition& definition) const {
     using K = ArgumentKind;
+    ArgumentList rest;
+    if (rest_of_tail_call(definition, rest)) return rest;
     const std::string tail = last_control_word(definition);
     if (tail.empty() || tail == definition.name) return {};
     ArgumentList arguments;
@@ -1609,7 +1706,10 @@ class RuleInference {
     ArgumentList arguments = definition.declares_parameters
                                  ? arguments_of(definition, uses_in(definition))
                                  : tail_arguments(definition);
-    if (definition.declares_parameters && may_read_on(definition))
+    ArgumentList rest;
+    if (definition.declares_parameters && rest_of_tail_call(definition, rest))
+      arguments.insert(arguments.end(), rest.begin(), rest.end());
+    else if (definition.declares_parameters && may_read_on(definition))
       arguments.push_back({ArgumentKind::kAnyTitles, {}});
     InferredRule rule = InferredRule::command(CommandAction::kArguments, std::move(arguments));
     if (rule != applied_[&definition - definitions_.data()])

@@ -30,6 +30,18 @@
 //      parameter)
 //   d  an argument delimited by bytes: no text, read up to them with its braces
 //      balanced
+//   D  an argument delimited by one byte that is a title (\def\pkg|#1|{\textbf{#1}}):
+//      its words are listed and marked behind the delimiter; with a delimiter of
+//      more bytes, or of a byte that TeX reads otherwise, it is read as d
+//   V  verbatim text up to the next occurrence of its one byte on the same line (a
+//      macro whose body ends in \verb|)
+//   q  the bytes, taken when they follow (xparse's t+)
+//   u  an optional argument between two bytes, no text (xparse's d())
+//   e  each byte of the bytes, when it follows, with a {...} or one-token argument of
+//      no text (xparse's e{_^})
+// A mandatory {...} argument of a command that is not built in, given as a control
+// sequence without braces, is that one token, no text (\xx\texttt{table}: \texttt is
+// the first argument); the built-in rules name more arguments than some calls give.
 // An optional [...] argument met where a mandatory one is expected is skipped as
 // no text (a title's short form is a title). A control word without any rule reads
 // "g"; if its name holds "index" it is taken for the author's index macro and reads

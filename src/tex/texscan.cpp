@@ -264,6 +264,7 @@ void TexScanner::pop() {
     if (top.keywords_after) keywords_ = top.keywords_after;
     if (top.value_after) value_then_ = top.value_after;
   }
+  if (top.kind == FrameKind::kDelimited) set_catcode(top.closer, top.closer_was);
   depth_ = top.depth;
   if (top.name != kUnnamed) frame_names_.pop_back();
   frames_.pop_back();
@@ -477,6 +478,9 @@ void TexScanner::take_single(int c) {
   before_special(c);
   if (c == ']') close_at_this_depth(FrameKind::kOption);
   if (c == ';') close_at_this_depth(FrameKind::kTikzPath);
+  if (!frames_.empty() && frames_.back().kind == FrameKind::kDelimited &&
+      frames_.back().closer == c)
+    close_at_this_depth(FrameKind::kDelimited);
   if (c == '#') take_parameter_after_sign(use_in(mode()));
 }
 
@@ -662,9 +666,12 @@ void TexScanner::take_control_sequence(const Token& token) {
       joined_ = true;
       return;
     }
-    if (c != '\\' && c != '(' && c != ')' && c != '[' && c != ']') return;
     name_[0] = static_cast<char>(c);
+    name_length_ = 1;
     name = std::string_view(name_, 1);
+    // Other control symbols do nothing to the text, unless the book defines one (\|).
+    if (c != '\\' && c != '(' && c != ')' && c != '[' && c != ']' && !known_command(name).rule)
+      return;
   }
   run_command(name, value);
 }
@@ -734,6 +741,7 @@ void TexScanner::run_command(std::string_view name, const KeywordSyntax* value) 
   Frame frame{FrameKind::kCommand, mode()};
   frame.arguments = &rule.arguments;
   frame.flushes_marks = rule.titles && !in_title();
+  frame.one_token_arguments = !rule.built_in;
   if (!rule.arguments.empty() && rule.arguments.back().kind == ArgumentKind::kAnyTitles)
     frame.guessed = true;
   if (rule.action == CommandAction::kBox) frame.keywords_after = &kBoxKeywords;
@@ -906,6 +914,31 @@ void TexScanner::advance_arguments() {
       ++next;
       take_delimited_argument(argument.bytes);
       return;
+    case K::kTitleUntil:
+      ++next;
+      open_delimited(argument.bytes, title);
+      return;
+    case K::kVerbatimUntil:
+      ++next;
+      take_delimited(static_cast<unsigned char>(argument.bytes[0]));
+      return;
+    case K::kMaybe:
+      ++next;
+      if (c == static_cast<unsigned char>(argument.bytes[0])) take_literal(argument.bytes);
+      return;
+    case K::kOptionalUntil:
+      ++next;
+      if (c == static_cast<unsigned char>(argument.bytes[0])) {
+        take();
+        take_delimited_argument(std::string_view(argument.bytes).substr(1));
+      }
+      return;
+    case K::kEmbellishments:  // as many of them as follow
+      if (c > 0 && argument.bytes.find(static_cast<char>(c)) != std::string::npos)
+        take_embellishment();
+      else
+        ++next;
+      return;
     default:
       break;
   }
@@ -929,6 +962,10 @@ void TexScanner::advance_arguments() {
     case K::kTitle:
     case K::kText:
     case K::kMathText:
+      if (c == '\\' && frames_[self].one_token_arguments) {  // one token without braces
+        take_control_sequence_token();
+        return;
+      }
       if (c != '{') break;
       take();
       open_group(FrameKind::kArgument, argument_mode);
@@ -973,6 +1010,39 @@ void TexScanner::advance_arguments() {
       return;
   }
   pop();  // a mandatory argument is missing: the command ends here
+}
+
+// A title delimited by a byte (\def\pkg|#1|): its frame ends at that byte outside
+// braces, which the lexer hands on alone while it is open. A delimiter of more
+// bytes, or one that TeX reads otherwise than as an other byte, is read raw.
+void TexScanner::open_delimited(std::string_view delimiter, Mode mode) {
+  const unsigned char closer = static_cast<unsigned char>(delimiter[0]);
+  const CharClass was = codes_.of(closer);
+  if (delimiter.size() != 1 || (was != CharClass::kOther && was != CharClass::kSingle) ||
+      is_letter_byte(delimiter[0])) {
+    take_delimited_argument(delimiter);
+    return;
+  }
+  Frame frame{FrameKind::kDelimited, mode};
+  frame.closer = closer;
+  frame.closer_was = was;
+  if (push(std::move(frame))) set_catcode(closer, CharClass::kSingle);
+}
+
+// One embellishment of an xparse command (the '_' of \foo_{x}) and its argument,
+// which is no text: a {...} group or one token.
+void TexScanner::take_embellishment() {
+  take();
+  while (is_blank(peek())) take();
+  const int c = peek();
+  if (c == '{') {
+    take();
+    open_group(FrameKind::kArgument, Mode::kNoText);
+  } else if (c == '\\') {
+    take_control_sequence_token();
+  } else if (c >= 0 && !is_white(c)) {
+    take_raw(c);
+  }
 }
 
 // Blanks, one line end and comments between arguments; false when a blank line

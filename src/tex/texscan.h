@@ -133,6 +133,7 @@ class TexScanner {
     kEnvironment,
     kCsName,     // \csname ... \endcsname
     kTikzPath,   // \tikz ... ;
+    kDelimited,  // an argument up to the byte `closer`
   };
   enum class MathEnd { kDollar, kDoubleDollar, kParen, kBracket };
 
@@ -150,6 +151,8 @@ class TexScanner {
     bool guessed = false;             // kCommand: one without a rule; `environment`
                                       // holds its name
     bool same_line = false;           // kCommand: arguments on this line only
+    bool one_token_arguments = false; // kCommand: one of the book's, whose mandatory
+                                      // arguments may be one control sequence each
     const KeywordSyntax* keywords_after = nullptr;  // kCommand: keywords that may follow it
     const KeywordSyntax* value_after = nullptr;     // kCommand: a value follows it, then
                                                     // these keywords
@@ -157,6 +160,8 @@ class TexScanner {
                                       // and environments other than math
     bool verbatim = false;            // kEnvironment: its body is read raw
     MathEnd math_end = MathEnd::kDollar;
+    unsigned char closer = 0;         // kDelimited: the byte that ends it
+    CharClass closer_was = CharClass::kOther;  // and its class outside it
     std::size_t name = kUnnamed;      // in frame_names_: a kEnvironment's name, a guessed
                                       // kCommand's name
   };
@@ -292,6 +297,8 @@ class TexScanner {
   bool is_index_command(std::string_view name) const;
   void advance_arguments();
   bool skip_space_between_arguments(bool same_line);
+  void open_delimited(std::string_view delimiter, Mode mode);
+  void take_embellishment();
   void take_begin();
   void take_end();
   bool take_braced_name(std::string& name);
