@@ -625,7 +625,9 @@ class DefinitionReader {
   }
 
   // The argument specification of \NewDocumentCommand: m, o, O{...}, s, t<c>, r<x><y>,
-  // R<x><y>{...}, d<x><y>, D<x><y>{...}, v; the rest is passed over, numbered.
+  // R<x><y>{...}, d<x><y>, D<x><y>{...}, e{<tokens>}, E{<tokens>}{...}, v, and b, an
+  // environment's body; the processors (>{...}, ={...}), '+' and '!' are passed over.
+  // Delimiters of more than one token leave their argument unread, but numbered.
   static std::vector<Parameter> document_parameters(const std::string& spec) {
     std::vector<Parameter> parameters;
     int number = 0;
@@ -667,14 +669,19 @@ class DefinitionReader {
         case 's':
           parameters.push_back({ParameterKind::kStar, ++number, {}});
           break;
-        case 't':
-          if (token() == "*")
+        case 't': {
+          const std::string mark = token();
+          if (mark == "*")
             parameters.push_back({ParameterKind::kStar, ++number, {}});
-          else
-            ++number;
+          else if (!mark.empty())
+            parameters.push_back({ParameterKind::kMaybe, ++number, mark});
           break;
+        }
         case 'v':
           parameters.push_back({ParameterKind::kVerbatim, ++number, {}});
+          break;
+        case 'b':
+          parameters.push_back({ParameterKind::kBody, ++number, {}});
           break;
         case 'r':
         case 'R': {
@@ -688,16 +695,29 @@ class DefinitionReader {
         case 'D': {
           std::string open = token(), close = token();
           if (kind == 'D') skip_group();
-          if (open == "[" && close == "]") parameters.push_back({ParameterKind::kOptional, number + 1, {}});
           ++number;
+          if (open == "[" && close == "]")
+            parameters.push_back({ParameterKind::kOptional, number, {}});
+          else if (open.size() == 1 && close.size() == 1)
+            parameters.push_back({ParameterKind::kOptionalUntil, number, open + close});
           break;
         }
         case 'e':
-        case 'E':
+        case 'E': {
+          // e{_^}: each token may follow with an argument, and each is a parameter
+          std::string tokens;
+          while (i < spec.size() && is_white(static_cast<unsigned char>(spec[i]))) ++i;
+          const std::size_t open = i;
           skip_group();
+          if (i > open + 1) tokens = spec.substr(open + 1, i - open - 2);
           if (kind == 'E') skip_group();
-          ++number;
+          std::string bytes;
+          for (char c : tokens)
+            if (!is_white(static_cast<unsigned char>(c)) && c != '\\') bytes += c;
+          if (!bytes.empty()) parameters.push_back({ParameterKind::kEmbellishments, number + 1, bytes});
+          number += static_cast<int>(bytes.size());
           break;
+        }
         case '>':
         case '=':
           skip_group();
@@ -1452,11 +1472,25 @@ class RuleInference {
           arguments.push_back({K::kVerbatim, {}});
           break;
         case ParameterKind::kLiteral:
-        case ParameterKind::kDelimited:
-          if (!parameter.bytes.empty())
-            arguments.push_back(
-                {parameter.kind == ParameterKind::kLiteral ? K::kLiteral : K::kUntil, parameter.bytes});
+          if (!parameter.bytes.empty()) arguments.push_back({K::kLiteral, parameter.bytes});
           break;
+        case ParameterKind::kDelimited:  // typeset, it is a title: no mark may split it
+          if (!parameter.bytes.empty())
+            arguments.push_back({kind_for(uses.of(parameter.number), K::kTitleUntil, K::kTitleUntil,
+                                          K::kUntil),
+                                 parameter.bytes});
+          break;
+        case ParameterKind::kMaybe:
+          arguments.push_back({K::kMaybe, parameter.bytes});
+          break;
+        case ParameterKind::kOptionalUntil:
+          arguments.push_back({K::kOptionalUntil, parameter.bytes});
+          break;
+        case ParameterKind::kEmbellishments:
+          arguments.push_back({K::kEmbellishments, parameter.bytes});
+          break;
+        case ParameterKind::kBody:
+          break;  // the environment's body, which environment_rule() judges
         case ParameterKind::kOptional:
           arguments.push_back({kind_for(uses.of(parameter.number), K::kOptionalText,
                                         K::kOptionalTitle, K::kOptionalName), {}});
@@ -1673,9 +1707,7 @@ class RuleInference {
         if (applied_[i] != rule) rules_.define_command(definition.name, rule.action, rule.arguments, false);
         break;
       case Kind::kActiveCharacter:
-        rule = InferredRule::kept();
-        if (applied_[i] != rule && verbatim_making_.count(key_of(definition)))
-          rules_.add_verbatim_character(static_cast<unsigned char>(definition.name[0]));
+        rule = active_character_rule(definition);
         break;
     }
     if (applied_[i] == rule) return false;
@@ -1718,6 +1750,22 @@ class RuleInference {
     return rule;
   }
 
+  // An active character reads verbatim text when its body makes it, else the
+  // arguments its parameters declare: \def<#1>{{\it#1\/}} a title up to '>'.
+  InferredRule active_character_rule(const Definition& definition) {
+    const unsigned char c = static_cast<unsigned char>(definition.name[0]);
+    const std::size_t i = index_of(definition);
+    if (verbatim_making_.count(key_of(definition))) {
+      if (applied_[i] != InferredRule::kept()) rules_.add_verbatim_character(c);
+      return InferredRule::kept();
+    }
+    if (!definition.declares_parameters) return InferredRule::kept();
+    InferredRule rule =
+        InferredRule::command(CommandAction::kArguments, arguments_of(definition, uses_in(definition)));
+    if (rule != applied_[i]) rules_.define_active_character(c, rule.arguments);
+    return rule;
+  }
+
   InferredRule alias_rule(const Definition& definition) {
     const std::string& target = definition.body;
     if (definition.name[0] == '\x01') {  // an active character let to a command
@@ -1735,8 +1783,14 @@ class RuleInference {
   }
 
   InferredRule environment_rule(const Definition& definition) {
-    InferredRule rule =
-        InferredRule::environment(body_opened(definition), arguments_of(definition, uses_in(definition)));
+    const ParameterUses uses = uses_in(definition);
+    EnvironmentBody body = body_opened(definition);
+    // A body taken as an argument (xparse's b) is text only where the code typesets it.
+    for (const TexDefinitions::Parameter& parameter : definition.parameters)
+      if (parameter.kind == ParameterKind::kBody && body == EnvironmentBody::kText &&
+          !(uses.of(parameter.number) & (ParameterUses::kText | ParameterUses::kTitle)))
+        body = EnvironmentBody::kNoText;
+    InferredRule rule = InferredRule::environment(body, arguments_of(definition, uses));
     if (rule != applied_[&definition - definitions_.data()]) set_environment(definition.name, rule);
     return rule;
   }

@@ -75,11 +75,16 @@ class TexDefinitions {
     kLiteral,    // bytes that must follow the call (no #number)
     kDelimited,  // #n up to the bytes that follow it
     kVerbatim,   // a verbatim argument
+    kMaybe,      // bytes that may follow (xparse's t+)
+    kOptionalUntil,  // an optional argument between the two bytes of `bytes` (d())
+    kEmbellishments,  // each byte of `bytes` may follow, with an argument (e{_^});
+                      // `number` is that of the first
+    kBody,       // an environment's body as an argument (xparse's b)
   };
   struct Parameter {
     ParameterKind kind;
     int number;          // its #number; 0 for kLiteral
-    std::string bytes;   // kLiteral, kDelimited: the literal bytes or the delimiter
+    std::string bytes;   // kLiteral, kDelimited and the kinds below them: the bytes
   };
 
   struct Definition {

@@ -147,6 +147,11 @@ class TexRules {
   /// text, marked behind them. A verbatim character stays one.
   void add_active_character(unsigned char c);
   const std::string& active_characters() const { return active_characters_; }
+  /// Makes `c` an active character that a definition of the book's gives a meaning:
+  /// it reads `arguments`, as a command would.
+  void define_active_character(unsigned char c, const ArgumentList& arguments);
+  /// The rule that a definition gives the active character `c`, or null.
+  const CommandRule* active_rule(unsigned char c) const;
   /// Switches on the rules of the OPmac section, once a file of the run reads OPmac:
   /// they are set as a definition's would be (see define_command), and rules of that
   /// section read later hold at once.
@@ -187,6 +192,7 @@ class TexRules {
   std::deque<std::string> kept_;  // the names read from files
   std::string verbatim_characters_;
   std::string active_characters_;
+  std::unordered_map<unsigned char, CommandRule> active_rules_;
   std::vector<OpmacRule> opmac_rules_;  // the rules of the OPmac section
   bool opmac_on_ = false;
 };

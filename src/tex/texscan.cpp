@@ -447,7 +447,7 @@ bool TexScanner::take_token(const Token& token) {
       return false;
     case TokenKind::kActive:
       before_special(static_cast<unsigned char>(token.bytes[0]));
-      take_active_character();
+      take_active_character(static_cast<unsigned char>(token.bytes[0]));
       return false;
     case TokenKind::kShortVerbatim:
       before_special(static_cast<unsigned char>(token.bytes[0]));
@@ -1323,7 +1323,16 @@ void TexScanner::note_guessed_command() {
 // An active character of the book's, and any more of them that follow ("^^{x}"),
 // read as a command without a rule: the words of its brace arguments are text,
 // marked behind them, never inside; it is named in no note, having no name.
-void TexScanner::take_active_character() {
+// One that a definition gives a meaning reads the arguments of its rule.
+void TexScanner::take_active_character(unsigned char c) {
+  if (const CommandRule* rule = rules_.active_rule(c)) {
+    Frame frame{FrameKind::kCommand, mode()};
+    frame.arguments = &rule->arguments;
+    frame.flushes_marks = rule->titles && !in_title();
+    frame.one_token_arguments = true;
+    push(std::move(frame));
+    return;
+  }
   while (peek() >= 0 && active_[static_cast<unsigned char>(peek())]) take();
   Frame frame{FrameKind::kCommand, mode()};
   frame.arguments = &kAnyTitles;

@@ -316,7 +316,7 @@ class TexScanner {
   void take_control_sequence_token();
   void take_parameter_text();
   void take_let();
-  void take_active_character();
+  void take_active_character(unsigned char c);
   void take_number();
   void take_file_name();
   void take_short_verb_setting(bool make);
