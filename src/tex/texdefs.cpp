@@ -1653,7 +1653,8 @@ class RuleInference {
   }
 
   // The body an environment's begin code opens: that of the first math, verbatim or
-  // picture environment it begins, or of \[, \( or $$.
+  // picture environment it begins (with \begin, or by name with \csname), or of \[,
+  // \( or $$.
   EnvironmentBody body_opened(const Definition& definition) const {
     if (verbatim_making_.count(key_of(definition))) return EnvironmentBody::kVerbatim;
     const std::string& code = definition.body;
@@ -1669,6 +1670,10 @@ class RuleInference {
         const std::size_t close = code.find('}', end);
         if (open == std::string::npos || close == std::string::npos || close < open) continue;
         name = trimmed(std::string_view(code).substr(open + 1, close - open - 1));
+      } else if (name == "csname") {  // \csname multline*\endcsname begins multline*
+        const std::size_t close = code.find("\\endcsname", end);
+        if (close == std::string::npos) continue;
+        name = trimmed(std::string_view(code).substr(end, close - end));
       }
       if (name == "VerbatimEnvironment") return EnvironmentBody::kVerbatim;
       if (name.empty() || name == definition.name) continue;
