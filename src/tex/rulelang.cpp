@@ -48,6 +48,7 @@ constexpr std::pair<std::string_view, CommandAction> kActionNames[] = {
     {"math open", A::kMathOpen},
     {"math close", A::kMathClose},
     {"false conditional", A::kFalseConditional},
+    {"catcode", A::kCatcode},
 };
 constexpr std::string_view kVerbatimTo = "verbatim to ";
 
@@ -65,7 +66,7 @@ constexpr const char kUnclosed[] = "the parenthesis is not closed";
 constexpr const char kBadAction[] =
     "the action is none of title, begin, end, documentclass, end of document, makeatletter, "
     "makeatother, MakeShortVerb, DeleteShortVerb, csname, box, font, math open, math close, "
-    "false conditional, verbatim to END";
+    "false conditional, catcode, verbatim to END";
 constexpr const char kBadBody[] = "the body is none of text, math, no text, verbatim";
 constexpr const char kNoColon[] = "the arguments follow a colon";
 constexpr const char kBadArgument[] =

@@ -10,7 +10,7 @@
 // which then get the same rule. The ACTION is what the command does beyond reading
 // its arguments: title, begin, end, documentclass, end of document, makeatletter,
 // makeatother, MakeShortVerb, DeleteShortVerb, csname, box, font, math open, math
-// close, false conditional, or "verbatim to END" (the text up to the bytes END is
+// close, false conditional, catcode, or "verbatim to END" (the text up to the bytes END is
 // verbatim; END holds no blank and no ')'). Without one the command only reads its
 // arguments. The BODY of an environment is text (without one), math, no text or
 // verbatim. The ARGUMENTS, read left to right (their letters of texrules.h in

@@ -93,6 +93,7 @@ enum class CommandAction {
   kVerbatimTo,      // everything up to the bytes of its one kUntil argument is verbatim
                     // (\begtt ... \endtt)
   kFalseConditional,  // \iffalse: nothing up to its \fi is text
+  kCatcode,         // \catcode`\c=n: what follows reads c by its new class
 };
 
 struct CommandRule {

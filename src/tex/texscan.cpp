@@ -299,6 +299,7 @@ void TexScanner::close_group() {
     pop_down_to(static_cast<std::size_t>(group));
   else if (depth_ > 0)
     --depth_;
+  if (!saved_catcodes_.empty()) restore_catcodes();
 }
 
 // Math, arguments and options end at a blank line, as TeX stops there: the
@@ -728,6 +729,9 @@ void TexScanner::run_command(std::string_view name, const KeywordSyntax* value) 
     case CommandAction::kFalseConditional:
       take_false_conditional();
       return;
+    case CommandAction::kCatcode:
+      take_catcode();
+      return;
     case CommandAction::kDocumentClass:
       // Inside a group, an argument or a definition it is only named, not run.
       if (frames_.empty() && depth_ == 0 && !options_.parameters) preamble_ = true;
@@ -856,8 +860,15 @@ void TexScanner::advance_arguments() {
   // not behind the blanks before whatever follows.
   if (kind == ArgumentKind::kAnyTitles && frames_[self].flushes_marks && !argument_follows())
     flush_marks();
-  if (!skip_space_between_arguments(frames_[self].same_line || kind == ArgumentKind::kVerbatim))
+  const std::size_t at = frames_[self].next;
+  const bool verbatim = kind == ArgumentKind::kVerbatim ||
+                        (kind == ArgumentKind::kStar && at + 1 < arguments.size() &&
+                         arguments[at + 1].kind == ArgumentKind::kVerbatim);
+  if (verbatim) {  // \verb%...%: any byte but a blank is a delimiter
+    while (is_blank(peek())) take();
+  } else if (!skip_space_between_arguments(frames_[self].same_line)) {
     return;
+  }
   const int c = peek();
   const Mode title = mode() == Mode::kText ? Mode::kTitle : mode();
   std::size_t& next = frames_[self].next;
@@ -1258,6 +1269,80 @@ void TexScanner::take_false_conditional() {
     const std::string_view name(name_, std::min(name_length_, sizeof name_));
     if (name == "fi" && --open == 0) return;
     if (name.size() > 2 && name.substr(0, 2) == "if") ++open;
+  }
+}
+
+// \catcode`\c=n, \catcode`c=n or \catcode NUMBER=n. The classes that the text
+// is read by follow three of TeX's: 0 makes c an escape (!textbf{bold} after
+// \catcode`\!=0); 12 makes an escape an other byte again, and '@' no letter of
+// control words, which 11 makes it. Like TeX's, the change holds up to the end of
+// the group it is made in. Any other class leaves the reading as it is.
+void TexScanner::take_catcode() {
+  while (is_blank(peek())) take();
+  const int byte = take_character_code();
+  while (is_blank(peek())) take();
+  if (peek() == '=') take();
+  while (is_blank(peek())) take();
+  const int value = take_class_number();
+  if (byte < 0 || value < 0) return;
+  const unsigned char c = static_cast<unsigned char>(byte);
+  const bool at = c == '@' && (value == 11 || value == 12);
+  const bool escape = value == 0 && !is_name_byte(c) && c != '{' && c != '}' && c != '%' && !is_white(c);
+  const bool unescape = value == 12 && codes_.of(c) == CharClass::kEscape;
+  if (!at && !escape && !unescape) return;
+  saved_catcodes_.push_back({depth_, c, codes_.of(c), codes_.at_letter()});
+  if (at)
+    set_at_letter(value == 11);
+  else
+    set_catcode(c, escape ? CharClass::kEscape : CharClass::kOther);
+}
+
+// The character code of \catcode: `\c, `c (^^M and its kin for one byte) or a
+// decimal number; -1 for none.
+int TexScanner::take_character_code() {
+  if (peek() == '`') {
+    take();
+    if (peek() >= 0 && codes_.of(static_cast<unsigned char>(peek())) == CharClass::kEscape) take();
+    int c = peek();
+    if (c < 0) return -1;
+    take();
+    if (c == '^' && peek() == '^') {
+      take();
+      const int d = peek();
+      if (d < 0 || d >= 128) return -1;
+      take();
+      c = d < 64 ? d + 64 : d - 64;
+    }
+    return c;
+  }
+  int value = -1;
+  while (is_digit(peek()) && value < 256) value = (value < 0 ? 0 : value * 10) + (take() - '0');
+  return value < 256 ? value : -1;
+}
+
+// The class that \catcode assigns: a decimal number, or \active, \other, \letter
+// (with or without '@'); -1 for anything else.
+int TexScanner::take_class_number() {
+  if (peek() >= 0 && codes_.of(static_cast<unsigned char>(peek())) == CharClass::kEscape) {
+    take();
+    if (!is_name_byte(peek())) return -1;
+    take_control_word_name();
+    std::string_view name(name_, std::min(name_length_, sizeof name_));
+    if (name.substr(0, 1) == "@") name.remove_prefix(1);
+    return name == "active" ? 13 : name == "other" ? 12 : name == "letter" ? 11 : -1;
+  }
+  int value = -1;
+  while (is_digit(peek()) && value < 16) value = (value < 0 ? 0 : value * 10) + (take() - '0');
+  return value < 16 ? value : -1;
+}
+
+// The classes that \catcode changed inside the group just closed are as before it.
+void TexScanner::restore_catcodes() {
+  while (!saved_catcodes_.empty() && saved_catcodes_.back().depth > depth_) {
+    const SavedCatcode& saved = saved_catcodes_.back();
+    if (saved.byte == '@') set_at_letter(saved.at_letter);
+    set_catcode(saved.byte, saved.was);
+    saved_catcodes_.pop_back();
   }
 }
 

@@ -324,6 +324,10 @@ class TexScanner {
   void take_delimited_argument(std::string_view delimiter);
   bool take_literal(std::string_view bytes);
   void take_false_conditional();
+  void take_catcode();
+  int take_character_code();
+  int take_class_number();
+  void restore_catcodes();
   bool group_sets_catcodes();
   void take_parameter(ParameterUse use);
   void take_parameter_after_sign(ParameterUse use);
@@ -381,6 +385,13 @@ class TexScanner {
   static constexpr std::size_t kKnownCommands = 128;
   std::vector<KnownCommand> known_;  // by a hash of the name, made at the first command
   KnownCommand uncached_;            // a name too long for known_
+  struct SavedCatcode {
+    long depth;        // the braces open where \catcode changed it
+    unsigned char byte;
+    CharClass was;
+    bool at_letter;
+  };
+  std::vector<SavedCatcode> saved_catcodes_;  // what the groups open must restore
   std::vector<const Entry*> deferred_;  // marks waiting for their title's end
   std::unordered_set<const Entry*> deferred_set_;
 };
