@@ -322,6 +322,8 @@ class DefinitionReader {
   void read_held() {
     text_.clear();
     i_ = 0;
+    erased_ = 0;
+    body_ends_.clear();  // the bodies read lay wholly in the bytes held before
     while (has(i_)) {
       forget_read();
       const char c = text_[i_];
@@ -379,6 +381,7 @@ class DefinitionReader {
   void forget_read() {
     if (i_ < kKeptBytes) return;
     text_.erase(0, i_);
+    erased_ += i_;
     i_ = 0;
   }
 
@@ -529,8 +532,16 @@ class DefinitionReader {
   // Continues reading inside a body that was just taken, so that what it holds
   // (definitions made when it runs, category codes it sets) is seen too.
   void read_inside(std::size_t body_start) {
+    body_ends_.push_back(erased_ + i_ - 1);  // the body's closing brace
     i_ = body_start;
     ++depth_of_braces_;
+  }
+
+  // Where the innermost body being read ends, in the held bytes: the index of its
+  // closing brace, or the end of all bytes when none is being read.
+  std::size_t end_of_body() {
+    while (!body_ends_.empty() && body_ends_.back() < erased_ + i_) body_ends_.pop_back();
+    return body_ends_.empty() ? std::string::npos : body_ends_.back() - erased_;
   }
 
   static Action action_of(std::string_view name) {
@@ -804,11 +815,13 @@ class DefinitionReader {
     return true;
   }
 
-  // \def\name<parameter text>{body}, and \def" for an active character.
+  // \def\name<parameter text>{body}, \def" for an active character, and
+  // \expandafter\def\csname name\endcsname for a name of any bytes.
   void tex_definition() {
     Definition definition{Kind::kCommand, {}, {}, false, {}};
     if (peek() == '\\') {
       if (!take_control_sequence_name(definition.name)) return;
+      if (definition.name == "csname" && !take_csname(definition.name)) return;
     } else if (peek() >= 0 && (owner_.active_.count(static_cast<unsigned char>(peek())) ||
                                peek() == '~')) {
       definition.kind = Kind::kActiveCharacter;
@@ -824,6 +837,25 @@ class DefinitionReader {
     definition.declares_parameters = !definition.parameters.empty();
     add(std::move(definition));
     read_inside(body_start);
+  }
+
+  // The name up to \endcsname, trimmed: false when it holds a control sequence or
+  // a brace, or no \endcsname ends it soon.
+  bool take_csname(std::string& name) {
+    constexpr std::string_view kEnd = "\\endcsname";
+    const std::size_t start = i_;
+    while (has(i_) && i_ - start < kMaxName) {
+      if (follows(kEnd)) {
+        name = trimmed(std::string_view(text_).substr(start, i_ - start));
+        i_ += kEnd.size();
+        return !name.empty();
+      }
+      const char c = text_[i_];
+      if (c == '\\' || c == '{' || c == '}' || c == '%' || c == '#' || c == '\n') break;
+      ++i_;
+    }
+    i_ = start;
+    return false;
   }
 
   // \let\a\b, \let\a=\b, \let"=\b
@@ -935,7 +967,8 @@ class DefinitionReader {
     add_environment({Kind::kVerbatimEnvironment, name, {}, false, {}});
   }
 
-  // \catcode`\"=13, \catcode`"=\active, \catcode34=13: " becomes active.
+  // \catcode`\"=13, \catcode`"=\active, \catcode34=13: " becomes active;
+  // \catcode`\@=11 and =12 do what \makeatletter and \makeatother do.
   void catcode() {
     skip_space();
     int byte = -1;
@@ -958,6 +991,8 @@ class DefinitionReader {
     while (peek() == ' ' || peek() == '=') ++i_;
     if (follows("13") || follows("\\active"))
       owner_.active_.insert(static_cast<unsigned char>(byte));
+    if (byte == '@' && follows("11")) at_letter_ = true;  // as \makeatletter
+    if (byte == '@' && follows("12")) at_letter_ = package_;
   }
 
   // \begin{document} ends the preamble; a verbatim environment is passed over, since
@@ -996,13 +1031,15 @@ class DefinitionReader {
   }
 
   // \verb|...|: to the delimiter's next occurrence on the line.
+  // In a body, \verb reads nothing at its definition: it stops at the body's end.
   void skip_verb() {
+    const std::size_t end = end_of_body();
     if (peek() == '*') ++i_;
     const int delimiter = peek();
     if (delimiter < 0 || is_white(delimiter)) return;
     ++i_;
-    while (peek() >= 0 && peek() != delimiter && peek() != '\n') ++i_;
-    if (peek() == delimiter) ++i_;
+    while (i_ < end && peek() >= 0 && peek() != delimiter && peek() != '\n') ++i_;
+    if (i_ < end && peek() == delimiter) ++i_;
   }
 
   // \usepackage[options]{a,b}: each name that has a file with `extension` beside.
@@ -1053,6 +1090,7 @@ class DefinitionReader {
   }
 
   static constexpr std::size_t kKeptBytes = 1 << 16;
+  static constexpr std::size_t kMaxName = 64;  // of a control sequence named by \csname
   static constexpr std::size_t kHeldStep = 256;  // bytes taken into `text_` at least at a time
   static constexpr std::size_t kMaxGroup = 1 << 20;  // a longer "body" is no definition
 
@@ -1063,6 +1101,9 @@ class DefinitionReader {
   const std::string directory_;
   const int depth_;
   std::size_t i_ = 0;
+  std::size_t erased_ = 0;  // the bytes of the file before text_
+  std::vector<std::size_t> body_ends_;  // the closing braces of the bodies being read,
+                                        // counted from the file's start, innermost last
   bool package_ = false;    // a .sty or .cls: all preamble, '@' a letter
   bool at_letter_ = false;
   bool preamble_ = false;   // loads from here are loads from a preamble

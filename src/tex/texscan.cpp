@@ -712,7 +712,7 @@ void TexScanner::run_command(std::string_view name, const KeywordSyntax* value) 
       take_short_verb_setting(rule.action == CommandAction::kMakeShortVerb);
       return;
     case CommandAction::kCsName:
-      push(Frame{FrameKind::kCsName, Mode::kNoText});
+      if (!take_named_call(value)) push(Frame{FrameKind::kCsName, Mode::kNoText});
       return;
     case CommandAction::kMathOpen: {
       Frame frame{FrameKind::kMath, Mode::kNoText};
@@ -768,6 +768,31 @@ void TexScanner::run_command(std::string_view name, const KeywordSyntax* value) 
     push_named(std::move(frame), std::string_view(name_, std::min(name_length_, sizeof name_)));
   else
     push(std::move(frame));
+}
+
+// \csname my@key\endcsname names a command that has a rule: it is run as \my@key
+// would be. False, with nothing taken, for any other name, or one made of more than
+// bytes.
+bool TexScanner::take_named_call(const KeywordSyntax* value) {
+  constexpr std::string_view kEnd = "\\endcsname";
+  const char* bytes;
+  const std::size_t available = lexer_.look_ahead(bytes, sizeof name_ + kEnd.size() + 8);
+  std::size_t start = 0;
+  while (start < available && is_blank(bytes[start])) ++start;
+  std::size_t end = start;
+  while (end < available && std::memchr("\\{}#%\n", bytes[end], 6) == nullptr) ++end;
+  if (end == start || end - start > sizeof name_ ||
+      std::string_view(bytes + end, available - end).substr(0, kEnd.size()) != kEnd)
+    return false;
+  std::size_t name_end = end;
+  while (name_end > start && is_blank(bytes[name_end - 1])) --name_end;
+  const std::string_view name(bytes + start, name_end - start);
+  if (!known_command(name).rule) return false;
+  std::memcpy(name_, name.data(), name.size());
+  name_length_ = name.size();
+  for (std::size_t i = 0; i < end + kEnd.size(); ++i) take();
+  run_command(std::string_view(name_, name_length_), value);
+  return true;
 }
 
 // The first eight bytes of `name` as one number, the first in the lowest byte, with
@@ -1188,14 +1213,26 @@ void TexScanner::take_delimited(int delimiter) {
   }
 }
 
+// Inside an argument that is code (the body of \def), TeX has read the bytes as
+// tokens already: a verbatim command there reads no delimited text.
 void TexScanner::take_verbatim_argument() {
   int c = peek();
   if (c < 0 || is_white(c)) return;
+  if (c != '{' && in_code_argument()) return;
   take();
   if (c == '{')
     take_raw_braced();
   else
     take_delimited(c);
+}
+
+// True when the innermost group is an argument of no text.
+bool TexScanner::in_code_argument() const {
+  const int group = innermost_frame([](const Frame& frame) {
+    return frame.kind == FrameKind::kGroup || frame.kind == FrameKind::kArgument;
+  });
+  return group >= 0 && frames_[static_cast<std::size_t>(group)].kind == FrameKind::kArgument &&
+         frames_[static_cast<std::size_t>(group)].mode == Mode::kNoText;
 }
 
 // Everything up to and including \end{name}, or to the end of the input.

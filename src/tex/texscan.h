@@ -264,6 +264,7 @@ class TexScanner {
   void take_control_sequence(const Token& token);
   void take_control_word_name();
   void run_command(std::string_view name, const KeywordSyntax* value);
+  bool take_named_call(const KeywordSyntax* value);
   struct KnownCommand {
     char name[24];
     unsigned char length = 255;  // of the name; 255 for a slot still empty
@@ -312,6 +313,7 @@ class TexScanner {
   void take_raw_braced();
   void take_delimited(int delimiter);
   void take_verbatim_argument();
+  bool in_code_argument() const;
   void take_verbatim_body(const std::string& environment);
   void take_control_sequence_token();
   void take_parameter_text();
