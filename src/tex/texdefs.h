@@ -10,15 +10,24 @@
 //   - one used as a title, or as typeset text and also otherwise (a key, an index
 //     entry), is a title: listed, and marked behind the call;
 //   - one never typeset (a key, a name, code, math, a URL, unused) is no text.
-// A body made of math alone makes every parameter no text. A macro that takes no
-// parameters but ends by calling another takes the arguments that one takes. A macro
+// A body made of math alone makes every parameter no text. A parameter delimited by
+// bytes is no text unless the body typesets it: then it is a title. A macro that
+// takes no parameters but ends by calling another takes the arguments that one
+// takes, less those the body already gives it ({...} groups behind the call); one
+// whose body ends in a verbatim command and its delimiter (\leavevmode\verb|) reads
+// verbatim text up to that byte. Control words, control symbols (\def\<#1>), active
+// characters (\def<#1> where < is active) and names made with \csname
+// (\expandafter\def\csname my@key\endcsname) are defined alike. A macro
 // whose body makes the special characters ordinary (\dospecials, \@sanitize, the
 // category code of '\', '{' or '%' set to other), itself or through the macros it
 // calls, is verbatim-making: an active character defined with it reads verbatim text
 // up to its next occurrence, and \begX (or \X when \endX is known) up to \endX.
-// Environments get the body of what their begin code opens: math, verbatim, a
-// picture, or text; a theorem kind (\newtheorem, or a call of a macro that runs
-// \newtheorem{#k}) has a text body and an optional title. Definitions count in
+// Environments get the body of what their begin code opens (by \begin, or by name
+// through \csname): math, verbatim, a picture, or text, and one whose body xparse
+// hands over as an argument (b) has no text unless the code typesets it; a theorem
+// kind (\newtheorem, or a call of a macro that runs \newtheorem{#k}) has a text body
+// and an optional title. \catcode`\@=11 and =12 do what \makeatletter and
+// \makeatother do. Definitions count in
 // every file of the run, whatever their order. A later definition of a name
 // replaces an earlier one of the same file; a macro defined with parameters keeps
 // them against one without, and the first file that defines it with parameters

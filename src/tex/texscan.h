@@ -2,7 +2,8 @@
 //
 // It reads a TeX text as TeX does: control words end at the first byte that is no
 // ASCII letter (or '@' after \makeatletter), which is not consumed; a control
-// symbol is the backslash and one byte. The words of comments, control sequence
+// symbol is the backslash and one byte. A \catcode that makes a byte an escape, or
+// '@' a letter, is followed up to the end of its group. The words of comments, control sequence
 // names, the preamble (from \documentclass to \begin{document}), everything after
 // \end{document} or \bye, math, verbatim text, and the arguments that the rules
 // (texrules.h) call no text are passed over; so are letters glued to a digit (the
