@@ -46,6 +46,10 @@ const UnseenCase kCases[] = {
     {"an active character with a delimited parameter", "\\catcode`\\<=13 \\def<#1>{{\\it#1\\/}}\n",
      "Plain <meta thing> here.", "Plain here meta thing",
      "Plain\\index{Plain} <meta thing>\\index{meta}\\index{thing} here\\index{here}.", true},
+    {"an active character made so only inside a group reads no delimited argument elsewhere",
+     "\\def\\skrt#1{#1}\n{\\catcode`/=13 \\def/#1/{\\skrt{#1}}}\n", "See {\\tt old/} and more.",
+     "See and more old", "See\\index{See} {\\tt old\\index{old}/} and\\index{and} more\\index{more}.",
+     true},
     {"a macro whose body ends in a verbatim command", "\\def\\vb{\\leavevmode\\verb|}\n",
      "Call \\vb foo bar| here.", "Call here", "Call\\index{Call} \\vb foo bar| here\\index{here}."},
     {"an argument already given in the body",
@@ -53,6 +57,10 @@ const UnseenCase kCases[] = {
      "\\DeclareRobustCommand\\classname{\\name@idx{document class}}\n\\makeatother\n",
      "The \\classname{latexsym} class.", "The class latexsym",
      "The\\index{The} \\classname{latexsym}\\index{latexsym} class\\index{class}."},
+    {"arguments given to a macro that may read on leave the guess to it",
+     "\\def\\startcolor#1{\\csname#1\\endcsname\\write\\fileref{\\the\\pageno}}\n"
+     "\\def\\newstart{\\startcolor{Red}}\n\\def\\new#1{\\leavevmode\\newstart#1\\relax}\n",
+     "A \\new{word} b.", "A b word", "A\\index{A} \\new{word\\index{word}} b\\index{b}."},
     {"arguments already given, through \\let",
      "\\makeatletter\n\\newcommand\\nd@five[3]{\\label{#2}\\ensuremath{#3}#1}\n"
      "\\def\\nd@haved{\\relax}\n\\def\\nd@have{\\nd@five{\\nd@haved}}\n\\let\\have\\nd@have\n"

@@ -825,6 +825,8 @@ class DefinitionReader {
     } else if (peek() >= 0 && (owner_.active_.count(static_cast<unsigned char>(peek())) ||
                                peek() == '~')) {
       definition.kind = Kind::kActiveCharacter;
+      definition.group_local =
+          !owner_.active_outside_groups_.count(static_cast<unsigned char>(peek())) && peek() != '~';
       definition.name = text_.substr(i_++, 1);
     } else {
       return;
@@ -989,8 +991,10 @@ class DefinitionReader {
     }
     if (byte < 0) return;
     while (peek() == ' ' || peek() == '=') ++i_;
-    if (follows("13") || follows("\\active"))
+    if (follows("13") || follows("\\active")) {
       owner_.active_.insert(static_cast<unsigned char>(byte));
+      if (depth_of_braces_ == 0) owner_.active_outside_groups_.insert(static_cast<unsigned char>(byte));
+    }
     if (byte == '@' && follows("11")) at_letter_ = true;  // as \makeatletter
     if (byte == '@' && follows("12")) at_letter_ = package_;
   }
@@ -1610,6 +1614,9 @@ class RuleInference {
     rest = rule.arguments;
     for (int k = 0; k < call.given; ++k)
       if (!drop_given_argument(rest)) return false;
+    // That the called macro may read on is a guess about its own tail: the caller,
+    // whose call gives the arguments, does not make it its own.
+    if (!rest.empty() && rest.back().kind == K::kAnyTitles) rest.pop_back();
     return true;
   }
 
@@ -1797,7 +1804,8 @@ class RuleInference {
   }
 
   // An active character reads verbatim text when its body makes it, else the
-  // arguments its parameters declare: \def<#1>{{\it#1\/}} a title up to '>'.
+  // arguments its parameters declare (\def<#1>{{\it#1\/}}: a title up to '>') when
+  // some \catcode outside braces makes it active.
   InferredRule active_character_rule(const Definition& definition) {
     const unsigned char c = static_cast<unsigned char>(definition.name[0]);
     const std::size_t i = index_of(definition);
@@ -1805,7 +1813,9 @@ class RuleInference {
       if (applied_[i] != InferredRule::kept()) rules_.add_verbatim_character(c);
       return InferredRule::kept();
     }
-    if (!definition.declares_parameters) return InferredRule::kept();
+    // Active only inside a group, it is likely some other byte elsewhere: its
+    // arguments are not read there.
+    if (!definition.declares_parameters || definition.group_local) return InferredRule::kept();
     InferredRule rule =
         InferredRule::command(CommandAction::kArguments, arguments_of(definition, uses_in(definition)));
     if (rule != applied_[i]) rules_.define_active_character(c, rule.arguments);

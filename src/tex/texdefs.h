@@ -112,6 +112,7 @@ class TexDefinitions {
     bool declares_parameters = false;
     std::string body;
     bool at_letter = false;  // '@' was a letter where it was defined
+    bool group_local = false;  // kActiveCharacter: made active only inside braces
     std::size_t file = 0;    // which file read holds it, counted from 1
   };
 
@@ -126,6 +127,7 @@ class TexDefinitions {
   std::set<FileId> preamble_files_;
   std::set<FileId> documents_begun_;  // files that hold \begin{document} outside braces
   std::set<unsigned char> active_;  // bytes made active characters
+  std::set<unsigned char> active_outside_groups_;  // of them, those made so outside braces
   std::set<unsigned char> short_verbatim_;  // bytes that a class loaded makes verbatim
   std::map<std::string, int, std::less<>> theorem_makers_;  // macro -> its argument naming a theorem kind
   std::set<std::string, std::less<>> verbatim_environments_;  // defined by the files read so far

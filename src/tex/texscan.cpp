@@ -1050,12 +1050,13 @@ void TexScanner::advance_arguments() {
 
 // A title delimited by a byte (\def\pkg|#1|): its frame ends at that byte outside
 // braces, which the lexer hands on alone while it is open. A delimiter of more
-// bytes, or one that TeX reads otherwise than as an other byte, is read raw.
+// bytes, or one that TeX reads otherwise than as an other byte or an active
+// character (\def/#1/ where '/' is active), is read raw.
 void TexScanner::open_delimited(std::string_view delimiter, Mode mode) {
   const unsigned char closer = static_cast<unsigned char>(delimiter[0]);
   const CharClass was = codes_.of(closer);
-  if (delimiter.size() != 1 || (was != CharClass::kOther && was != CharClass::kSingle) ||
-      is_letter_byte(delimiter[0])) {
+  if (delimiter.size() != 1 || is_letter_byte(delimiter[0]) ||
+      (was != CharClass::kOther && was != CharClass::kSingle && was != CharClass::kActive)) {
     take_delimited_argument(delimiter);
     return;
   }
@@ -1266,7 +1267,7 @@ bool TexScanner::take_literal(std::string_view bytes) {
 }
 
 // An argument that ends with `delimiter` outside braces, taken raw; a blank line
-// ends it too.
+// ends it too, and so does a '}' that closes a group around it, which is left.
 void TexScanner::take_delimited_argument(std::string_view delimiter) {
   if (delimiter.empty()) return;
   long open = 0;
@@ -1276,6 +1277,7 @@ void TexScanner::take_delimited_argument(std::string_view delimiter) {
       take_line_end();
       return;
     }
+    if (c == '}' && open == 0) return;
     take_raw(c);
     const int read_as = c == '\n' ? ' ' : c;  // TeX reads a line end as a blank
     if (open == 0 && read_as == static_cast<unsigned char>(delimiter[matched])) {
