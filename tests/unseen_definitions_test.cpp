@@ -110,6 +110,12 @@ const UnseenCase kCases[] = {
      "{\\csname endmultline*\\endcsname}\n",
      "Say \\begin{narrowmultline*} a + b \\end{narrowmultline*} it.", "Say it",
      "Say\\index{Say} \\begin{narrowmultline*} a + b \\end{narrowmultline*} it\\index{it}."},
+    {"an environment that begins by name one that a verbatim-making macro opens",
+     "\\makeatletter\n\\newcommand\\tex{\\begingroup\\let\\do\\@makeother\\dospecials\\texx}\n"
+     "\\makeatother\n\\newenvironment{opt*}{\\tex}{}\n"
+     "\\newenvironment{opt}{\\csname opt*\\endcsname}{\\csname endopt*\\endcsname}\n",
+     "\\begin{opt}Some words\\end{opt}", "Some words",
+     "\\begin{opt}Some\\index{Some} words\\index{words}\\end{opt}"},
     {"typeset delimited parameters",
      "\\usepackage{hyperref}\n\\def\\pkg|#1|{\\textbf{#1}}\n"
      "\\def\\ctan|#1|{\\href{http://ctan.org/pkg/#1}{#1}}\n",

@@ -1701,8 +1701,8 @@ class RuleInference {
   }
 
   // The body an environment's begin code opens: that of the first math, verbatim or
-  // picture environment it begins (with \begin, or by name with \csname), or of \[,
-  // \( or $$.
+  // picture environment it begins (with \begin, or by name with \csname, then not
+  // verbatim), or of \[, \( or $$.
   EnvironmentBody body_opened(const Definition& definition) const {
     if (verbatim_making_.count(key_of(definition))) return EnvironmentBody::kVerbatim;
     const std::string& code = definition.body;
@@ -1713,6 +1713,7 @@ class RuleInference {
       std::size_t end = i + 1;
       while (end < code.size() && is_ascii_letter(code[end])) ++end;
       std::string name = code.substr(i + 1, end - i - 1);
+      const bool by_name = name == "csname";
       if (name == "begin") {
         const std::size_t open = code.find('{', end);
         const std::size_t close = code.find('}', end);
@@ -1726,6 +1727,9 @@ class RuleInference {
       if (name == "VerbatimEnvironment") return EnvironmentBody::kVerbatim;
       if (name.empty() || name == definition.name) continue;
       const EnvironmentBody body = rules_.environment(name).body;
+      // One begun by name whose body is verbatim is, more often than not, one that a
+      // verbatim-making macro merely ends: its body is not taken over.
+      if (by_name && body == EnvironmentBody::kVerbatim) continue;
       if (body != EnvironmentBody::kText) return body;
     }
     return EnvironmentBody::kText;
