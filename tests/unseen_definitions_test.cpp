@@ -97,6 +97,11 @@ const UnseenCase kCases[] = {
      "Before after relax",
      "Before\\index{Before} {\\obeylines \\catcode`\\|=0 |gdef|startverb{hidden words}} "
      "after\\index{after} |relax\\index{relax}."},
+    {"escapes changed between \\begingroup and \\endgroup",
+     "\\begingroup\n\\catcode`|=0 \\catcode`[=1 \\catcode`]=2 \\catcode`\\{=12 \\catcode`\\}=12\n"
+     "\\catcode`\\\\=12 |gdef|lll[{]|gdef|rrr[}]%\n|endgroup\n",
+     "And \\lll words\\rrr{} |relax.", "And relax words",
+     "And\\index{And} \\lll words\\index{words}\\rrr{} |relax\\index{relax}.", true},
     {"a macro defined through \\csname",
      "\\makeatletter\n\\expandafter\\def\\csname my@key\\endcsname#1{\\label{#1}}\n\\makeatother\n",
      "Text \\csname my@key\\endcsname{keyword} more.", "Text more",

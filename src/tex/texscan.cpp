@@ -660,6 +660,11 @@ void TexScanner::take_control_sequence(const Token& token) {
       if (open >= 0) pop_down_to(static_cast<std::size_t>(open));
       return;
     }
+    if (name_length_ == 10 && name == "begingroup") ++semi_groups_;
+    if (name_length_ == 8 && name == "endgroup") {
+      if (semi_groups_ > 0) --semi_groups_;
+      if (!saved_catcodes_.empty()) restore_catcodes();
+    }
   } else {
     note_on_line(c);
     if (is_accent_symbol(c) || c == '-') {
@@ -1315,7 +1320,7 @@ void TexScanner::take_false_conditional() {
 // is read by follow three of TeX's: 0 makes c an escape (!textbf{bold} after
 // \catcode`\!=0); 12 makes an escape an other byte again, and '@' no letter of
 // control words, which 11 makes it. Like TeX's, the change holds up to the end of
-// the group it is made in. Any other class leaves the reading as it is.
+// the group it is made in, a brace group or \begingroup...\endgroup. Any other class leaves the reading as it is.
 void TexScanner::take_catcode() {
   while (is_blank(peek())) take();
   const int byte = take_character_code();
@@ -1329,7 +1334,7 @@ void TexScanner::take_catcode() {
   const bool escape = value == 0 && !is_name_byte(c) && c != '{' && c != '}' && c != '%' && !is_white(c);
   const bool unescape = value == 12 && codes_.of(c) == CharClass::kEscape;
   if (!at && !escape && !unescape) return;
-  saved_catcodes_.push_back({depth_, c, codes_.of(c), codes_.at_letter()});
+  saved_catcodes_.push_back({depth_, semi_groups_, c, codes_.of(c), codes_.at_letter()});
   if (at)
     set_at_letter(value == 11);
   else
@@ -1375,9 +1380,11 @@ int TexScanner::take_class_number() {
   return value < 16 ? value : -1;
 }
 
-// The classes that \catcode changed inside the group just closed are as before it.
+// The classes that \catcode changed inside the group just closed (by a brace or by
+// \endgroup) are as before it.
 void TexScanner::restore_catcodes() {
-  while (!saved_catcodes_.empty() && saved_catcodes_.back().depth > depth_) {
+  while (!saved_catcodes_.empty() && (saved_catcodes_.back().depth > depth_ ||
+                                      saved_catcodes_.back().semi_groups > semi_groups_)) {
     const SavedCatcode& saved = saved_catcodes_.back();
     if (saved.byte == '@') set_at_letter(saved.at_letter);
     set_catcode(saved.byte, saved.was);
@@ -1493,7 +1500,9 @@ void TexScanner::take_control_sequence_token() {
 
 // The parameter text of \def: everything before the body's opening brace.
 void TexScanner::take_parameter_text() {
-  for (int c = peek(); c >= 0 && c != '{'; c = peek()) {
+  // A '}' cannot stand in a parameter text: one there closes a group around the
+  // definition (whose own braces another category code made).
+  for (int c = peek(); c >= 0 && c != '{' && c != '}'; c = peek()) {
     if (c == '\\') {
       take_control_sequence_token();
     } else if (c == '%') {

@@ -390,11 +390,13 @@ class TexScanner {
   KnownCommand uncached_;            // a name too long for known_
   struct SavedCatcode {
     long depth;        // the braces open where \catcode changed it
+    long semi_groups;  // and the \begingroup groups
     unsigned char byte;
     CharClass was;
     bool at_letter;
   };
   std::vector<SavedCatcode> saved_catcodes_;  // what the groups open must restore
+  long semi_groups_ = 0;  // \begingroup less \endgroup
   std::vector<const Entry*> deferred_;  // marks waiting for their title's end
   std::unordered_set<const Entry*> deferred_set_;
 };
