@@ -70,6 +70,11 @@ const UnseenCase kCases[] = {
     {"an argument of one token without braces",
      "\\DeclareRobustCommand\\xx[2]{#1{#2}\\index{#2@#1{#2}}}\n", "A \\xx\\texttt{table} here.",
      "A here table", "A\\index{A} \\xx\\texttt{table}\\index{table} here\\index{here}."},
+    {"a digit as an argument of one token, not a dimension", "",
+     "\\begin{tabular}{ll}\\multicolumn2{c}{Some words}\\end{tabular} \\hspace1em after",
+     "Some after words",
+     "\\begin{tabular}{ll}\\multicolumn2{c}{Some\\index{Some} words\\index{words}}\\end{tabular} "
+     "\\hspace1em after\\index{after}"},
     {"xparse d() and d<> hold no text that is not typeset",
      "\\NewDocumentCommand{\\db}{m d()}{\\textbf{#1}}\n"
      "\\NewDocumentCommand{\\da}{m d<> D(){x}}{\\textbf{#1}}\n",

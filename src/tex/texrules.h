@@ -42,6 +42,8 @@
 // A mandatory {...} argument of a command that is not built in, given as a control
 // sequence without braces, is that one token, no text (\xx\texttt{table}: \texttt is
 // the first argument); the built-in rules name more arguments than some calls give.
+// A digit followed directly by a {...} argument is an argument of one token for
+// every command (\multicolumn5{c}{...}).
 // An optional [...] argument met where a mandatory one is expected is skipped as
 // no text (a title's short form is a title). A control word without any rule reads
 // "g"; if its name holds "index" it is taken for the author's index macro and reads

@@ -1007,6 +1007,10 @@ void TexScanner::advance_arguments() {
         take_control_sequence_token();
         return;
       }
+      if (is_digit(c) && braced_argument_after_digit()) {  // \multicolumn5{c}: one token
+        take();
+        return;
+      }
       if (c != '{') break;
       take();
       open_group(FrameKind::kArgument, argument_mode);
@@ -1069,6 +1073,13 @@ void TexScanner::open_delimited(std::string_view delimiter, Mode mode) {
   frame.closer = closer;
   frame.closer_was = was;
   if (push(std::move(frame))) set_catcode(closer, CharClass::kSingle);
+}
+
+// True when the digit that comes next is followed directly by a {...} argument: the
+// digit is an argument of one token (\multicolumn5{c}{...}), not a dimension.
+bool TexScanner::braced_argument_after_digit() {
+  const char* bytes;
+  return lexer_.look_ahead(bytes, 2) == 2 && bytes[1] == '{';
 }
 
 // One embellishment of an xparse command (the '_' of \foo_{x}) and its argument,

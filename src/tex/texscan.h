@@ -301,6 +301,7 @@ class TexScanner {
   bool skip_space_between_arguments(bool same_line);
   void open_delimited(std::string_view delimiter, Mode mode);
   void take_embellishment();
+  bool braced_argument_after_digit();
   void take_begin();
   void take_end();
   bool take_braced_name(std::string& name);
