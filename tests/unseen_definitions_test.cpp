@@ -126,6 +126,10 @@ const UnseenCase kCases[] = {
      "\\newenvironment{opt}{\\csname opt*\\endcsname}{\\csname endopt*\\endcsname}\n",
      "\\begin{opt}Some words\\end{opt}", "Some words",
      "\\begin{opt}Some\\index{Some} words\\index{words}\\end{opt}"},
+    {"an xparse environment that opens a listing",
+     "\\NewDocumentEnvironment {ex} {} { \\tcblisting{listing side text} } { \\endtcblisting }\n",
+     "\\begin{ex}\n\\emph{code {words\n\\end{ex} after", "after",
+     "\\begin{ex}\n\\emph{code {words\n\\end{ex} after\\index{after}"},
     {"typeset delimited parameters",
      "\\usepackage{hyperref}\n\\def\\pkg|#1|{\\textbf{#1}}\n"
      "\\def\\ctan|#1|{\\href{http://ctan.org/pkg/#1}{#1}}\n",
