@@ -81,6 +81,11 @@ const UnseenCase kCases[] = {
      "Now \\db{word}(gamma delta) and \\da{more}<eps>(zeta) too.", "Now and more too word",
      "Now\\index{Now} \\db{word\\index{word}}(gamma delta) and\\index{and} "
      "\\da{more\\index{more}}<eps>(zeta) too\\index{too}."},
+    {"xparse d() that the body typesets is a title",
+     "\\NewDocumentCommand{\\db}{m d()}{\\textbf{#1}\\IfValueT{#2}{(#2)}}\n",
+     "Now \\db{word}(gamma delta) and \\db{more} too.", "Now and delta gamma more too word",
+     "Now\\index{Now} \\db{word\\index{word}}(gamma delta)\\index{gamma}\\index{delta} "
+     "and\\index{and} \\db{more\\index{more}} too\\index{too}."},
     {"xparse r(), t+, s, e{_^}, +m, o, O{} and v",
      "\\NewDocumentCommand{\\rr}{r() t+ s +m o O{d} e{_^}}{\\emph{#4}\\label{#1}}\n"
      "\\NewDocumentCommand{\\vv}{v}{\\texttt{#1}}\n",

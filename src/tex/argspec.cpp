@@ -10,6 +10,7 @@ bool takes_bytes(ArgumentKind kind) {
     case ArgumentKind::kVerbatimUntil:
     case ArgumentKind::kMaybe:
     case ArgumentKind::kOptionalUntil:
+    case ArgumentKind::kOptionalTitleUntil:
     case ArgumentKind::kEmbellishments:
       return true;
     default:
@@ -29,6 +30,7 @@ std::string letters_of(const ArgumentList& arguments) {
 bool has_title(const ArgumentList& arguments) {
   return std::any_of(arguments.begin(), arguments.end(), [](const Argument& argument) {
     return argument.kind == ArgumentKind::kTitle || argument.kind == ArgumentKind::kOptionalTitle ||
-           argument.kind == ArgumentKind::kAnyTitles || argument.kind == ArgumentKind::kTitleUntil;
+           argument.kind == ArgumentKind::kAnyTitles || argument.kind == ArgumentKind::kTitleUntil ||
+           argument.kind == ArgumentKind::kOptionalTitleUntil;
   });
 }

@@ -39,6 +39,7 @@ enum class ArgumentKind : char {
   kVerbatimUntil = 'V',  // verbatim text up to this byte on the line
   kMaybe = 'q',          // these bytes, when they follow
   kOptionalUntil = 'u',  // the first byte, then no text up to the second
+  kOptionalTitleUntil = 'U',  // the first byte, then a title up to the second
   kEmbellishments = 'e', // each of these bytes, when it follows, with an argument of no text
 };
 

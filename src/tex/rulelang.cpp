@@ -29,7 +29,8 @@ constexpr std::pair<std::string_view, ArgumentKind> kArgumentNames[] = {
 constexpr std::pair<std::string_view, ArgumentKind> kQuotedArgumentNames[] = {
     {"until", K::kUntil},         {"title-until", K::kTitleUntil},
     {"verbatim-until", K::kVerbatimUntil}, {"maybe", K::kMaybe},
-    {"optional", K::kOptionalUntil}, {"embellishments", K::kEmbellishments},
+    {"optional", K::kOptionalUntil}, {"optional-title", K::kOptionalTitleUntil},
+    {"embellishments", K::kEmbellishments},
 };
 
 constexpr std::pair<std::string_view, CommandAction> kActionNames[] = {
@@ -73,9 +74,10 @@ constexpr const char kBadArgument[] =
     "an argument is none of star, [name], [text], [title], (name), text, math-text, name, title, "
     "titles..., names..., raw, verbatim, command, parameters, let, file, number, tikz, \"BYTES\", "
     "until \"BYTES\", title-until \"BYTES\", verbatim-until \"BYTES\", maybe \"BYTES\", "
-    "optional \"BYTES\", embellishments \"BYTES\"";
+    "optional \"BYTES\", optional-title \"BYTES\", embellishments \"BYTES\"";
 constexpr const char kBadVerbatimUntil[] = "verbatim-until \"BYTES\" names one byte";
-constexpr const char kBadOptional[] = "optional \"BYTES\" names two bytes, the opening and the closing one";
+constexpr const char kBadOptional[] =
+    "optional \"BYTES\" and optional-title \"BYTES\" name two bytes, the opening and the closing one";
 constexpr const char kBadLiteral[] = "a quoted string holds 1 to 255 bytes and ends with a quote";
 constexpr const char kVerbatimArguments[] = "verbatim to END reads no arguments";
 constexpr const char kBadSection[] = "the section is none of [always], [opmac]";
@@ -286,7 +288,8 @@ class LineParser {
     if (peek() != '"') return kBadArgument;
     if (const char* bad = literal(kind)) return bad;
     const std::size_t size = rule_.arguments.back().bytes.size();
-    if (kind == K::kOptionalUntil && size != 2) return kBadOptional;
+    if ((kind == K::kOptionalUntil || kind == K::kOptionalTitleUntil) && size != 2)
+      return kBadOptional;
     if (kind == K::kVerbatimUntil && size != 1) return kBadVerbatimUntil;
     return nullptr;
   }

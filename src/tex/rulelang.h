@@ -20,9 +20,10 @@
 //   verbatim [v]   command [c]   parameters [p]   let [L]   file [f]   number [#]
 //   tikz [x]   "BYTES" [l]   until "BYTES" [d]   title-until "BYTES" [D]
 //   verbatim-until "BYTES" [V]   maybe "BYTES" [q]   optional "OC" [u]
-//   embellishments "BYTES" [e]
+//   optional-title "OC" [U]   embellishments "BYTES" [e]
 // "BYTES" are 1 to 255 bytes taken as they stand, a quote written twice; those of
-// "optional" are two, the byte that opens the argument and the one that closes it. A rule
+// "optional" and "optional-title" are two, the byte that opens the argument and the
+// one that closes it. A rule
 // without a colon reads no arguments. A '%' that begins a part starts a comment.
 // Sections: [always], where the rules hold in every book (the first rules of a file
 // are in it), and [opmac], whose rules hold once a file of the run reads OPmac.

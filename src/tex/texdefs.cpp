@@ -1529,7 +1529,9 @@ class RuleInference {
           arguments.push_back({K::kMaybe, parameter.bytes});
           break;
         case ParameterKind::kOptionalUntil:
-          arguments.push_back({K::kOptionalUntil, parameter.bytes});
+          arguments.push_back({kind_for(uses.of(parameter.number), K::kOptionalTitleUntil,
+                                        K::kOptionalTitleUntil, K::kOptionalUntil),
+                               parameter.bytes});
           break;
         case ParameterKind::kEmbellishments:
           arguments.push_back({K::kEmbellishments, parameter.bytes});
@@ -1628,7 +1630,8 @@ class RuleInference {
     auto optional = [](const Argument& argument) {
       switch (argument.kind) {
         case K::kStar: case K::kOptionalName: case K::kOptionalText: case K::kOptionalTitle:
-        case K::kParenthesisName: case K::kMaybe: case K::kOptionalUntil: case K::kEmbellishments:
+        case K::kParenthesisName: case K::kMaybe: case K::kOptionalUntil:
+        case K::kOptionalTitleUntil: case K::kEmbellishments:
           return true;
         default:
           return false;

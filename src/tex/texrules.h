@@ -37,6 +37,7 @@
 //      macro whose body ends in \verb|)
 //   q  the bytes, taken when they follow (xparse's t+)
 //   u  an optional argument between two bytes, no text (xparse's d())
+//   U  the same, a title (xparse's d() where the body typesets it), read as D
 //   e  each byte of the bytes, when it follows, with a {...} or one-token argument of
 //      no text (xparse's e{_^})
 // A mandatory {...} argument of a command that is not built in, given as a control

@@ -968,11 +968,14 @@ void TexScanner::advance_arguments() {
       if (c == static_cast<unsigned char>(argument.bytes[0])) take_literal(argument.bytes);
       return;
     case K::kOptionalUntil:
+    case K::kOptionalTitleUntil:
       ++next;
-      if (c == static_cast<unsigned char>(argument.bytes[0])) {
-        take();
+      if (c != static_cast<unsigned char>(argument.bytes[0])) return;
+      take();
+      if (kind == K::kOptionalTitleUntil)
+        open_delimited(std::string_view(argument.bytes).substr(1), title);
+      else
         take_delimited_argument(std::string_view(argument.bytes).substr(1));
-      }
       return;
     case K::kEmbellishments:  // as many of them as follow
       if (c > 0 && argument.bytes.find(static_cast<char>(c)) != std::string::npos)
