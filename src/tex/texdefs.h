@@ -47,6 +47,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -94,6 +95,9 @@ class TexDefinitions {
     ParameterKind kind;
     int number;          // its #number; 0 for kLiteral
     std::string bytes;   // kLiteral, kDelimited and the kinds below them: the bytes
+    bool operator==(const Parameter& other) const {
+      return kind == other.kind && number == other.number && bytes == other.bytes;
+    }
   };
 
   struct Definition {
@@ -114,6 +118,13 @@ class TexDefinitions {
     bool at_letter = false;  // '@' was a letter where it was defined
     bool group_local = false;  // kActiveCharacter: made active only inside braces
     std::size_t file = 0;    // which file read holds it, counted from 1
+
+    bool operator==(const Definition& other) const {
+      return kind == other.kind && name == other.name && parameters == other.parameters &&
+             declares_parameters == other.declares_parameters && body == other.body &&
+             at_letter == other.at_letter && group_local == other.group_local &&
+             file == other.file;
+    }
   };
 
  private:
@@ -123,6 +134,8 @@ class TexDefinitions {
   void read(const std::string& name, bool preamble, int depth);
 
   std::vector<Definition> definitions_;
+  // Of each name (in the namespace of its kind), its last definition in definitions_.
+  std::unordered_map<std::string, std::size_t> last_of_name_;
   std::set<FileId> read_;
   std::set<FileId> preamble_files_;
   std::set<FileId> documents_begun_;  // files that hold \begin{document} outside braces
