@@ -780,8 +780,8 @@ void TexScanner::run_command(std::string_view name, const KeywordSyntax* value) 
 }
 
 // \csname my@key\endcsname names a command that has a rule: it is run as \my@key
-// would be. False, with nothing taken, for any other name, or one made of more than
-// bytes.
+// would be. False, with nothing taken, for a name without a rule, or one that holds
+// a control sequence, a brace, a parameter, a comment or a line end.
 bool TexScanner::take_named_call(const KeywordSyntax* value) {
   constexpr std::string_view kEnd = "\\endcsname";
   const char* bytes;
@@ -1338,7 +1338,8 @@ void TexScanner::take_false_conditional() {
 // is read by follow three of TeX's: 0 makes c an escape (!textbf{bold} after
 // \catcode`\!=0); 12 makes an escape an other byte again, and '@' no letter of
 // control words, which 11 makes it. Like TeX's, the change holds up to the end of
-// the group it is made in, a brace group or \begingroup...\endgroup. Any other class leaves the reading as it is.
+// the group it is made in, a brace group or \begingroup...\endgroup. Any other
+// class leaves the reading as it is.
 void TexScanner::take_catcode() {
   while (is_blank(peek())) take();
   const int byte = take_character_code();
@@ -1349,7 +1350,8 @@ void TexScanner::take_catcode() {
   if (byte < 0 || value < 0) return;
   const unsigned char c = static_cast<unsigned char>(byte);
   const bool at = c == '@' && (value == 11 || value == 12);
-  const bool escape = value == 0 && !is_name_byte(c) && c != '{' && c != '}' && c != '%' && !is_white(c);
+  const bool escape =
+      value == 0 && !is_name_byte(c) && c != '{' && c != '}' && c != '%' && !is_white(c);
   const bool unescape = value == 12 && codes_.of(c) == CharClass::kEscape;
   if (!at && !escape && !unescape) return;
   saved_catcodes_.push_back({depth_, semi_groups_, c, codes_.of(c), codes_.at_letter()});
