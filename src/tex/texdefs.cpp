@@ -1214,6 +1214,14 @@ constexpr std::string_view kMathOnly[] = {
     "coloneqq", "llbracket", "rrbracket", "vDash", "Vdash", "leadsto", "top", "bot",
 };
 
+// A byte that the scanner may read as an active character of the book's: not the
+// tie, which is active in every format already and means a blank, nor a byte that
+// the scanner reads for its own structure.
+bool may_be_active(unsigned char byte) {
+  return byte != '~' && !is_white(byte) && byte != '\\' && byte != '{' && byte != '}' &&
+         byte != '%';
+}
+
 bool is_math_only_name(std::string_view name) {
   static const std::unordered_set<std::string_view> names(std::begin(kMathOnly), std::end(kMathOnly));
   return names.count(name) != 0;
@@ -1852,7 +1860,8 @@ class RuleInference {
     }
     // Active only inside a group, it is likely some other byte elsewhere: its
     // arguments are not read there.
-    if (!definition.declares_parameters || definition.group_local) return InferredRule::kept();
+    if (!definition.declares_parameters || definition.group_local || !may_be_active(c))
+      return InferredRule::kept();
     InferredRule rule =
         InferredRule::command(CommandAction::kArguments, arguments_of(definition, uses_in(definition)));
     if (rule != applied_[i]) rules_.define_active_character(c, rule.arguments);
@@ -1909,10 +1918,8 @@ class RuleInference {
 
 void TexDefinitions::add_rules(TexRules& rules) const {
   for (unsigned char byte : short_verbatim_) rules.add_verbatim_character(byte);
-  // The tie is active in every format already, and means a blank.
   for (unsigned char byte : active_)
-    if (byte != '~' && !is_white(byte) && byte != '\\' && byte != '{' && byte != '}' && byte != '%')
-      rules.add_active_character(byte);
+    if (may_be_active(byte)) rules.add_active_character(byte);
   if (opmac_) rules.add_opmac_rules();
   RuleInference(definitions_, rules).run();
 }
