@@ -6,6 +6,7 @@
 #include <map>
 #include <set>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <string_view>
 #include <system_error>
@@ -168,6 +169,26 @@ const Facts& facts_of(const fs::path& path) {
   return found->second;
 }
 
+// True when the bytes of the file `path` hold `word`: a file that never names the
+// target cannot input it, and is passed over without reading its lines.
+bool mentions(const fs::path& path, const std::string& word) {
+  if (word.empty()) return true;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  const std::boyer_moore_horspool_searcher searcher(word.begin(), word.end());
+  std::vector<char> block(64 * 1024 + word.size());
+  std::size_t kept = 0;  // the last bytes of the block before, which a match may begin in
+  while (in.read(block.data() + kept, static_cast<std::streamsize>(block.size() - kept)), in.gcount() > 0) {
+    const std::size_t count = kept + static_cast<std::size_t>(in.gcount());
+    const char* const begin = block.data();
+    const char* const end = begin + count;
+    if (std::search(begin, end, searcher) != end) return true;
+    kept = std::min(count, word.size() - 1);
+    std::memmove(block.data(), block.data() + count - kept, kept);
+  }
+  return false;
+}
+
 bool same_file(const fs::path& a, const fs::path& b) {
   std::error_code error;
   return fs::equivalent(a, b, error) && !error;
@@ -222,8 +243,9 @@ std::string root_of(const fs::path& file, int depth, std::set<std::string>& sear
   const fs::path above = directory.empty() ? fs::path("..") : directory / "..";
   for (fs::path& candidate : tex_files_of(above, file))
     candidates.push_back(candidate.lexically_normal());
+  const std::string stem = file.stem().string();
   for (const fs::path& candidate : candidates) {
-    if (!inputs(facts_of(candidate), candidate.parent_path(), file)) continue;
+    if (!mentions(candidate, stem) || !inputs(facts_of(candidate), candidate.parent_path(), file)) continue;
     if (!searched.insert(candidate.lexically_normal().string()).second) continue;
     std::string root = root_of(candidate, depth + 1, searched);
     if (!root.empty()) return root;
