@@ -1,0 +1,44 @@
+// The lines of a makeindex input file: reading an entry apart and writing it again.
+//
+// An entry line is `\indexentry{ENTRY}{PAGE}`, with blanks allowed before the
+// command and between it and the brace; PAGE and whatever follows it are kept as
+// they stand. ENTRY ends at the brace that closes the first one; it holds up to
+// three levels split at '!', each `SORT@TEXT` or `TEXT`, and after the last an
+// encapsulator behind '|' (`|textbf`, `|(`, `|)`, `|see{...}`), which runs to the
+// end of ENTRY. As makeindex reads it, '!', '@' and '|' split at any depth of
+// braces; a byte behind the quote '"' or the escape '\' is never special, and a
+// brace so hidden is not counted (the quote itself goes, the escape stays in the
+// text). A line that is no entry, or that makeindex would refuse (a fourth level,
+// a second '@' in a level, no closing brace), is no IndexEntry.
+#ifndef ZORVEN_IDXENTRY_H_
+#define ZORVEN_IDXENTRY_H_
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct IndexLevel {
+  std::string sort;     // the SORT part as written, when there is one
+  bool has_sort = false;
+  std::string text;     // the TEXT part as written
+};
+
+struct IndexEntry {
+  std::string before;   // the line up to and including the opening brace
+  std::vector<IndexLevel> levels;  // 1 to 3
+  std::string encapsulator;  // from '|' on, as written; empty for none
+  std::string after;    // the closing brace and the rest of the line
+};
+
+constexpr std::size_t kMostLevels = 3;
+
+/// The entry of `line` (without its line feed); none for a line that is no entry
+/// makeindex takes.
+std::optional<IndexEntry> parse_index_line(std::string_view line);
+
+/// The line of `entry` as makeindex reads it: every level `SORT@TEXT`, or `TEXT`
+/// alone when it has no sort part.
+std::string index_line(const IndexEntry& entry);
+
+#endif  // ZORVEN_IDXENTRY_H_

@@ -1,0 +1,134 @@
+#include "idxtext.h"
+
+#include "charclass.h"
+#include "utf8.h"
+
+namespace {
+
+struct Accented {
+  char accent;  // 'v' caron, '\'' acute, 'r' ring
+  char base;
+  unsigned char kamenicky;
+};
+
+// The Czech letters that the accent macros make, as Kamenický bytes.
+constexpr Accented kAccented[] = {
+    {'v', 'c', 0x87}, {'v', 'C', 0x80}, {'v', 'd', 0x83}, {'v', 'D', 0x85}, {'v', 'e', 0x88},
+    {'v', 'E', 0x89}, {'v', 'n', 0xA4}, {'v', 'N', 0xA5}, {'v', 'r', 0xA9}, {'v', 'R', 0x9E},
+    {'v', 's', 0xA8}, {'v', 'S', 0x9B}, {'v', 't', 0x9F}, {'v', 'T', 0x86}, {'v', 'z', 0x91},
+    {'v', 'Z', 0x92}, {'\'', 'a', 0xA0}, {'\'', 'A', 0x8F}, {'\'', 'e', 0x82}, {'\'', 'E', 0x90},
+    {'\'', 'i', 0xA1}, {'\'', 'I', 0x8B}, {'\'', 'o', 0xA2}, {'\'', 'O', 0x95}, {'\'', 'u', 0xA3},
+    {'\'', 'U', 0x97}, {'\'', 'y', 0x98}, {'\'', 'Y', 0x9D}, {'r', 'u', 0x96}, {'r', 'U', 0xA6},
+};
+
+char accented(char accent, char base) {
+  for (const Accented& letter : kAccented)
+    if (letter.accent == accent && letter.base == base) return static_cast<char>(letter.kamenicky);
+  return base;
+}
+
+bool is_accent_word(std::string_view name) {
+  return name == "v" || name == "r" || name == "u" || name == "H" || name == "c" || name == "k" ||
+         name == "b" || name == "d" || name == "t";
+}
+
+bool is_accent_symbol(char c) {
+  return c == '\'' || c == '`' || c == '"' || c == '^' || c == '~' || c == '=' || c == '.';
+}
+
+class Decoder {
+ public:
+  Decoder(std::string_view raw, bool utf8) : raw_(raw), utf8_(utf8) {}
+
+  std::string run() {
+    while (at_ < raw_.size()) step();
+    return out_;
+  }
+
+ private:
+  char peek(std::size_t ahead = 0) const { return at_ + ahead < raw_.size() ? raw_[at_ + ahead] : '\0'; }
+
+  void step() {
+    const char c = raw_[at_];
+    if (c == '"') {
+      if (at_ + 1 < raw_.size()) out_ += raw_[at_ + 1];
+      at_ += 2;
+    } else if (c == '\\') {
+      control_sequence();
+    } else if (c == '{' || c == '}') {
+      ++at_;
+    } else if (utf8_ && static_cast<unsigned char>(c) >= 0x80) {
+      std::size_t length;
+      out_ += static_cast<char>(
+          decode_utf8(reinterpret_cast<const unsigned char*>(raw_.data()) + at_, raw_.size() - at_, length));
+      at_ += length;
+    } else {
+      out_ += c;
+      ++at_;
+    }
+  }
+
+  void skip_blanks() {
+    while (at_ < raw_.size() && is_white(raw_[at_])) ++at_;
+  }
+
+  std::string_view control_word() {
+    const std::size_t start = ++at_;
+    while (at_ < raw_.size() && is_ascii_letter(raw_[at_])) ++at_;
+    std::string_view name = raw_.substr(start, at_ - start);
+    skip_blanks();
+    return name;
+  }
+
+  void control_sequence() {
+    if (!is_ascii_letter(peek(1))) {
+      control_symbol();
+      return;
+    }
+    std::string_view name = control_word();
+    if (is_accent_word(name)) {
+      accent(name == "v" ? 'v' : name == "r" ? 'r' : '?');
+    } else if (name == "IeC") {
+      // Its group is the text.
+    } else if (!(peek() == '{' && peek(1) != '}')) {
+      out_ += name;
+    }
+  }
+
+  void control_symbol() {
+    const char symbol = peek(1);
+    at_ += 2;
+    if (is_accent_symbol(symbol))
+      accent(symbol);
+    else if (symbol == ' ')
+      out_ += ' ';
+    else if (symbol != '\0')
+      out_ += symbol;
+  }
+
+  // The letter the accent goes on: behind blanks and opening braces, an ASCII
+  // letter or \i or \j.
+  void accent(char kind) {
+    while (at_ < raw_.size() && (is_white(raw_[at_]) || raw_[at_] == '{')) ++at_;
+    char base = peek();
+    if (base == '\\' && (peek(1) == 'i' || peek(1) == 'j') && !is_ascii_letter(peek(2))) {
+      base = peek(1);
+      at_ += 2;
+      skip_blanks();
+    } else if (is_ascii_letter(base)) {
+      ++at_;
+    } else {
+      return;
+    }
+    out_ += accented(kind, base);
+  }
+
+  std::string_view raw_;
+  bool utf8_;
+  std::size_t at_ = 0;
+  std::string out_;
+};
+
+}  // namespace
+
+std::string decode_entry_text(std::string_view raw, bool utf8) { return Decoder(raw, utf8).run(); }
