@@ -5,6 +5,8 @@
 
 namespace {
 
+constexpr unsigned char kCapitalYAcute = 0x9D;
+
 struct Accented {
   char accent;  // 'v' caron, '\'' acute, 'r' ring
   char base;
@@ -18,7 +20,7 @@ constexpr Accented kAccented[] = {
     {'v', 's', 0xA8}, {'v', 'S', 0x9B}, {'v', 't', 0x9F}, {'v', 'T', 0x86}, {'v', 'z', 0x91},
     {'v', 'Z', 0x92}, {'\'', 'a', 0xA0}, {'\'', 'A', 0x8F}, {'\'', 'e', 0x82}, {'\'', 'E', 0x90},
     {'\'', 'i', 0xA1}, {'\'', 'I', 0x8B}, {'\'', 'o', 0xA2}, {'\'', 'O', 0x95}, {'\'', 'u', 0xA3},
-    {'\'', 'U', 0x97}, {'\'', 'y', 0x98}, {'\'', 'Y', 0x9D}, {'r', 'u', 0x96}, {'r', 'U', 0xA6},
+    {'\'', 'U', 0x97}, {'\'', 'y', 0x98}, {'\'', 'Y', kCapitalYAcute}, {'r', 'u', 0x96}, {'r', 'U', 0xA6},
 };
 
 char accented(char accent, char base) {
@@ -58,14 +60,22 @@ class Decoder {
     } else if (c == '{' || c == '}') {
       ++at_;
     } else if (utf8_ && static_cast<unsigned char>(c) >= 0x80) {
-      std::size_t length;
-      out_ += static_cast<char>(
-          decode_utf8(reinterpret_cast<const unsigned char*>(raw_.data()) + at_, raw_.size() - at_, length));
-      at_ += length;
+      utf8_character();
     } else {
       out_ += c;
       ++at_;
     }
+  }
+
+  // The Czech letters, and the capital Y acute, which the collation of the word
+  // list has no place for but the key has.
+  void utf8_character() {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(raw_.data()) + at_;
+    std::size_t length;
+    unsigned char internal = decode_utf8(bytes, raw_.size() - at_, length);
+    if (internal == kNoLetter && length == 2 && bytes[0] == 0xC3 && bytes[1] == 0x9D) internal = kCapitalYAcute;
+    out_ += static_cast<char>(internal);
+    at_ += length;
   }
 
   void skip_blanks() {
