@@ -65,13 +65,20 @@ static_assert(ByteTable::place_of_ascii('c') == kPlaceOfC && ByteTable::place_of
                   ByteTable::place_of_ascii('r') == kPlaceOfR && ByteTable::place_of_ascii('z') == kPlaceOfZ,
               "the alphabet's places");
 
-void put_place(std::string& primary, int place) {
+// Writes the code of the letter at `place` at `to`; returns the end of it.
+char* put_place(char* to, int place) {
   if (place < 25) {
-    primary += static_cast<char>('a' + place);
+    *to++ = static_cast<char>('a' + place);
   } else {
-    primary += 'z';
-    primary += static_cast<char>('0' + place - 25);
+    *to++ = 'z';
+    *to++ = static_cast<char>('0' + place - 25);
   }
+  return to;
+}
+
+void put_place(std::string& code, int place) {
+  char bytes[2];
+  code.append(bytes, static_cast<std::size_t>(put_place(bytes, place) - bytes));
 }
 
 bool is_separator(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '~'; }
@@ -85,45 +92,73 @@ bool is_ch(std::string_view text, std::size_t at) {
          class_of(static_cast<unsigned char>(text[at + 1])).place == kPlaceOfH;
 }
 
-void drop_plain_marks(std::string& part) {
-  while (!part.empty() && part.back() == '0') part.pop_back();
+// The end of the part from `start` to `end` without its trailing plain marks.
+char* drop_plain_marks(char* start, char* end) {
+  while (end != start && end[-1] == '0') --end;
+  return end;
 }
 
 }  // namespace
 
-std::string czech_key(std::string_view decoded) {
-  std::string primary, secondary, tertiary;
+// The parts are written through pointers into blocks made large enough at the
+// start (a unit gives at most two bytes to each part), as this runs for every level
+// of every entry.
+void make_czech_key(std::string_view decoded, std::string& key, KeyScratch& scratch) {
+  const std::size_t room = 2 * decoded.size() + 2;
+  key.resize(room + 1);  // one byte for the dot of digits alone
+  scratch.secondary.resize(room);
+  scratch.tertiary.resize(room);
+  char* primary = key.data();
+  char* const primary_start = primary;
+  char* secondary = scratch.secondary.data();
+  char* const secondary_start = secondary;
+  char* tertiary = scratch.tertiary.data();
+  char* const tertiary_start = tertiary;
   bool blank_pending = false;
+  bool digits_alone = true;
   for (std::size_t i = 0; i < decoded.size(); ++i) {
     const unsigned char c = static_cast<unsigned char>(decoded[i]);
     const ByteClass& letter = class_of(c);
     const bool digit = c >= '0' && c <= '9';
     if (letter.place < 0 && !digit) {
-      if (is_separator(c)) blank_pending = !primary.empty();
+      if (is_separator(c)) blank_pending = primary != primary_start;
       continue;
     }
-    if (blank_pending) primary += '/';
+    if (blank_pending) *primary++ = '/', digits_alone = false;
     blank_pending = false;
     if (digit) {
-      primary += static_cast<char>(c);
-    } else if (is_ch(decoded, i)) {
-      put_place(primary, kPlaceOfCh);
-      secondary += '0';
-      tertiary += letter.capital ? '1' : '0';
-      tertiary += class_of(static_cast<unsigned char>(decoded[++i])).capital ? '1' : '0';
+      *primary++ = static_cast<char>(c);
+      continue;
+    }
+    digits_alone = false;
+    if (is_ch(decoded, i)) {
+      primary = put_place(primary, kPlaceOfCh);
+      *secondary++ = '0';
+      *tertiary++ = letter.capital ? '1' : '0';
+      *tertiary++ = class_of(static_cast<unsigned char>(decoded[++i])).capital ? '1' : '0';
     } else {
-      put_place(primary, letter.place);
-      secondary += letter.secondary;
-      tertiary += letter.capital ? '1' : '0';
+      primary = put_place(primary, letter.place);
+      *secondary++ = letter.secondary;
+      *tertiary++ = letter.capital ? '1' : '0';
     }
   }
-  drop_plain_marks(secondary);
-  drop_plain_marks(tertiary);
-  std::string key = primary.empty() ? "." : primary;
-  if (!secondary.empty() || !tertiary.empty()) key += '.' + secondary;
-  if (!tertiary.empty()) key += '.' + tertiary;
-  // Digits alone would be compared as a number.
-  if (key.find_first_not_of("0123456789") == std::string::npos) key += '.';
+  if (primary == primary_start)
+    *primary++ = '.';
+  else if (digits_alone)
+    *primary++ = '.';  // digits alone would be compared as a number
+  key.resize(static_cast<std::size_t>(primary - primary_start));
+  secondary = drop_plain_marks(secondary_start, secondary);
+  tertiary = drop_plain_marks(tertiary_start, tertiary);
+  if (secondary != secondary_start || tertiary != tertiary_start)
+    (key += '.').append(secondary_start, static_cast<std::size_t>(secondary - secondary_start));
+  if (tertiary != tertiary_start)
+    (key += '.').append(tertiary_start, static_cast<std::size_t>(tertiary - tertiary_start));
+}
+
+std::string czech_key(std::string_view decoded) {
+  std::string key;
+  KeyScratch scratch;
+  make_czech_key(decoded, key, scratch);
   return key;
 }
 

@@ -31,6 +31,14 @@
 /// The sort key of a decoded text; "." for a text without letters or digits.
 std::string czech_key(std::string_view decoded);
 
+/// The same into `key`, which it replaces, with `scratch` as room for the parts
+/// (both keep their blocks from call to call, so that a loop allocates nothing).
+struct KeyScratch {
+  std::string secondary;
+  std::string tertiary;
+};
+void make_czech_key(std::string_view decoded, std::string& key, KeyScratch& scratch);
+
 /// The letter group of a decoded text: a key that sorts the groups in Czech order
 /// and the heading of the group, as TeX text in ASCII: "A" to "Z", "\v{C}", "Ch",
 /// "\v{R}", "\v{S}", "\v{Z}", by the first letter or digit of the text (as the

@@ -33,60 +33,87 @@ std::size_t closing_brace(std::string_view line, std::size_t at) {
   return std::string_view::npos;
 }
 
+bool is_special(char c) { return c == kQuote || c == kEscape || c == kLevel || c == kActual || c == kEncap; }
+
+// How many bytes from `at` on are no special ones.
+std::size_t plain_run(std::string_view entry, std::size_t at) {
+  std::size_t end = at;
+  while (end < entry.size() && !is_special(entry[end])) ++end;
+  return end - at;
+}
+
 // Splits the entry's bytes into levels and the encapsulator; false when makeindex
-// would refuse them.
+// would refuse them. The levels' strings keep their blocks.
 bool split_entry(std::string_view entry, IndexEntry& result) {
-  IndexLevel level;
-  std::string* part = &level.text;
+  std::size_t count = 0;
+  auto start_level = [&result, &count]() -> IndexLevel& {
+    if (result.levels.size() == count) result.levels.emplace_back();
+    IndexLevel& level = result.levels[count++];
+    level.sort.clear();
+    level.text.clear();
+    level.has_sort = false;
+    return level;
+  };
+  IndexLevel* level = &start_level();
+  result.encapsulator.clear();
   for (std::size_t at = 0; at < entry.size(); ++at) {
+    const std::size_t plain = plain_run(entry, at);
+    if (plain) {
+      level->text.append(entry.data() + at, plain);
+      at += plain - 1;
+      continue;
+    }
     const char c = entry[at];
     if ((c == kQuote || c == kEscape) && at + 1 < entry.size()) {
-      *part += c;
-      *part += entry[++at];
+      level->text += c;
+      level->text += entry[++at];
     } else if (c == kActual) {
-      if (level.has_sort) return false;
-      level.has_sort = true;
-      level.sort = std::move(level.text);
-      level.text.clear();
+      if (level->has_sort) return false;
+      level->has_sort = true;
+      level->sort.swap(level->text);
     } else if (c == kLevel) {
-      if (result.levels.size() + 1 == kMostLevels) return false;
-      result.levels.push_back(std::move(level));
-      level = IndexLevel();
+      if (count == kMostLevels) return false;
+      level = &start_level();
     } else if (c == kEncap) {
-      result.encapsulator = std::string(entry.substr(at));
+      result.encapsulator.assign(entry.substr(at));
       break;
     } else {
-      *part += c;
+      level->text += c;
     }
   }
-  result.levels.push_back(std::move(level));
+  result.levels.resize(count);
   return true;
+}
+
+void append_level(const IndexLevel& level, std::string& line) {
+  if (level.has_sort) (line += level.sort) += kActual;
+  line += level.text;
 }
 
 }  // namespace
 
-std::optional<IndexEntry> parse_index_line(std::string_view line) {
+bool parse_index_line(std::string_view line, IndexEntry& entry) {
   std::size_t at = skip_blanks(line, 0);
-  if (line.substr(at, sizeof kCommand - 1) != kCommand) return std::nullopt;
+  if (line.substr(at, sizeof kCommand - 1) != kCommand) return false;
   at = skip_blanks(line, at + sizeof kCommand - 1);
-  if (at == line.size() || line[at] != '{') return std::nullopt;
+  if (at == line.size() || line[at] != '{') return false;
   const std::size_t open = at;
   const std::size_t close = closing_brace(line, open + 1);
-  if (close == std::string_view::npos) return std::nullopt;
-  IndexEntry entry;
-  entry.before = std::string(line.substr(0, open + 1));
-  entry.after = std::string(line.substr(close));
-  if (!split_entry(line.substr(open + 1, close - open - 1), entry)) return std::nullopt;
-  return entry;
+  if (close == std::string_view::npos) return false;
+  entry.before.assign(line.substr(0, open + 1));
+  entry.after.assign(line.substr(close));
+  return split_entry(line.substr(open + 1, close - open - 1), entry);
 }
 
-std::string index_line(const IndexEntry& entry) {
-  std::string line = entry.before;
+void append_index_line(const IndexEntry& entry, std::string& line, const IndexLevel* first) {
+  line += entry.before;
+  if (first) {
+    append_level(*first, line);
+    line += kLevel;
+  }
   for (std::size_t i = 0; i < entry.levels.size(); ++i) {
     if (i) line += kLevel;
-    const IndexLevel& level = entry.levels[i];
-    if (level.has_sort) line += level.sort + kActual;
-    line += level.text;
+    append_level(entry.levels[i], line);
   }
-  return line + entry.encapsulator + entry.after;
+  (line += entry.encapsulator) += entry.after;
 }

@@ -13,7 +13,6 @@
 #ifndef ZORVEN_IDXENTRY_H_
 #define ZORVEN_IDXENTRY_H_
 
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,12 +32,14 @@ struct IndexEntry {
 
 constexpr std::size_t kMostLevels = 3;
 
-/// The entry of `line` (without its line feed); none for a line that is no entry
-/// makeindex takes.
-std::optional<IndexEntry> parse_index_line(std::string_view line);
+/// Reads the entry of `line` (without its line feed) into `entry`, whose blocks it
+/// reuses; false for a line that is no entry makeindex takes (`entry` then holds
+/// nothing of use).
+bool parse_index_line(std::string_view line, IndexEntry& entry);
 
-/// The line of `entry` as makeindex reads it: every level `SORT@TEXT`, or `TEXT`
-/// alone when it has no sort part.
-std::string index_line(const IndexEntry& entry);
+/// Appends the line of `entry` as makeindex reads it to `line`: every level
+/// `SORT@TEXT`, or `TEXT` alone when it has no sort part; with `first`, that level
+/// before the entry's own.
+void append_index_line(const IndexEntry& entry, std::string& line, const IndexLevel* first = nullptr);
 
 #endif  // ZORVEN_IDXENTRY_H_

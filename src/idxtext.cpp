@@ -40,19 +40,30 @@ bool is_accent_symbol(char c) {
 
 class Decoder {
  public:
-  Decoder(std::string_view raw, bool utf8) : raw_(raw), utf8_(utf8) {}
+  Decoder(std::string_view raw, bool utf8, std::string& out) : raw_(raw), utf8_(utf8), out_(out) {
+    out_.clear();
+  }
 
-  std::string run() {
+  void run() {
     while (at_ < raw_.size()) step();
-    return out_;
   }
 
  private:
   char peek(std::size_t ahead = 0) const { return at_ + ahead < raw_.size() ? raw_[at_ + ahead] : '\0'; }
 
+  // A byte that stands for itself in the decoded text.
+  bool is_plain(char c) const {
+    return c != '"' && c != '\\' && c != '{' && c != '}' && !(utf8_ && static_cast<unsigned char>(c) >= 0x80);
+  }
+
   void step() {
     const char c = raw_[at_];
-    if (c == '"') {
+    if (is_plain(c)) {
+      std::size_t end = at_ + 1;
+      while (end < raw_.size() && is_plain(raw_[end])) ++end;
+      out_.append(raw_.data() + at_, end - at_);
+      at_ = end;
+    } else if (c == '"') {
       if (at_ + 1 < raw_.size()) out_ += raw_[at_ + 1];
       at_ += 2;
     } else if (c == '\\') {
@@ -135,10 +146,18 @@ class Decoder {
 
   std::string_view raw_;
   bool utf8_;
+  std::string& out_;
   std::size_t at_ = 0;
-  std::string out_;
 };
 
 }  // namespace
 
-std::string decode_entry_text(std::string_view raw, bool utf8) { return Decoder(raw, utf8).run(); }
+void decode_entry_text(std::string_view raw, bool utf8, std::string& decoded) {
+  Decoder(raw, utf8, decoded).run();
+}
+
+std::string decode_entry_text(std::string_view raw, bool utf8) {
+  std::string decoded;
+  decode_entry_text(raw, utf8, decoded);
+  return decoded;
+}

@@ -22,5 +22,7 @@
 /// The decoded text of `raw`, one level's sort or text part; under `utf8` its
 /// letters are UTF-8.
 std::string decode_entry_text(std::string_view raw, bool utf8);
+/// The same into `decoded`, which it replaces (keeping its block).
+void decode_entry_text(std::string_view raw, bool utf8, std::string& decoded);
 
 #endif  // ZORVEN_IDXTEXT_H_

@@ -45,25 +45,54 @@ const char kGroupStyle[] =
 
 namespace {
 
-// Gives the level the key of its sort part or text.
-void key_level(IndexLevel& level, bool utf8) {
-  const std::string& source = level.has_sort ? level.sort : level.text;
-  if (source.empty()) return;
-  std::string key = czech_key(decode_entry_text(source, utf8));
-  if (!level.has_sort && key == level.text) return;
-  level.sort = std::move(key);
-  level.has_sort = true;
-}
+// Keys the lines of one index file; its buffers keep their blocks from line to line.
+class Keyer {
+ public:
+  explicit Keyer(const IndexKeySettings& settings) : settings_(settings) {}
 
-// The group level of an entry whose first level is `first`, before it is keyed.
-IndexLevel group_level(const IndexLevel& first, bool utf8) {
-  LetterGroup group = letter_group(decode_entry_text(first.has_sort ? first.sort : first.text, utf8));
-  IndexLevel level;
-  level.has_sort = true;
-  level.sort = std::move(group.key);
-  level.text = "{" + group.heading + "}";
-  return level;
-}
+  /// The keyed form of `line`, valid until the next call.
+  const std::string& key_line(std::string_view line, unsigned long& ungrouped) {
+    keyed_.clear();
+    if (!parse_index_line(line, entry_)) return keyed_.assign(line.data(), line.size());
+    const bool grouped = settings_.letter_groups && entry_.levels.size() < kMostLevels;
+    if (settings_.letter_groups && !grouped) ++ungrouped;
+    if (grouped) make_group(entry_.levels.front());
+    for (IndexLevel& level : entry_.levels) key_level(level);
+    append_index_line(entry_, keyed_, grouped ? &group_ : nullptr);
+    return keyed_;
+  }
+
+ private:
+  static const std::string& source_of(const IndexLevel& level) { return level.has_sort ? level.sort : level.text; }
+
+  // Gives the level the key of its sort part or text.
+  void key_level(IndexLevel& level) {
+    const std::string& source = source_of(level);
+    if (source.empty()) return;
+    decode_entry_text(source, settings_.utf8, decoded_);
+    make_czech_key(decoded_, key_, scratch_);
+    if (!level.has_sort && key_ == level.text) return;
+    level.sort.swap(key_);
+    level.has_sort = true;
+  }
+
+  // The group level of an entry whose first level is `first`, before it is keyed.
+  void make_group(const IndexLevel& first) {
+    decode_entry_text(source_of(first), settings_.utf8, decoded_);
+    LetterGroup group = letter_group(decoded_);
+    group_.has_sort = true;
+    group_.sort = std::move(group.key);
+    group_.text = "{" + group.heading + "}";
+  }
+
+  const IndexKeySettings& settings_;
+  IndexEntry entry_;
+  IndexLevel group_;
+  std::string decoded_;
+  std::string key_;
+  KeyScratch scratch_;
+  std::string keyed_;
+};
 
 // Reads one line, without its line feed, into `line`: false at the end of the input.
 // `ended` tells whether a line feed ended it.
@@ -98,15 +127,7 @@ void warn_ungrouped(const char* name, unsigned long count) {
 }  // namespace
 
 std::string keyed_line(std::string_view line, const IndexKeySettings& settings, unsigned long& ungrouped) {
-  std::optional<IndexEntry> entry = parse_index_line(line);
-  if (!entry) return std::string(line);
-  const bool grouped = settings.letter_groups && entry->levels.size() < kMostLevels;
-  if (settings.letter_groups && !grouped) ++ungrouped;
-  IndexLevel group;
-  if (grouped) group = group_level(entry->levels.front(), settings.utf8);
-  for (IndexLevel& level : entry->levels) key_level(level, settings.utf8);
-  if (grouped) entry->levels.insert(entry->levels.begin(), std::move(group));
-  return index_line(*entry);
+  return Keyer(settings).key_line(line, ungrouped);
 }
 
 void add_index_keys(const char* typed, const IndexKeySettings& settings) {
@@ -124,10 +145,11 @@ void add_index_keys(const char* typed, const IndexKeySettings& settings) {
   std::string line;
   bool ended;
   unsigned long ungrouped = 0;
+  Keyer keyer(settings);
   while (next_line(in, line, ended)) {
-    std::string out = keyed_line(line, settings, ungrouped);
-    if (ended) out += '\n';
+    const std::string& out = keyer.key_line(line, ungrouped);
     keyed.out().put_bytes(out.data(), out.size());
+    if (ended) keyed.out().put('\n');
   }
   if (in.bad()) fail_read();
   warn_dropped(name.str(), in.lone_carriage_returns(), in.cut_at());

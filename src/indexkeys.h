@@ -30,8 +30,8 @@ constexpr char kKeyedExtension[] = "kdx";
 /// The extension of the style of -g.
 constexpr char kStyleExtension[] = "kst";
 
-/// The line `line` (no line feed) with Czech sort keys; `grouped` counts the entries
-/// of three levels that got no group.
+/// The line `line` (no line feed) with Czech sort keys; `ungrouped` counts the
+/// entries of three levels that got no group.
 std::string keyed_line(std::string_view line, const IndexKeySettings& settings, unsigned long& ungrouped);
 
 /// The makeindex style of the letter groups.

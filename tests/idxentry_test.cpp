@@ -36,13 +36,19 @@ TEST(IndexEntry, EveryLineKindComesBackAsItWas) {
       {"no brace", "\\indexentry a", 0, "", ""},
       {"empty line", "", 0, "", ""},
   };
+  IndexEntry reused;  // holds the entry of the case before
   for (const Case& c : cases) {
-    std::optional<IndexEntry> entry = parse_index_line(c.line);
-    ASSERT_EQ(entry ? entry->levels.size() : 0, c.levels) << c.name;
-    if (!entry) continue;
-    EXPECT_EQ(entry->levels.front().text, c.first_text) << c.name;
-    EXPECT_EQ(entry->encapsulator, c.encapsulator) << c.name;
-    EXPECT_EQ(index_line(*entry), c.line) << c.name;
+    IndexEntry entry;
+    const bool parsed = parse_index_line(c.line, reused) && parse_index_line(c.line, entry);
+    ASSERT_EQ(parsed ? entry.levels.size() : 0, c.levels) << c.name;
+    if (!parsed) continue;
+    EXPECT_EQ(entry.levels.front().text, c.first_text) << c.name;
+    EXPECT_EQ(entry.encapsulator, c.encapsulator) << c.name;
+    std::string line, again;
+    append_index_line(entry, line);
+    append_index_line(reused, again);
+    EXPECT_EQ(line, c.line) << c.name;
+    EXPECT_EQ(again, c.line) << c.name << ", read into an entry used before";
   }
 }
 
