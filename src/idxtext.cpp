@@ -34,6 +34,12 @@ bool is_accent_word(std::string_view name) {
          name == "b" || name == "d" || name == "t";
 }
 
+// The spaces that LaTeX writes for a tie (\nobreakspace {}) and their kind.
+bool is_space_word(std::string_view name) {
+  return name == "nobreakspace" || name == "space" || name == "enspace" || name == "thinspace" ||
+         name == "quad" || name == "qquad";
+}
+
 bool is_accent_symbol(char c) {
   return c == '\'' || c == '`' || c == '"' || c == '^' || c == '~' || c == '=' || c == '.';
 }
@@ -109,6 +115,8 @@ class Decoder {
     std::string_view name = control_word();
     if (is_accent_word(name)) {
       accent(name == "v" ? 'v' : name == "r" ? 'r' : '?');
+    } else if (is_space_word(name)) {
+      out_ += ' ';
     } else if (name == "IeC") {
       // Its group is the text.
     } else if (!(peek() == '{' && peek(1) != '}')) {
@@ -121,7 +129,7 @@ class Decoder {
     at_ += 2;
     if (is_accent_symbol(symbol))
       accent(symbol);
-    else if (symbol == ' ')
+    else if (symbol == ' ' || symbol == ',')
       out_ += ' ';
     else if (symbol != '\0')
       out_ += symbol;

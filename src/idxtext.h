@@ -11,7 +11,8 @@
 //   - A control word followed by a non-empty group gives the group's text
 //     (\emph{x} gives x); any other gives its name (\TeX{} gives TeX), \i and \j
 //     their letters. Blanks after a control word go, as TeX drops them.
-//   - Braces go; "\ " and blanks, tabs, line feeds and ties are blanks; a byte
+//   - Braces go; "\ ", "\,", \nobreakspace (which LaTeX writes for a tie) and the
+//     other space commands, blanks, tabs, line feeds and ties are blanks; a byte
 //     after makeindex's quote '"' is taken as it is, the quote goes.
 #ifndef ZORVEN_IDXTEXT_H_
 #define ZORVEN_IDXTEXT_H_

@@ -19,10 +19,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The words in Czech order, as the book indexes them in another order.
+// The words in Czech order, as the book indexes them in another order (every 7th,
+// which visits all as long as their number is no multiple of 7).
 const std::vector<std::string> kInOrder = {
     "3D",    "abeceda", "abecedě", "abecedy", "ábel",   "Adam",   "cena",  "cesta",
-    "čas",   "Čech",    "hrad",    "chata",   "Chata",  "Chrudim", "ryba", "řeka",
+    "čas",   "Čech",    "hrad",    "hrad~Karlštejn", "hradba", "chata",   "Chata",  "Chrudim", "ryba", "řeka",
     "Řím",   "sud",     "šíp",     "Šumava",  "ucho",   "úsvit",  "zebra", "žába", "Žatec"};
 
 const std::vector<std::string> kHeadings = {"0--9", "A", "C", "\\v{C}", "H", "Ch", "R", "\\v{R}",
@@ -130,7 +131,8 @@ TEST(CzechIndexBuild, MakeindexPrintsTheIndexInCzechOrder) {
     ASSERT_TRUE(build.run(std::string(ZORVEN_BINARY) + " " + c.switches + " i book", failure)) << failure;
     ASSERT_TRUE(build.run(std::string("makeindex ") + (c.groups ? "-s book.kst " : "") + "book.kdx", failure))
         << failure;
-    EXPECT_NE(build.read("book.ilg").find("(25 entries accepted, 0 rejected)"), std::string::npos)
+    EXPECT_NE(build.read("book.ilg").find("(" + std::to_string(kInOrder.size()) + " entries accepted, 0 rejected)"),
+              std::string::npos)
         << build.read("book.ilg");
     ASSERT_TRUE(build.run(pdflatex, failure)) << failure;
     EXPECT_EQ(items(build, indexed), kInOrder);

@@ -53,6 +53,7 @@ TEST(IndexText, CommandsGroupsAndQuotes) {
       {"a command without a group gives its name", "\\TeX{} book", "TeX book"},
       {"blanks after a control word go", "\\TeX book", "TeXbook"},
       {"control space is a blank", "\\TeX\\ book", "TeX book"},
+      {"the tie LaTeX writes is a blank", "Karel\\nobreakspace {}IV.", "Karel IV."},
       {"braces go", "{a}{{b}}", "ab"},
       {"an accent on no letter is dropped", "\\v{}a", "a"},
       {"an umlaut keeps its letter", "M\\\"uller", "Muller"},
