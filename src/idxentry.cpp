@@ -92,6 +92,20 @@ void append_level(const IndexLevel& level, std::string& line) {
 
 }  // namespace
 
+bool braces_balance(std::string_view part) {
+  long depth = 0;
+  for (std::size_t at = 0; at < part.size(); ++at) {
+    const char c = part[at];
+    if (c == kQuote || c == kEscape)
+      ++at;
+    else if (c == '{')
+      ++depth;
+    else if (c == '}' && --depth < 0)
+      return false;
+  }
+  return depth == 0;
+}
+
 bool parse_index_line(std::string_view line, IndexEntry& entry) {
   std::size_t at = skip_blanks(line, 0);
   if (line.substr(at, sizeof kCommand - 1) != kCommand) return false;

@@ -37,6 +37,10 @@ constexpr std::size_t kMostLevels = 3;
 /// nothing of use).
 bool parse_index_line(std::string_view line, IndexEntry& entry);
 
+/// True when the braces of `part` (a sort part, say) balance as the closing brace
+/// of the entry is found: a part that does not cannot be replaced without moving it.
+bool braces_balance(std::string_view part);
+
 /// Appends the line of `entry` as makeindex reads it to `line`: every level
 /// `SORT@TEXT`, or `TEXT` alone when it has no sort part; with `first`, that level
 /// before the entry's own.

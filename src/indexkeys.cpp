@@ -68,7 +68,7 @@ class Keyer {
   // Gives the level the key of its sort part or text.
   void key_level(IndexLevel& level) {
     const std::string& source = source_of(level);
-    if (source.empty()) return;
+    if (source.empty() || (level.has_sort && !braces_balance(level.sort))) return;
     decode_entry_text(source, settings_.utf8, decoded_);
     make_czech_key(decoded_, key_, scratch_);
     if (!level.has_sort && key_ == level.text) return;

@@ -4,7 +4,8 @@
 // the extension of -o), which makeindex reads as it reads the .idx and whose .ind
 // it names after NAME: every entry line (idxentry.h) gets at each level the key of
 // its SORT part, or of its TEXT when it has none (czechkey.h, idxtext.h), as
-// `KEY@TEXT`; a level whose text is its key already, or is empty, stays as it is,
+// `KEY@TEXT`; a level whose text is its key already, or is empty, or whose sort
+// part's braces do not balance (the entry's closing brace would move), stays as it is,
 // and every other line and byte is copied unchanged. TeX's file is never written.
 // With letter groups each entry gets one more level in front, `KEY@{LETTER}`, and
 // NAME.kst is written, the makeindex style that prints that level as a heading.

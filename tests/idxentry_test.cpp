@@ -52,4 +52,20 @@ TEST(IndexEntry, EveryLineKindComesBackAsItWas) {
   }
 }
 
+TEST(IndexEntry, BracesOfAPart) {
+  struct Case {
+    const char* name;
+    std::string part;
+    bool balance;
+  } cases[] = {
+      {"none", "abc", true},
+      {"nested", "{a{b}}", true},
+      {"an open one", "a{b", false},
+      {"a close before its open", "}a{", false},
+      {"escaped", "a\\{", true},
+      {"quoted", "a\"}", true},
+  };
+  for (const Case& c : cases) EXPECT_EQ(braces_balance(c.part), c.balance) << c.name;
+}
+
 }  // namespace
