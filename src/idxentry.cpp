@@ -35,53 +35,38 @@ std::size_t closing_brace(std::string_view line, std::size_t at) {
 
 bool is_special(char c) { return c == kQuote || c == kEscape || c == kLevel || c == kActual || c == kEncap; }
 
-// How many bytes from `at` on are no special ones.
-std::size_t plain_run(std::string_view entry, std::size_t at) {
-  std::size_t end = at;
-  while (end < entry.size() && !is_special(entry[end])) ++end;
-  return end - at;
-}
-
 // Splits the entry's bytes into levels and the encapsulator; false when makeindex
-// would refuse them. The levels' strings keep their blocks.
+// would refuse them. A part runs from its first byte to the special byte that ends
+// it, so it is one view of the entry.
 bool split_entry(std::string_view entry, IndexEntry& result) {
-  std::size_t count = 0;
-  auto start_level = [&result, &count]() -> IndexLevel& {
-    if (result.levels.size() == count) result.levels.emplace_back();
-    IndexLevel& level = result.levels[count++];
-    level.sort.clear();
-    level.text.clear();
-    level.has_sort = false;
-    return level;
-  };
-  IndexLevel* level = &start_level();
-  result.encapsulator.clear();
-  for (std::size_t at = 0; at < entry.size(); ++at) {
-    const std::size_t plain = plain_run(entry, at);
-    if (plain) {
-      level->text.append(entry.data() + at, plain);
-      at += plain - 1;
-      continue;
-    }
+  result.levels.clear();
+  result.encapsulator = {};
+  IndexLevel level;
+  std::size_t start = 0;  // of the part under way
+  std::size_t at = 0;
+  for (; at < entry.size(); ++at) {
     const char c = entry[at];
-    if ((c == kQuote || c == kEscape) && at + 1 < entry.size()) {
-      level->text += c;
-      level->text += entry[++at];
+    if (!is_special(c)) continue;
+    if (c == kQuote || c == kEscape) {
+      if (at + 1 < entry.size()) ++at;
     } else if (c == kActual) {
-      if (level->has_sort) return false;
-      level->has_sort = true;
-      level->sort.swap(level->text);
+      if (level.has_sort) return false;
+      level.has_sort = true;
+      level.sort = entry.substr(start, at - start);
+      start = at + 1;
     } else if (c == kLevel) {
-      if (count == kMostLevels) return false;
-      level = &start_level();
-    } else if (c == kEncap) {
-      result.encapsulator.assign(entry.substr(at));
+      if (result.levels.size() + 1 == kMostLevels) return false;
+      level.text = entry.substr(start, at - start);
+      result.levels.push_back(level);
+      level = IndexLevel();
+      start = at + 1;
+    } else {  // the encapsulator
+      result.encapsulator = entry.substr(at);
       break;
-    } else {
-      level->text += c;
     }
   }
-  result.levels.resize(count);
+  level.text = entry.substr(start, at - start);
+  result.levels.push_back(level);
   return true;
 }
 
@@ -114,8 +99,8 @@ bool parse_index_line(std::string_view line, IndexEntry& entry) {
   const std::size_t open = at;
   const std::size_t close = closing_brace(line, open + 1);
   if (close == std::string_view::npos) return false;
-  entry.before.assign(line.substr(0, open + 1));
-  entry.after.assign(line.substr(close));
+  entry.before = line.substr(0, open + 1);
+  entry.after = line.substr(close);
   return split_entry(line.substr(open + 1, close - open - 1), entry);
 }
 

@@ -17,23 +17,25 @@
 #include <string_view>
 #include <vector>
 
+// The parts are views of the line read (or, for a part replaced, of the caller's
+// bytes), valid as long as those are.
 struct IndexLevel {
-  std::string sort;     // the SORT part as written, when there is one
+  std::string_view sort;  // the SORT part as written, when there is one
   bool has_sort = false;
-  std::string text;     // the TEXT part as written
+  std::string_view text;  // the TEXT part as written
 };
 
 struct IndexEntry {
-  std::string before;   // the line up to and including the opening brace
+  std::string_view before;  // the line up to and including the opening brace
   std::vector<IndexLevel> levels;  // 1 to 3
-  std::string encapsulator;  // from '|' on, as written; empty for none
-  std::string after;    // the closing brace and the rest of the line
+  std::string_view encapsulator;  // from '|' on, as written; empty for none
+  std::string_view after;   // the closing brace and the rest of the line
 };
 
 constexpr std::size_t kMostLevels = 3;
 
-/// Reads the entry of `line` (without its line feed) into `entry`, whose blocks it
-/// reuses; false for a line that is no entry makeindex takes (`entry` then holds
+/// Reads the entry of `line` (without its line feed) into `entry`, as views of
+/// `line`; false for a line that is no entry makeindex takes (`entry` then holds
 /// nothing of use).
 bool parse_index_line(std::string_view line, IndexEntry& entry);
 

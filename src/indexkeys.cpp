@@ -57,22 +57,22 @@ class Keyer {
     const bool grouped = settings_.letter_groups && entry_.levels.size() < kMostLevels;
     if (settings_.letter_groups && !grouped) ++ungrouped;
     if (grouped) make_group(entry_.levels.front());
-    for (IndexLevel& level : entry_.levels) key_level(level);
+    for (std::size_t i = 0; i < entry_.levels.size(); ++i) key_level(entry_.levels[i], keys_[i]);
     append_index_line(entry_, keyed_, grouped ? &group_ : nullptr);
     return keyed_;
   }
 
  private:
-  static const std::string& source_of(const IndexLevel& level) { return level.has_sort ? level.sort : level.text; }
+  static std::string_view source_of(const IndexLevel& level) { return level.has_sort ? level.sort : level.text; }
 
-  // Gives the level the key of its sort part or text.
-  void key_level(IndexLevel& level) {
-    const std::string& source = source_of(level);
+  // Gives the level the key of its sort part or text, held in `key`.
+  void key_level(IndexLevel& level, std::string& key) {
+    const std::string_view source = source_of(level);
     if (source.empty() || (level.has_sort && !braces_balance(level.sort))) return;
     decode_entry_text(source, settings_.utf8, decoded_);
-    make_czech_key(decoded_, key_, scratch_);
-    if (!level.has_sort && key_ == level.text) return;
-    level.sort.swap(key_);
+    make_czech_key(decoded_, key, scratch_);
+    if (!level.has_sort && key == level.text) return;
+    level.sort = key;
     level.has_sort = true;
   }
 
@@ -80,16 +80,20 @@ class Keyer {
   void make_group(const IndexLevel& first) {
     decode_entry_text(source_of(first), settings_.utf8, decoded_);
     LetterGroup group = letter_group(decoded_);
+    group_key_ = std::move(group.key);
+    group_text_ = "{" + group.heading + "}";
     group_.has_sort = true;
-    group_.sort = std::move(group.key);
-    group_.text = "{" + group.heading + "}";
+    group_.sort = group_key_;
+    group_.text = group_text_;
   }
 
   const IndexKeySettings& settings_;
   IndexEntry entry_;
   IndexLevel group_;
+  std::string group_key_;
+  std::string group_text_;
   std::string decoded_;
-  std::string key_;
+  std::string keys_[kMostLevels];
   KeyScratch scratch_;
   std::string keyed_;
 };

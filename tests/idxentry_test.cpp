@@ -39,7 +39,8 @@ TEST(IndexEntry, EveryLineKindComesBackAsItWas) {
   IndexEntry reused;  // holds the entry of the case before
   for (const Case& c : cases) {
     IndexEntry entry;
-    const bool parsed = parse_index_line(c.line, reused) && parse_index_line(c.line, entry);
+    const bool parsed = parse_index_line(c.line, reused);
+    ASSERT_EQ(parse_index_line(c.line, entry), parsed) << c.name;
     ASSERT_EQ(parsed ? entry.levels.size() : 0, c.levels) << c.name;
     if (!parsed) continue;
     EXPECT_EQ(entry.levels.front().text, c.first_text) << c.name;
