@@ -7,9 +7,10 @@
 // encapsulator behind '|' (`|textbf`, `|(`, `|)`, `|see{...}`), which runs to the
 // end of ENTRY. As makeindex reads it, '!', '@' and '|' split at any depth of
 // braces; a byte behind the quote '"' or the escape '\' is never special, and a
-// brace so hidden is not counted (the quote itself goes, the escape stays in the
-// text). A line that is no entry, or that makeindex would refuse (a fourth level,
-// a second '@' in a level, no closing brace), is no IndexEntry.
+// brace so hidden is not counted. The parts keep the quote and the escape as
+// written (makeindex drops the quote when it prints the text). A line that is no
+// entry, or that makeindex would refuse (a fourth level, a second '@' in a level,
+// no closing brace), is no IndexEntry.
 #ifndef ZORVEN_IDXENTRY_H_
 #define ZORVEN_IDXENTRY_H_
 
