@@ -65,14 +65,16 @@ static_assert(ByteTable::place_of_ascii('c') == kPlaceOfC && ByteTable::place_of
                   ByteTable::place_of_ascii('r') == kPlaceOfR && ByteTable::place_of_ascii('z') == kPlaceOfZ,
               "the alphabet's places");
 
+// The code of each letter by its place: its ASCII letter, and for c, h, r, s and z
+// a digit behind it that puts č after every c-word, ch after every h-word, and so on.
+constexpr const char* kCodes[] = {"a", "b", "c0", "c1", "d", "e", "f",  "g",  "h0", "h1", "i",
+                                  "j", "k", "l",  "m",  "n", "o", "p",  "q",  "r0", "r1", "s0",
+                                  "s1", "t", "u", "v",  "w", "x", "y",  "z0", "z1"};
+static_assert(sizeof kCodes / sizeof kCodes[0] == kPlaceOfCaronZ + 1, "a code for every letter");
+
 // Writes the code of the letter at `place` at `to`; returns the end of it.
 char* put_place(char* to, int place) {
-  if (place < 25) {
-    *to++ = static_cast<char>('a' + place);
-  } else {
-    *to++ = 'z';
-    *to++ = static_cast<char>('0' + place - 25);
-  }
+  for (const char* code = kCodes[place]; *code; ++code) *to++ = *code;
   return to;
 }
 

@@ -17,11 +17,11 @@
 //     letter, compared from the left (a á, e é ě, i í, o ó, u ú ů, y ý, d ď, n ň, t ť);
 //   - tertiary, when all else is equal: small before capital, from the left.
 // A key is the primary part, then '.' and the secondary part, then '.' and the
-// tertiary part; trailing plain marks and empty parts are left out. The primary
-// letters are coded by their place in the alphabet, so that a letter's code
-// sorts where the letter does: a..y for the first 25 (a b c č d ... u), z0..z5
-// for v w x y z ž. '.' and '/' sort before digits and letters, so a shorter part
-// sorts first.
+// tertiary part; trailing plain marks and empty parts are left out. A primary
+// letter is coded as its ASCII letter, and c, h, r, s, z as that letter and a digit
+// (c0 c1 for c č, h0 h1 for h ch, r0 r1, s0 s1, z0 z1), so that a key begins with the
+// letter makeindex's own headings expect (č under C). '.' and '/' sort before digits
+// and letters, so a shorter part sorts first.
 #ifndef ZORVEN_CZECHKEY_H_
 #define ZORVEN_CZECHKEY_H_
 

@@ -48,6 +48,8 @@ TEST(CzechKey, BytesOfKeysSortAsTheCzechStandard) {
       {"ch before Ch", "chata", "Chata"},
       {"digits before letters", "9", "a"},
       {"digits in order", "1a", "2a"},
+      {"c and a digit before c caron", "c9", "č"},
+      {"c and a digit after c", "c", "c0"},
       {"a word before a longer one", "bar", "bara"},
       {"a blank before a letter", "bar x", "bara"},
       {"a tie before a letter", "bar~x", "bara"},
@@ -75,16 +77,16 @@ TEST(CzechKey, KeysMakeindexReadsAsBytes) {
     std::string text;
     std::string key;
   } cases[] = {
-      {"plain small letters are their own key", "abc", "abc"},
-      {"letters after c caron are shifted", "dum", "eyo"},
-      {"letters from v on take two bytes", "vaz", "z0az4"},
+      {"plain small letters are their own key", "dum", "dum"},
+      {"c h r s z take a digit", "chrs z", "h1r0s0/z0"},
+      {"the caron letters", "čřšž", "c1r1s1z1"},
       {"digits alone are no number", "2024", "2024."},
       {"no letters at all", "--", "."},
       {"blanks between words are one, at the ends none", "  a  b ", "a/b"},
       {"markup is not seen", "\\textbf{a}-b", "ab"},
       {"a capital", "Ab", "ab..1"},
       {"an accent", "áb", "ab.1"},
-      {"CH", "CH", "j..11"},
+      {"CH", "CH", "h1..11"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(key_of(c.text), c.key) << c.name;

@@ -29,22 +29,22 @@ const std::string kIdx =
     "\\indexentry{a!b!c}{6}";
 
 const std::string kKeyed =
-    "\\indexentry{dav@čas}{1}\n"
-    "\\indexentry{abc}{2}\n"
-    "\\indexentry{jaxa..1@Chata|textbf}{3}\n"
-    "\\indexentry{wkr.01@šíp!qvxtz3.00001@ostrý}{4}\n"
-    "\\indexentry{xfz2..101@\\TeX{}}{5}\n"
+    "\\indexentry{c1as0@čas}{1}\n"
+    "\\indexentry{abc0@abc}{2}\n"
+    "\\indexentry{h1ata..1@Chata|textbf}{3}\n"
+    "\\indexentry{s1ip.01@šíp!os0tr0y.00001@ostrý}{4}\n"
+    "\\indexentry{tex..101@\\TeX{}}{5}\n"
     "% no entry\n"
-    "\\indexentry{a!b!c}{6}";
+    "\\indexentry{a!b!c0@c}{6}";
 
 const std::string kGrouped =
-    "\\indexentry{d@{\\v{C}}!dav@čas}{1}\n"
-    "\\indexentry{a@{A}!abc}{2}\n"
-    "\\indexentry{j@{Ch}!jaxa..1@Chata|textbf}{3}\n"
-    "\\indexentry{w@{\\v{S}}!wkr.01@šíp!qvxtz3.00001@ostrý}{4}\n"
-    "\\indexentry{x@{T}!xfz2..101@\\TeX{}}{5}\n"
+    "\\indexentry{c1@{\\v{C}}!c1as0@čas}{1}\n"
+    "\\indexentry{a@{A}!abc0@abc}{2}\n"
+    "\\indexentry{h1@{Ch}!h1ata..1@Chata|textbf}{3}\n"
+    "\\indexentry{s1@{\\v{S}}!s1ip.01@šíp!os0tr0y.00001@ostrý}{4}\n"
+    "\\indexentry{t@{T}!tex..101@\\TeX{}}{5}\n"
     "% no entry\n"
-    "\\indexentry{a!b!c}{6}";
+    "\\indexentry{a!b!c0@c}{6}";
 
 std::function<void(const RunResult&)> has_style(const std::string& name) {
   return [name](const RunResult& run) {
@@ -70,7 +70,7 @@ TEST(CommandIndex, WritesTheKeyedCopy) {
        {{"one.idx", "\\indexentry{b}{1}\n"}, {"two.idx", "\\indexentry{č}{1}\n"}}, {},
        keying("one.idx", "one.kdx") + processing("two.idx", "two.kdx") + kFinished, 0,
        Files{{"one.idx", "\\indexentry{b}{1}\n"}, {"two.idx", "\\indexentry{č}{1}\n"},
-             {"one.kdx", dos("\\indexentry{b}{1}\n")}, {"two.kdx", dos("\\indexentry{d@č}{1}\n")}}},
+             {"one.kdx", dos("\\indexentry{b}{1}\n")}, {"two.kdx", dos("\\indexentry{c1@č}{1}\n")}}},
       {"-g adds the groups and writes the style", {"-u", "-g", "i", "book"}, book, {},
        keying("book.idx", "book.kdx") + "Writing index style to file book.kst\n" +
            "Warning: book.idx: 1 entry has three levels already and got no letter group.\n" + kFinished,
@@ -82,7 +82,7 @@ TEST(CommandIndex, ReadsEveryCodePage) {
   const std::string kamenicky = to_kamenicky("\\indexentry{čas}{1}\n\\indexentry{Řím}{2}\n");
   const std::string latin2 = "\\indexentry{\xE8" "as}{1}\n\\indexentry{\xD8\xEDm}{2}\n";
   const std::string macros = "\\indexentry{\\v cas}{1}\n\\indexentry{\\v R\\IeC {\\'\\i }m}{2}\n";
-  const std::string keys[] = {"dav@", "uko.01.1@"};
+  const std::string keys[] = {"c1as0@", "r1im.01.1@"};
   auto keyed = [&](const std::string& cas, const std::string& rim) {
     return dos("\\indexentry{" + keys[0] + cas + "}{1}\n\\indexentry{" + keys[1] + rim + "}{2}\n");
   };
