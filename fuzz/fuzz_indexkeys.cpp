@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "fuzz_support.h"
 #include "idxentry.h"
@@ -15,7 +16,7 @@
 
 namespace {
 
-bool is_key(const std::string& key) {
+bool is_key(std::string_view key) {
   if (key.empty()) return false;
   for (char c : key)
     if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '/')) return false;
