@@ -1,7 +1,8 @@
 // A Czech book through the whole build with real TeX: pdflatex writes the index
 // file, zorven i gives it Czech sort keys, makeindex sorts it (with the style of -g
 // for the letter headings) and pdflatex prints it. The book is UTF-8 and, the same
-// words, ISO-8859-2; the items and headings of the .ind must come in Czech order.
+// words, ISO-8859-2 (as accent macros and as bytes in the index file); the items
+// and headings of the .ind must come in Czech order.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -46,10 +47,12 @@ std::vector<std::string> lines_of(const std::string& text) {
   return lines;
 }
 
-// The book: every word indexed on its own page, in an order that is not Czech.
+// The book: every word indexed on its own page, in an order that is not Czech;
+// without an encoding, its bytes are read raw.
 std::string book(const std::string& encoding) {
-  std::string text = "\\documentclass{article}\n\\usepackage[" + encoding +
-                     "]{inputenc}\n\\usepackage{makeidx}\n\\makeindex\n\\begin{document}\n";
+  std::string text = encoding.empty() ? "\\UseRawInputEncoding\n\\documentclass{article}\n"
+                                      : "\\documentclass{article}\n\\usepackage[" + encoding + "]{inputenc}\n";
+  text += "\\usepackage{makeidx}\n\\makeindex\n\\begin{document}\n";
   for (std::size_t i = kInOrder.size(); i-- > 0;) text += kInOrder[(i * 7) % kInOrder.size()] + "\\index{" +
                                                          kInOrder[(i * 7) % kInOrder.size()] + "}\n\\newpage\n";
   return text + "\\printindex\n\\end{document}\n";
@@ -110,22 +113,27 @@ TEST(CzechIndexBuild, MakeindexPrintsTheIndexInCzechOrder) {
         << tool << " is not installed (Debian: texlive-latex-base)";
   std::vector<std::string> indexed;
   for (std::size_t i = kInOrder.size(); i-- > 0;) indexed.push_back(kInOrder[(i * 7) % kInOrder.size()]);
+  // inputenc's latin2 writes accent macros into the index file; read raw, with
+  // every byte printable (cp227.tcx), the bytes themselves go there.
   struct Case {
     const char* name;
     std::string encoding;
+    bool latin2;
+    std::string pdflatex_options;
     std::string switches;
     bool groups;
   } cases[] = {
-      {"UTF-8", "utf8", "-u", false},
-      {"UTF-8 with letter groups", "utf8", "-u -g", true},
-      {"ISO-8859-2 with letter groups", "latin2", "-2 -g", true},
+      {"UTF-8", "utf8", false, "", "-u", false},
+      {"UTF-8 with letter groups", "utf8", false, "", "-u -g", true},
+      {"ISO-8859-2 as accent macros, with letter groups", "latin2", true, "", "-2 -g", true},
+      {"ISO-8859-2 bytes, with letter groups", "", true, "-translate-file=cp227.tcx ", "-2 -g", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Build build(c.encoding + (c.groups ? "-g" : ""));
+    Build build(std::to_string(&c - cases));
     const std::string source = book(c.encoding);
-    build.write("book.tex", c.encoding == "utf8" ? source : to_latin2(source));
-    const std::string pdflatex = "pdflatex -interaction=nonstopmode -halt-on-error book";
+    build.write("book.tex", c.latin2 ? to_latin2(source) : source);
+    const std::string pdflatex = "pdflatex " + c.pdflatex_options + "-interaction=nonstopmode -halt-on-error book";
     std::string failure;
     ASSERT_TRUE(build.run(pdflatex, failure)) << failure;
     ASSERT_TRUE(build.run(std::string(ZORVEN_BINARY) + " " + c.switches + " i book", failure)) << failure;
