@@ -1,7 +1,8 @@
 // A Czech book through the whole build with real TeX: pdflatex writes the index
 // file, zorven i gives it Czech sort keys, makeindex sorts it (with the style of -g
 // for the letter headings) and pdflatex prints it. The book is UTF-8 and, the same
-// words, ISO-8859-2 (as accent macros and as bytes in the index file); the items
+// words, ISO-8859-2 (as accent macros and as bytes in the index file) and
+// Kamenický; the items
 // and headings of the .ind must come in Czech order.
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "latin2_texts.h"
+#include "tool_texts.h"
 
 namespace fs = std::filesystem;
 
@@ -117,26 +119,27 @@ TEST(CzechIndexBuild, MakeindexPrintsTheIndexInCzechOrder) {
   // every byte printable (cp227.tcx), the bytes themselves go there.
   struct Case {
     const char* name;
-    std::string encoding;
-    bool latin2;
+    std::string encoding;  // of inputenc; none for bytes read raw
+    char code_page;        // 'u' UTF-8, '2' ISO-8859-2, 'k' Kamenický
     std::string pdflatex_options;
     std::string switches;
     bool groups;
   } cases[] = {
-      {"UTF-8", "utf8", false, "", "-u", false},
-      {"UTF-8 with letter groups", "utf8", false, "", "-u -g", true},
-      {"ISO-8859-2 as accent macros, with letter groups", "latin2", true, "", "-2 -g", true},
-      {"ISO-8859-2 bytes, with letter groups", "", true, "-translate-file=cp227.tcx ", "-2 -g", true},
+      {"UTF-8", "utf8", 'u', "", "-u", false},
+      {"UTF-8 with letter groups", "utf8", 'u', "", "-u -g", true},
+      {"ISO-8859-2 as accent macros, with letter groups", "latin2", '2', "", "-2 -g", true},
+      {"ISO-8859-2 bytes, with letter groups", "", '2', "-translate-file=cp227.tcx ", "-2 -g", true},
+      {"Kamenický bytes, with letter groups", "", 'k', "-translate-file=cp227.tcx ", "-g", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Build build(std::to_string(&c - cases));
     const std::string source = book(c.encoding);
-    build.write("book.tex", c.latin2 ? to_latin2(source) : source);
+    build.write("book.tex", c.code_page == '2' ? to_latin2(source) : c.code_page == 'k' ? to_kamenicky(source) : source);
     const std::string pdflatex = "pdflatex " + c.pdflatex_options + "-interaction=nonstopmode -halt-on-error book";
     std::string failure;
     ASSERT_TRUE(build.run(pdflatex, failure)) << failure;
-    ASSERT_TRUE(build.run(std::string(ZORVEN_BINARY) + " " + c.switches + " i book", failure)) << failure;
+    ASSERT_TRUE(build.run(std::string(ZORVEN_TOOL) + " " + c.switches + " i book", failure)) << failure;
     ASSERT_TRUE(build.run(std::string("makeindex ") + (c.groups ? "-s book.kst " : "") + "book.kdx", failure))
         << failure;
     EXPECT_NE(build.read("book.ilg").find("(" + std::to_string(kInOrder.size()) + " entries accepted, 0 rejected)"),
