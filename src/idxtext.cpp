@@ -23,6 +23,30 @@ constexpr Accented kAccented[] = {
     {'\'', 'U', 0x97}, {'\'', 'y', 0x98}, {'\'', 'Y', kCapitalYAcute}, {'r', 'u', 0x96}, {'r', 'U', 0xA6},
 };
 
+// The base letters of the Latin letters of U+00C0 to U+017F; '-' for none. A
+// letter of another language counts as its base letter, as its accent macro does
+// (\"u and ü both give u); the Czech letters never come here.
+constexpr char kBaseLetters[] =
+    "AAAAAA-CEEEEIIIIDNOOOOO-OUUUUY--aaaaaa-ceeeeiiiidnooooo-ouuuuy-y"
+    "AaAaAaCcCcCcCcDdDdEeEeEeEeEeGgGgGgGgHhHhIiIiIiIiIi--JjKkkLlLlLlLlLl"
+    "NnNnNnnNnOoOoOo--RrRrRrSsSsSsSsTtTtTtUuUuUuUuUuUuWwYyYZzZzZzs";
+constexpr char32_t kFirstFolded = 0xC0;
+static_assert(sizeof kBaseLetters - 1 == 0x180 - kFirstFolded, "a base for every code point");
+
+// The same for the letters of German that the Kamenický code page holds beyond
+// the Czech ones (as CP437 does): ü ä Ä ö Ö Ü.
+char base_of_kamenicky(unsigned char byte) {
+  switch (byte) {
+    case 0x81: return 'u';
+    case 0x84: return 'a';
+    case 0x8E: return 'A';
+    case 0x94: return 'o';
+    case 0x99: return 'O';
+    case 0x9A: return 'U';
+    default: return static_cast<char>(byte);
+  }
+}
+
 char accented(char accent, char base) {
   for (const Accented& letter : kAccented)
     if (letter.accent == accent && letter.base == base) return static_cast<char>(letter.kamenicky);
@@ -67,7 +91,10 @@ class Decoder {
     if (is_plain(c)) {
       std::size_t end = at_ + 1;
       while (end < raw_.size() && is_plain(raw_[end])) ++end;
+      const std::size_t start = out_.size();
       out_.append(raw_.data() + at_, end - at_);
+      if (!utf8_)
+        for (std::size_t i = start; i < out_.size(); ++i) out_[i] = base_of_kamenicky(static_cast<unsigned char>(out_[i]));
       at_ = end;
     } else if (c == '"') {
       if (at_ + 1 < raw_.size()) out_ += raw_[at_ + 1];
@@ -84,14 +111,21 @@ class Decoder {
     }
   }
 
-  // The Czech letters, and the capital Y acute, which the collation of the word
-  // list has no place for but the key has.
+  // The Czech letters; the capital Y acute, which the collation of the word list
+  // has no place for but the key has; other Latin letters as their base letters.
   void utf8_character() {
     const auto* bytes = reinterpret_cast<const unsigned char*>(raw_.data()) + at_;
     std::size_t length;
-    unsigned char internal = decode_utf8(bytes, raw_.size() - at_, length);
-    if (internal == kNoLetter && length == 2 && bytes[0] == 0xC3 && bytes[1] == 0x9D) internal = kCapitalYAcute;
-    out_ += static_cast<char>(internal);
+    char internal = static_cast<char>(decode_utf8(bytes, raw_.size() - at_, length));
+    char32_t code_point;
+    if (static_cast<unsigned char>(internal) == kNoLetter &&
+        decode_code_point(bytes, raw_.size() - at_, code_point, length)) {
+      if (code_point == 0xDD)
+        internal = static_cast<char>(kCapitalYAcute);
+      else if (code_point >= kFirstFolded && code_point < 0x180 && kBaseLetters[code_point - kFirstFolded] != '-')
+        internal = kBaseLetters[code_point - kFirstFolded];
+    }
+    out_ += internal;
     at_ += length;
   }
 

@@ -3,8 +3,10 @@
 // A level of an entry, as TeX wrote it into the index file, is turned into a
 // decoded text (czechkey.h): ASCII, the Czech letters as Kamenický bytes, blanks.
 //   - Letters come as bytes of the internal form (Kamenický, or ISO-8859-2 already
-//     turned into it by the stream layer), or under -u as UTF-8; a UTF-8 character
-//     that is no Czech letter gives a byte that no key sees.
+//     turned into it by the stream layer), or under -u as UTF-8. Another Latin
+//     letter (UTF-8 from U+00C0 to U+017F; ä ö ü and their capitals in the 8-bit
+//     code pages) gives its base letter, as its accent macro does; any other
+//     character a byte that no key sees.
 //   - The accent macros make the letter they put the accent on: \v c, \v{c}, {\v c},
 //     \'a, \'{\i}, \'\i, \r u, and those in \IeC {...}; an accent that makes no
 //     Czech letter leaves its base letter (\"u gives u).

@@ -33,6 +33,8 @@ TEST(IndexText, EveryEncodingGivesOneKey) {
       {"IeC caron", "ďábel", "\x83\xA0" "bel", "\xEF\xE1" "bel", "\\IeC {\\v d}\\'abel"},
       {"capital Y acute", "Ý", "\x9D", "\xDD", "\\'Y"},
       {"capital U ring", "Ů", "\xA6", "\xD9", "\\r{U}"},
+      {"u umlaut", "Müller", "M\x81ller", "M\xFCller", "M\\\"uller"},
+      {"capital O umlaut", "Öl", "\x99l", "\xD6l", "\\\"Ol"},
   };
   for (const Case& c : cases) {
     const std::string key = czech_key(decode_entry_text(c.utf8, true));
