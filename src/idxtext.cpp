@@ -97,18 +97,23 @@ class Decoder {
         for (std::size_t i = start; i < out_.size(); ++i) out_[i] = base_of_kamenicky(static_cast<unsigned char>(out_[i]));
       at_ = end;
     } else if (c == '"') {
-      if (at_ + 1 < raw_.size()) out_ += raw_[at_ + 1];
-      at_ += 2;
+      quoted();
     } else if (c == '\\') {
       control_sequence();
     } else if (c == '{' || c == '}') {
       ++at_;
-    } else if (utf8_ && static_cast<unsigned char>(c) >= 0x80) {
-      utf8_character();
     } else {
-      out_ += c;
-      ++at_;
+      utf8_character();
     }
+  }
+
+  // The quote goes; a byte behind it that would be markup is taken as it is, any
+  // other is read as always.
+  void quoted() {
+    const char next = peek(1);
+    const bool markup = next == '"' || next == '\\' || next == '{' || next == '}';
+    if (markup) out_ += next;
+    at_ += markup ? 2 : 1;
   }
 
   // The Czech letters; the capital Y acute, which the collation of the word list

@@ -60,6 +60,8 @@ TEST(IndexText, CommandsGroupsAndQuotes) {
       {"an accent on no letter is dropped", "\\v{}a", "a"},
       {"an umlaut keeps its letter", "M\\\"uller", "Muller"},
       {"the quote goes, the byte stays", "a\"!b", "a!b"},
+      {"a quoted brace stays", "a\"{b", "a{b"},
+      {"a quoted letter is a letter", "\"\xC4\x8D", "\x87"},
       {"a backslash at the end", "a\\", "a"},
       {"a quote at the end", "a\"", "a"},
       {"an accent at the end", "a\\v", "a"},
