@@ -1,6 +1,7 @@
 #include "idxtext.h"
 
 #include "charclass.h"
+#include "latin2.h"
 #include "utf8.h"
 
 namespace {
@@ -68,9 +69,32 @@ bool is_accent_symbol(char c) {
   return c == '\'' || c == '`' || c == '"' || c == '^' || c == '~' || c == '=' || c == '.';
 }
 
+int hex_digit(char c) { return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1; }
+
+// The text with TeX's notation of the bytes it does not print, ^^ and two small hex
+// digits, written as those bytes (in the internal form under -2, as the stream
+// layer gives the others); `expanded` holds it when there is any.
+std::string_view with_bytes(std::string_view raw, std::string& expanded) {
+  if (raw.find("^^") == std::string_view::npos) return raw;
+  expanded.clear();
+  for (std::size_t at = 0; at < raw.size(); ++at) {
+    const int high = at + 3 < raw.size() && raw.compare(at, 2, "^^") == 0 ? hex_digit(raw[at + 2]) : -1;
+    const int low = high >= 0 ? hex_digit(raw[at + 3]) : -1;
+    if (low < 0) {
+      expanded += raw[at];
+      continue;
+    }
+    const auto byte = static_cast<unsigned char>(high * 16 + low);
+    expanded += static_cast<char>(use_latin2 ? latin2_to_internal(byte) : byte);
+    at += 3;
+  }
+  return expanded;
+}
+
 class Decoder {
  public:
-  Decoder(std::string_view raw, bool utf8, std::string& out) : raw_(raw), utf8_(utf8), out_(out) {
+  Decoder(std::string_view raw, bool utf8, std::string& out)
+      : raw_(with_bytes(raw, expanded_)), utf8_(utf8), out_(out) {
     out_.clear();
   }
 
@@ -191,6 +215,7 @@ class Decoder {
     out_ += accented(kind, base);
   }
 
+  std::string expanded_;  // before raw_, which may view it
   std::string_view raw_;
   bool utf8_;
   std::string& out_;

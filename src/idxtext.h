@@ -6,7 +6,8 @@
 //     turned into it by the stream layer), or under -u as UTF-8. Another Latin
 //     letter (UTF-8 from U+00C0 to U+017F; ä ö ü and their capitals in the 8-bit
 //     code pages) gives its base letter, as its accent macro does; any other
-//     character a byte that no key sees.
+//     character a byte that no key sees. A byte that TeX wrote as ^^ and two hex
+//     digits (^^e8) counts as that byte.
 //   - The accent macros make the letter they put the accent on: \v c, \v{c}, {\v c},
 //     \'a, \'{\i}, \'\i, \r u, and those in \IeC {...}; an accent that makes no
 //     Czech letter leaves its base letter (\"u gives u).

@@ -70,6 +70,21 @@ TEST(IndexText, CommandsGroupsAndQuotes) {
   for (const Case& c : cases) EXPECT_EQ(decode_entry_text(c.raw, true), c.decoded) << c.name;
 }
 
+TEST(IndexText, BytesInTexNotation) {
+  struct Case {
+    const char* name;
+    std::string raw;
+    bool utf8;
+    std::string decoded;
+  } cases[] = {
+      {"a Kamenický byte", "^^87as", false, "\x87" "as"},
+      {"the bytes of a UTF-8 letter", "^^c4^^8das", true, "\x87" "as"},
+      {"capital hex digits are no notation", "^^C4", false, "^^C4"},
+      {"too short at the end", "a^^8", false, "a^^8"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(decode_entry_text(c.raw, c.utf8), c.decoded) << c.name;
+}
+
 TEST(Latin2, TheTableIsAPermutationThatKeepsAscii) {
   bool seen[256] = {};
   for (int byte = 0; byte < 256; ++byte) {
