@@ -19,6 +19,10 @@ CString* output_extension = nullptr;
 CString* index_command = nullptr;
 std::set<std::string> guessed_commands;
 
+namespace {
+MarkRecord* recording = nullptr;  // the record of the file being marked under -v
+}  // namespace
+
 // ---------------------------------------------------------------------------
 // File names
 
@@ -260,6 +264,10 @@ namespace {
 // A mark is put in one piece when it fits a small buffer, as nearly all do, since a
 // book gets one for each occurrence of a listed word.
 void write_mark(OutFile& out, const Entry& found) {
+  if (recording) {
+    out.write(kMarkIdentity);
+    out.write(("{" + std::to_string(++recording->marks) + "}").c_str());
+  }
   const char* form = found.getindexform().str();
   const char* command = index_command->str();
   const bool as_stored = *form || !use_utf8;  // under -u a key is written in UTF-8
@@ -320,10 +328,29 @@ void mark_words(ListOfWords& list, Scanner& scanner) {
   read_words(scanner, words);
 }
 
+// Under -v: the marked file goes to where the record says, each mark with its
+// identity, and the record learns which marks it holds.
+void mark_for_check(ListOfWords& list, InFile& input, const CString& name, const CString& output_name,
+                    const RunContext& context) {
+  MarkRecord& record = *context.mark_record;
+  const std::string written = record.destination(name.str());
+  OutFile checked;
+  if (!checked.open(written.c_str())) fail_open_output(written.c_str());
+  say("Processing file ", name.str(), "\n    and writing results into ");
+  say(output_name.str(), "\n");
+  const unsigned long first_mark = record.marks + 1;
+  recording = &record;
+  with_scanner(input, &checked, name, context, [&](auto& scanner) { mark_words(list, scanner); });
+  recording = nullptr;
+  report_dropped(input, name);
+  if (!checked.close()) fail_close_output(written.c_str());
+  record.files.push_back({name.str(), output_name.str(), written, first_mark, record.marks + 1 - first_mark});
+}
+
 }  // namespace
 
 // The marked file is written beside its old version and replaces it whole, with the
-// TeX file's permission bits.
+// TeX file's permission bits (under -v it is written for the checker first).
 void ListOfWords::mark(CString& name, const RunContext& context) {
   InFile input;
   Replacement output;
@@ -332,6 +359,10 @@ void ListOfWords::mark(CString& name, const RunContext& context) {
   changeext(output_name, output_extension->str());
   if (same_file(name.str(), output_name.str())) fail_same_file();
   if (!input.open(name.str())) fail_open_tex(name.str());
+  if (context.mark_record) {
+    mark_for_check(*this, input, name, output_name, context);
+    return;
+  }
   if (!output.begin(output_name.str())) fail_open_output(output_name.str());
   output.mode_from(name.str());
   say("Processing file ", name.str(), "\n    and writing results into ");
