@@ -166,6 +166,7 @@ const unsigned char* TexScanner::base_flags() {
     flags[c] = (is_white(c) ? kWhiteByte : 0) | (is_blank(c) ? kBlankByte : 0) |
                (is_blank(c) || c == '~' ? kTieByte : 0) | (is_value_byte(c) ? kValueByte : 0) |
                (is_digit(c) || c == '^' ? kGlueByte : 0) |
+               (c == '.' || c == '?' || c == '!' ? kStopByte : 0) |
                (is_word_letter(c) && !(use_utf8 && c >= 0x80) ? kLetterByte : 0);
   }
   made_for_letters = isletter;
@@ -217,6 +218,8 @@ void TexScanner::take_line_end() {
 void TexScanner::word_found() {
   found_follows_ = follows_word_;
   follows_word_ = true;
+  found_begins_sentence_ = sentence_begins_;
+  sentence_begins_ = false;
   line_ends_since_word_ = 0;
 }
 
@@ -240,6 +243,7 @@ bool TexScanner::in_title() const { return waiting_titles_ > 0; }
 bool TexScanner::push(Frame&& frame) {
   if (frames_.size() >= kMaxFrames) return false;
   frame.depth = depth_;
+  if (!frames_.empty()) frame.properties |= frames_.back().properties;
   if (frame.flushes_marks) ++waiting_titles_;
   frames_.push_back(std::move(frame));
   return true;
@@ -312,6 +316,7 @@ void TexScanner::paragraph_ends() {
   }
   pop_down_to(lowest);
   keywords_ = value_then_ = nullptr;  // TeX reads no keyword across a paragraph's end
+  sentence_begins_ = true;
 }
 
 void TexScanner::flush_marks() {
@@ -504,6 +509,7 @@ void TexScanner::take_paragraph_end(const Token& token) {
 // that is no letter only ends the phrase.
 void TexScanner::take_plain(const Token& token) {
   unsigned all = ~0u;  // the flags that every plain byte has
+  unsigned any = 0;    // the flags that some plain byte has
   bool plain = false;
   for (std::size_t i = 0; i < token.length; ++i) {
     const unsigned char c = static_cast<unsigned char>(token.bytes[i]);
@@ -513,9 +519,11 @@ void TexScanner::take_plain(const Token& token) {
       continue;
     }
     all &= flags_of(static_cast<char>(c));
+    any |= flags_of(static_cast<char>(c));
     plain = true;
   }
   if (!plain) return;
+  if (any & kStopByte) sentence_begins_ = true;
   joined_ = false;
   if (!(all & kWhiteByte)) keywords_ = nullptr;
   if (!(all & kValueByte)) value_then_ = nullptr;
@@ -731,8 +739,10 @@ void TexScanner::run_command(std::string_view name, const KeywordSyntax* value) 
     case CommandAction::kArguments:
       break;
   }
+  if (rule.properties & kSectioningProperty) ++section_;
   Frame frame{FrameKind::kCommand, mode()};
   frame.arguments = &rule.arguments;
+  frame.properties = rule.properties;
   frame.flushes_marks = rule.titles && !in_title();
   if (!rule.arguments.empty() && rule.arguments.back().kind == ArgumentKind::kAnyTitles)
     frame.guessed = true;
@@ -750,6 +760,8 @@ void TexScanner::run_command(std::string_view name, const KeywordSyntax* value) 
   if (frame.arguments->empty() && !frame.keywords_after && !frame.value_after &&
       !frame.flushes_marks) {
     follows_word_ = false;
+    // A declaration ({\em ...}) holds to the end of its group.
+    if (rule.properties && !frames_.empty()) frames_.back().properties |= rule.properties;
     return;
   }
   if (frame.guessed && options_.guessed)
@@ -1025,6 +1037,7 @@ void TexScanner::take_begin() {
   const bool verbatim = rule.body == EnvironmentBody::kVerbatim;
   const Mode body = rule.body == EnvironmentBody::kText ? mode() : Mode::kNoText;
   Frame environment{FrameKind::kEnvironment, body};
+  environment.properties = rule.properties;
   environment.ends_at_paragraph = rule.body == EnvironmentBody::kMath;
   environment.verbatim = verbatim;
   if (!push_named(std::move(environment), name) || rule.arguments.empty()) return;
@@ -1226,7 +1239,11 @@ void TexScanner::take_parameter_after_sign(ParameterUse use) {
     take();
   } else if (c >= '1' && c <= '9') {
     take();
-    if (options_.parameters) options_.parameters->parameter(c - '0', use);
+    if (!options_.parameters) return;
+    options_.parameters->parameter(c - '0', use);
+    const unsigned char properties = frames_.empty() ? 0 : frames_.back().properties;
+    if (use != ParameterUse::kOther && properties)
+      options_.parameters->parameter_properties(c - '0', properties);
   }
 }
 
