@@ -17,6 +17,7 @@
 #include "guard.h"
 #include "low.h"
 #include "messages.h"
+#include "occurrences.h"
 #include "phrases.h"
 #include "replacement.h"
 #include "runcontext.h"
@@ -88,6 +89,14 @@ void apply_switch(const char* argument, RunContext& context) {
       break;
     case 'f':
       context.dictionary_name = value;
+      break;
+    case 'd':
+      context.latex_scanning = true;
+      context.defining_only = true;
+      break;
+    case 't':
+      context.latex_scanning = true;
+      context.candidates_only = true;
       break;
     case 'c':
       *index_command = value;
@@ -213,6 +222,17 @@ int run(int argc, char** argv) {
   if (seen && command == 'a') {
     seen_words->read(lw_name);
     LW->filter = &*seen_words;
+  }
+  // m -d reads the book twice: the first reading notes every mark, the second
+  // places the chosen ones.
+  std::optional<OccurrenceChoice> occurrences;
+  if (context.defining_only && command == 'm') {
+    context.occurrences = &occurrences.emplace();
+    for (int file = next; file < argc; ++file) {
+      tex_name = argv[file];
+      note_occurrences(*LW, tex_name, context);
+    }
+    occurrences->decide();
   }
   for (; next < argc; ++next) {
     tex_name = argv[next];

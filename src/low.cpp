@@ -5,8 +5,11 @@
 #include <cstring>
 #include <set>
 #include <string>
+#include <type_traits>
 
 #include "bsortarr.h"
+#include "candidates.h"
+#include "occurrences.h"
 #include "phrases.h"
 #include "replacement.h"
 #include "samefile.h"
@@ -196,9 +199,39 @@ class ListedWords final : public WordSink {
   PhraseCounter* phrases_;
 };
 
+// The same under -t: only the candidate terms that the list lacks are added, while
+// `phrases` counts the phrases of every word.
+class CandidateWords final : public WordSink {
+ public:
+  CandidateWords(ListOfWords& list, PhraseCounter* phrases) : collector_(list), phrases_(phrases) {}
+  void placed_word(const char* word, std::size_t length, bool follows,
+                   const WordPlace& place) override {
+    candidates_.word(word, length, follows, place,
+                     [this](const char* term, std::size_t size) { collector_.collect(term, size); });
+    if (phrases_) phrases_->word(word, length, follows);
+  }
+  void finish() {
+    candidates_.end_of_text(
+        [this](const char* term, std::size_t size) { collector_.collect(term, size); });
+    collector_.finish();
+    if (phrases_) phrases_->end_of_text();
+  }
+
+ private:
+  CandidateTerms candidates_;
+  WordCollector collector_;
+  PhraseCounter* phrases_;
+};
+
 template <class Scanner>
-void add_words(ListOfWords& list, Scanner& scanner, PhraseCounter* phrases) {
-  ListedWords words(list, phrases);
+void add_words(ListOfWords& list, Scanner& scanner, const RunContext& context) {
+  if (context.candidates_only) {
+    CandidateWords words(list, context.phrases);
+    read_placed_words(scanner, words);
+    words.finish();
+    return;
+  }
+  ListedWords words(list, context.phrases);
   read_words(scanner, words);
   words.finish();
 }
@@ -217,6 +250,8 @@ class PlainScanner : public TString {
   void place_phrase_mark(const Entry& entry) { write_mark(*out, entry); }
   /// Phrases are found only by the TeX-aware scanner.
   bool follows_previous_word() const { return false; }
+  /// So are emphases, titles and sections.
+  WordPlace place() const { return {}; }
 };
 
 // Runs `work` with the scanner of this run on the TeX file `name`, open as `input`:
@@ -249,7 +284,7 @@ void ListOfWords::makelist(CString& name, const RunContext& context) {
   if (!file.open(name.str())) fail_open_tex(name.str());
   say("Adding words from file ", name.str(), " to the list.\n");
   with_scanner(file, nullptr, name, context,
-               [&](auto& scanner) { add_words(*this, scanner, context.phrases); });
+               [&](auto& scanner) { add_words(*this, scanner, context); });
   report_dropped(file, name);
 }
 
@@ -319,7 +354,26 @@ void mark_words(ListOfWords& list, Scanner& scanner) {
   read_words(scanner, words);
 }
 
+// Under -d the marks go through `marks`, which stands in for the scanner's own.
+template <class Scanner, class Marks>
+void mark_words_through(ListOfWords& list, Scanner& scanner, Marks& marks) {
+  MarkedWords<Marks> words(list, marks);
+  read_words(scanner, words);
+}
+
 }  // namespace
+
+// The marks are noted, not written: the file is read as mark() reads it.
+void note_occurrences(ListOfWords& list, CString& name, const RunContext& context) {
+  InFile input;
+  appendext(name, "TEX");
+  if (!input.open(name.str())) fail_open_tex(name.str());
+  context.occurrences->begin_file();
+  with_scanner(input, nullptr, name, context, [&](auto& scanner) {
+    NotedMarks<std::remove_reference_t<decltype(scanner)>> marks(scanner, *context.occurrences);
+    mark_words_through(list, scanner, marks);
+  });
+}
 
 // The marked file is written beside its old version and replaces it whole, with the
 // TeX file's permission bits.
@@ -335,7 +389,14 @@ void ListOfWords::mark(CString& name, const RunContext& context) {
   output.mode_from(name.str());
   say("Processing file ", name.str(), "\n    and writing results into ");
   say(output_name.str(), "\n");
-  with_scanner(input, &output.out(), name, context, [&](auto& scanner) { mark_words(*this, scanner); });
+  with_scanner(input, &output.out(), name, context, [&](auto& scanner) {
+    if (!context.occurrences) {
+      mark_words(*this, scanner);
+      return;
+    }
+    ChosenMarks<std::remove_reference_t<decltype(scanner)>> marks(scanner, *context.occurrences);
+    mark_words_through(*this, scanner, marks);
+  });
   report_dropped(input, name);
   if (!output.commit()) fail_close_output(output_name.str());
 }

@@ -13,6 +13,9 @@
 #include <string>
 
 #include "class.h"
+#include "runcontext.h"
+
+class ListOfWords;
 
 /// Names of this length or more are refused by the extension rule.
 constexpr std::size_t kNameLimit = 80;
@@ -32,5 +35,10 @@ extern std::set<std::string> guessed_commands;
 /// Puts "." + `extension` in place of the name's own extension, or adds it.
 /// Ends the run with "File name too long." for a name of 80 characters or more.
 void changeext(CString& name, const char* extension);
+
+/// The first reading of m -d: notes in context.occurrences every mark that `list`
+/// would give the TeX file `name` (".tex" added when it has no extension), writing
+/// nothing. Ends the run with "Can't open input file" as mark() would.
+void note_occurrences(ListOfWords& list, CString& name, const RunContext& context);
 
 #endif  // ZORVEN_LOW_H_

@@ -9,6 +9,7 @@
 #ifndef ZORVEN_RUNCONTEXT_H_
 #define ZORVEN_RUNCONTEXT_H_
 
+class OccurrenceChoice;
 class PhraseCounter;
 
 struct RunContext {
@@ -31,6 +32,12 @@ struct RunContext {
   bool group_marks = false;
   /// The counter of -p for b and a; null otherwise. Not owned.
   PhraseCounter* phrases = nullptr;
+  /// m marks only the occurrences that matter (-d, implies -l).
+  bool defining_only = false;
+  /// b and a list only the candidate terms (-t, implies -l).
+  bool candidates_only = false;
+  /// Under m -d: the marks of the book noted and chosen; null otherwise. Not owned.
+  OccurrenceChoice* occurrences = nullptr;
 };
 
 #endif  // ZORVEN_RUNCONTEXT_H_

@@ -1,0 +1,72 @@
+#include "occurrences.h"
+
+#include <algorithm>
+
+#include "class.h"
+
+void OccurrenceChoice::begin_file() { section_base_ = last_section_; }
+
+void OccurrenceChoice::note(const Entry& entry, const WordPlace& place) {
+  last_section_ = std::max(last_section_, section_base_ + place.section);
+  occurrences_.push_back({form_of(entry), section_base_ + place.section, place.defining()});
+}
+
+// The form of the entry's marks: its index form, or its key when it has none.
+std::uint32_t OccurrenceChoice::form_of(const Entry& entry) {
+  const auto known = entry_forms_.find(&entry);
+  if (known != entry_forms_.end()) return known->second;
+  const char* form = entry.getindexform().str();
+  const std::string written = *form ? std::string("f") + form : std::string("k") + entry.getkey().str();
+  const auto added = forms_.emplace(written, static_cast<std::uint32_t>(forms_.size())).first;
+  entry_forms_.emplace(&entry, added->second);
+  return added->second;
+}
+
+namespace {
+
+// What one form has in one section: the first occurrence, the first defining one.
+struct InSection {
+  std::size_t first;
+  std::size_t first_defining;
+  std::uint32_t count;
+};
+constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
+}  // namespace
+
+// The occurrences are taken form by form, in the order of the text, through an index
+// sorted by form.
+void OccurrenceChoice::decide() {
+  chosen_.assign(occurrences_.size(), false);
+  next_ = 0;
+  std::vector<std::size_t> order(occurrences_.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [this](std::size_t a, std::size_t b) {
+    return occurrences_[a].form < occurrences_[b].form;
+  });
+  std::vector<InSection> sections;
+  for (std::size_t start = 0; start < order.size();) {
+    const std::uint32_t form = occurrences_[order[start]].form;
+    std::size_t end = start;
+    sections.clear();
+    for (; end < order.size() && occurrences_[order[end]].form == form; ++end) {
+      const Occurrence& occurrence = occurrences_[order[end]];
+      if (sections.empty() || occurrences_[sections.back().first].section != occurrence.section)
+        sections.push_back({order[end], kNone, 0});
+      InSection& here = sections.back();
+      ++here.count;
+      if (occurrence.defining && here.first_defining == kNone) here.first_defining = order[end];
+    }
+    bool any = false;
+    for (const InSection& here : sections) {
+      const std::size_t mark = here.first_defining != kNone ? here.first_defining
+                               : here.count >= kDiscussed   ? here.first
+                                                            : kNone;
+      if (mark == kNone) continue;
+      chosen_[mark] = true;
+      any = true;
+    }
+    if (!any) chosen_[order[start]] = true;
+    start = end;
+  }
+}

@@ -1,0 +1,95 @@
+// The occurrences that matter (switch -d of m): an index, not a concordance.
+//
+// For each index form (the entries of the list that share one form count as one) in
+// each section of the book, the marks go to its defining occurrences: the first of
+// them that stands in an emphasis, a title or a definition-like environment. A
+// section without one gets a mark at the form's first occurrence there when the
+// section discusses it: it occurs there at least kDiscussed times. A form with no
+// mark by these rules anywhere in the book gets one at its first occurrence.
+//
+// Sections are those of the reading (WordPlace::section); the files of a book are
+// noted in their order, and a file that begins without a sectioning command goes on
+// with the last section of the file before it.
+//
+// The choice needs every occurrence of the book, so m -d reads the files twice:
+// first each mark that m would place is noted, in the order of the text; then the
+// same reading asks, mark by mark in the same order, which are chosen.
+#ifndef ZORVEN_OCCURRENCES_H_
+#define ZORVEN_OCCURRENCES_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "tex/wordsink.h"
+
+class Entry;
+
+class OccurrenceChoice {
+ public:
+  /// A section discusses a form that occurs in it this many times.
+  static constexpr std::uint32_t kDiscussed = 2;
+
+  /// Begins the next file of the book; the marks noted after it are its.
+  void begin_file();
+  /// Notes the next mark that m would place: for `entry`, at a word that stands at
+  /// `place`.
+  void note(const Entry& entry, const WordPlace& place);
+  /// Chooses among the marks noted, once the whole book is; the next_chosen() after
+  /// it tell of the first mark.
+  void decide();
+  /// Whether the next mark, in the order noted, is placed. A mark beyond those noted
+  /// is not.
+  bool next_chosen() { return next_ < chosen_.size() && chosen_[next_++]; }
+
+ private:
+  struct Occurrence {
+    std::uint32_t form;
+    std::uint32_t section;
+    bool defining;
+  };
+  std::uint32_t form_of(const Entry& entry);
+
+  std::vector<Occurrence> occurrences_;
+  std::vector<bool> chosen_;
+  std::size_t next_ = 0;
+  std::unordered_map<const Entry*, std::uint32_t> entry_forms_;
+  std::unordered_map<std::string, std::uint32_t> forms_;
+  std::uint32_t section_base_ = 0;  // the book's section in which the file's first begins
+  std::uint32_t last_section_ = 0;  // the book's section of the last mark noted
+};
+
+/// A scanner's stand-in for the marks of the first reading of m -d: it notes each
+/// mark with the place of its word instead of placing it.
+template <class Scanner>
+class NotedMarks {
+ public:
+  NotedMarks(Scanner& scanner, OccurrenceChoice& choice) : scanner_(scanner), choice_(choice) {}
+  void place_mark(const Entry& entry) { choice_.note(entry, scanner_.place()); }
+  void place_phrase_mark(const Entry& entry) { choice_.note(entry, scanner_.place()); }
+
+ private:
+  Scanner& scanner_;
+  OccurrenceChoice& choice_;
+};
+
+/// A scanner's stand-in for the marks of the second reading: it places the chosen ones.
+template <class Scanner>
+class ChosenMarks {
+ public:
+  ChosenMarks(Scanner& scanner, OccurrenceChoice& choice) : scanner_(scanner), choice_(choice) {}
+  void place_mark(const Entry& entry) {
+    if (choice_.next_chosen()) scanner_.place_mark(entry);
+  }
+  void place_phrase_mark(const Entry& entry) {
+    if (choice_.next_chosen()) scanner_.place_phrase_mark(entry);
+  }
+
+ private:
+  Scanner& scanner_;
+  OccurrenceChoice& choice_;
+};
+
+#endif  // ZORVEN_OCCURRENCES_H_
