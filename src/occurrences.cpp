@@ -8,7 +8,8 @@ void OccurrenceChoice::begin_file() { section_base_ = last_section_; }
 
 void OccurrenceChoice::note(const Entry& entry, const WordPlace& place) {
   last_section_ = std::max(last_section_, section_base_ + place.section);
-  occurrences_.push_back({form_of(entry), section_base_ + place.section, place.defining()});
+  occurrences_.push_back({form_of(entry), section_base_ + place.section,
+                          place.emphasised || place.in_title, place.in_definition});
 }
 
 // The form of the entry's marks: its index form, or its key when it has none.
@@ -24,13 +25,23 @@ std::uint32_t OccurrenceChoice::form_of(const Entry& entry) {
 
 namespace {
 
-// What one form has in one section: the first occurrence, the first defining one.
+// What one form has in one section: its first occurrence, the first in an emphasis or
+// a title, the first in a definition, and how many there are.
 struct InSection {
   std::size_t first;
-  std::size_t first_defining;
+  std::size_t first_named;
+  std::size_t first_in_definition;
   std::uint32_t count;
 };
 constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
+// The occurrence of a form marked in a section, of the `in_book` occurrences of the
+// form in the book, or kNone.
+std::size_t chosen_in(const InSection& here, std::size_t in_book) {
+  if (here.first_named != kNone) return here.first_named;
+  if (here.count * OccurrenceChoice::kDiscussedShare < in_book) return kNone;
+  return here.first_in_definition != kNone ? here.first_in_definition : here.first;
+}
 
 }  // namespace
 
@@ -52,16 +63,17 @@ void OccurrenceChoice::decide() {
     for (; end < order.size() && occurrences_[order[end]].form == form; ++end) {
       const Occurrence& occurrence = occurrences_[order[end]];
       if (sections.empty() || occurrences_[sections.back().first].section != occurrence.section)
-        sections.push_back({order[end], kNone, 0});
+        sections.push_back({order[end], kNone, kNone, 0});
       InSection& here = sections.back();
       ++here.count;
-      if (occurrence.defining && here.first_defining == kNone) here.first_defining = order[end];
+      if (occurrence.named && here.first_named == kNone) here.first_named = order[end];
+      if (occurrence.in_definition && here.first_in_definition == kNone)
+        here.first_in_definition = order[end];
     }
+    const std::size_t in_book = end - start;
     bool any = false;
     for (const InSection& here : sections) {
-      const std::size_t mark = here.first_defining != kNone ? here.first_defining
-                               : here.count >= kDiscussed   ? here.first
-                                                            : kNone;
+      const std::size_t mark = chosen_in(here, in_book);
       if (mark == kNone) continue;
       chosen_[mark] = true;
       any = true;

@@ -1,11 +1,16 @@
 // The occurrences that matter (switch -d of m): an index, not a concordance.
 //
 // For each index form (the entries of the list that share one form count as one) in
-// each section of the book, the marks go to its defining occurrences: the first of
-// them that stands in an emphasis, a title or a definition-like environment. A
-// section without one gets a mark at the form's first occurrence there when the
-// section discusses it: it occurs there at least kDiscussed times. A form with no
-// mark by these rules anywhere in the book gets one at its first occurrence.
+// each section of the book, the mark goes to its defining occurrence: the first that
+// stands in an emphasis or a title. A section without one gets a mark when it
+// discusses the form, holding at least one in kDiscussedShare of the form's
+// occurrences in the book: at the first in a definition-like environment, else at
+// the first. A form with no mark by these rules gets one at its first occurrence in
+// the book.
+//
+// Measured against hand-made indexes, a definition-like environment alone is a weak
+// sign (a definition names many words besides the one it defines), and a form met in
+// few sections is indexed in most of them: the share rule marks those.
 //
 // Sections are those of the reading (WordPlace::section); the files of a book are
 // noted in their order, and a file that begins without a sectioning command goes on
@@ -29,8 +34,9 @@ class Entry;
 
 class OccurrenceChoice {
  public:
-  /// A section discusses a form that occurs in it this many times.
-  static constexpr std::uint32_t kDiscussed = 2;
+  /// A section discusses a form when it holds at least one in this many of the
+  /// form's occurrences in the book.
+  static constexpr std::size_t kDiscussedShare = 10;
 
   /// Begins the next file of the book; the marks noted after it are its.
   void begin_file();
@@ -48,7 +54,8 @@ class OccurrenceChoice {
   struct Occurrence {
     std::uint32_t form;
     std::uint32_t section;
-    bool defining;
+    bool named;          // in an emphasis or a title
+    bool in_definition;  // in a definition-like environment
   };
   std::uint32_t form_of(const Entry& entry);
 
