@@ -1,5 +1,10 @@
 #include "candidates.h"
 
+#include <cstring>
+#include <memory>
+#include <string_view>
+#include <vector>
+
 #include "csort.h"
 #include "phrases.h"
 
@@ -23,4 +28,67 @@ const std::string* CandidateTerms::ended_phrase() {
   phrase_ = words_[0];
   for (std::size_t i = 1; i < emphasised_; ++i) phrase_.append(1, kTie).append(words_[i]);
   return &phrase_;
+}
+
+namespace {
+
+// The equality form of `length` bytes of `word` (csort.h), in `form`.
+std::string equality_form_of(const char* word, std::size_t length) {
+  std::string form(length, '\0');
+  if (!equality_form(word, length, form.data())) form.assign(word, length);
+  return form;
+}
+
+// Refuses a phrase that has a word the list lacks; asks the list's own filter, when
+// there is one, of the rest.
+class ListedWordsOnly final : public AddFilter {
+ public:
+  ListedWordsOnly(const ListOfWords& list, AddFilter* next) : next_(next) {
+    for (std::size_t i = 0; i < list.count(); ++i) {
+      const char* key = list.entry(i).getkey().str();
+      if (!std::strchr(key, kTie)) words_.insert(equality_form_of(key, std::strlen(key)));
+    }
+  }
+  bool refuses(const Entry& word) override {
+    return !words_listed(word.getkey().str()) || (next_ && next_->refuses(word));
+  }
+  void refuse_ascending(const char* const* words, std::size_t count, bool* refused) override {
+    std::vector<const char*> asked;
+    std::vector<std::size_t> at;
+    for (std::size_t i = 0; i < count; ++i) {
+      refused[i] = !words_listed(words[i]);
+      if (!refused[i]) {
+        asked.push_back(words[i]);
+        at.push_back(i);
+      }
+    }
+    if (!next_ || asked.empty()) return;
+    std::unique_ptr<bool[]> refused_next(new bool[asked.size()]());
+    next_->refuse_ascending(asked.data(), asked.size(), refused_next.get());
+    for (std::size_t i = 0; i < asked.size(); ++i) refused[at[i]] = refused_next[i];
+  }
+
+ private:
+  bool words_listed(const char* phrase) const {
+    for (const char* word = phrase;;) {
+      const char* end = std::strchr(word, kTie);
+      const std::size_t length = end ? static_cast<std::size_t>(end - word) : std::strlen(word);
+      if (!words_.count(equality_form_of(word, length))) return false;
+      if (!end) return true;
+      word = end + 1;
+    }
+  }
+
+  std::unordered_set<std::string> words_;
+  AddFilter* next_;
+};
+
+}  // namespace
+
+void add_candidate_phrases(const PhraseCounter& phrases, ListOfWords& list) {
+  AddFilter* const own = list.filter;
+  ListedWordsOnly filter(list, own);
+  list.filter = &filter;
+  phrases.add_to(list);
+  list.filter = own;
 }

@@ -6,15 +6,20 @@
 // name: capitalised where no sentence begins. A function word of the language
 // (is_function_word(), phrases.h) is none. A phrase of 2 or 3 words that make a whole
 // emphasis ("\emph{univalent universe}") is a candidate however seldom it occurs,
-// unless a function word begins or ends it. The phrases met often (-p) are counted
-// apart and are candidates as they are.
+// unless a function word begins or ends it. A phrase met often (-p, counted apart)
+// is a candidate when each of its words is listed: most phrases of common words are
+// no index terms.
 #ifndef ZORVEN_CANDIDATES_H_
 #define ZORVEN_CANDIDATES_H_
 
 #include <cstddef>
 #include <string>
+#include <unordered_set>
 
+#include "bsortarr.h"
 #include "tex/wordsink.h"
+
+class PhraseCounter;
 
 class CandidateTerms {
  public:
@@ -54,5 +59,10 @@ class CandidateTerms {
   std::string word_;
   std::string phrase_;
 };
+
+/// Adds the phrases that `phrases` met often to `list`, those of words all listed in
+/// it; the list's own filter (-k) is asked of them as well. Ends the run as
+/// PhraseCounter::add_to() does.
+void add_candidate_phrases(const PhraseCounter& phrases, ListOfWords& list);
 
 #endif  // ZORVEN_CANDIDATES_H_

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "bsortarr.h"
+#include "candidates.h"
 #include "charclass.h"
 #include "csort.h"
 #include "dictionary.h"
@@ -241,7 +242,10 @@ int run(int argc, char** argv) {
     else
       LW->makelist(tex_name, context);
   }
-  if (context.phrases) context.phrases->add_to(*LW);
+  if (context.phrases && context.candidates_only)
+    add_candidate_phrases(*context.phrases, *LW);
+  else if (context.phrases)
+    context.phrases->add_to(*LW);
   if (dictionary) fill_forms(*LW, listed_before, *dictionary);
   if (seen) seen_words->report_refused();
   if (seen) seen_words->prepare(lw_name);
