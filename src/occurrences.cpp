@@ -12,12 +12,12 @@ void OccurrenceChoice::note(const Entry& entry, const WordPlace& place) {
                           place.emphasised || place.in_title, place.in_definition});
 }
 
-// The form of the entry's marks: its index form, or its key when it has none.
+// What the entry's marks hold: its index form, or its key when it has none.
 std::uint32_t OccurrenceChoice::form_of(const Entry& entry) {
   const auto known = entry_forms_.find(&entry);
   if (known != entry_forms_.end()) return known->second;
   const char* form = entry.getindexform().str();
-  const std::string written = *form ? std::string("f") + form : std::string("k") + entry.getkey().str();
+  const std::string written = *form ? form : entry.getkey().str();
   const auto added = forms_.emplace(written, static_cast<std::uint32_t>(forms_.size())).first;
   entry_forms_.emplace(&entry, added->second);
   return added->second;

@@ -225,14 +225,15 @@ class LineParser {
   }
 
   // (ACTION, PROPERTY...) of commands, (BODY, PROPERTY...) of environments: the parts
-  // between commas, each either a property or the action or body.
+  // between commas; the first is the action, the body or a property, the rest are
+  // properties.
   const char* what() {
     const std::size_t close = line_.find(')', i_);
     if (close == std::string_view::npos) return kUnclosed;
     const std::string_view inside = line_.substr(i_ + 1, close - i_ - 1);
     i_ = close + 1;
-    bool had_what = false;
     for (std::size_t start = 0; start <= inside.size();) {
+      const bool first = start == 0;
       const std::size_t end = std::min(inside.find(',', start), inside.size());
       const std::string words = joined_words(inside.substr(start, end - start));
       start = end + 1;
@@ -240,8 +241,7 @@ class LineParser {
         rule_.properties |= property;
         continue;
       }
-      if (had_what) return kBadProperty;
-      had_what = true;
+      if (!first) return kBadProperty;
       if (const char* bad = action_or_body(words)) return bad;
     }
     return nullptr;
