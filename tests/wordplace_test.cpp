@@ -69,21 +69,26 @@ TEST_F(WordPlaces, FromTheRulesAroundEachWord) {
 }
 
 // A macro whose body puts its argument into an emphasis emphasises, one that puts it
-// into a section's title begins a section, and \let copies what the target says.
+// into a section's title or steps a chapter's or section's counter begins a section,
+// and \let copies what the target says.
 TEST_F(WordPlaces, LearnedFromTheBooksDefinitions) {
   const std::string definitions =
       "\\newcommand\\define[1]{\\textbf{#1}}\n"
       "\\newcommand\\mychap[1]{\\chapter{#1}\\label{x}}\n"
       "\\let\\stress\\emph\n"
-      "\\newtheorem{defi}{Definice}\n\\newtheorem{thm}{Theorem}\n";
+      "\\newtheorem{defi}{Definice}\n\\newtheorem{thm}{Theorem}\n"
+      "\\def\\sec#1\\par{\\global\\advance\\secno by 1 \\bigskip}\n"
+      "\\def\\subsec#1\\par{\\global\\advance\\subsecno by 1 \\medskip}\n";
   TexDefinitions found;
   found.read_file(file_with(definitions, "defs.tex"));
   TexRules rules;
   found.add_rules(rules);
   EXPECT_EQ(places("a \\define{b} \\mychap{C} d \\stress{e} "
-                   "\\begin{defi} f\\end{defi} \\begin{thm} g\\end{thm}",
+                   "\\begin{defi} f\\end{defi} \\begin{thm} g\\end{thm}"
+                   "\\sec H\\par i \\subsec J\\par k",
                    rules),
-            (std::vector<std::string>{"a:s0", "b:e0", "C:t1", "d:1", "e:e1", "f:d1", "g:1"}));
+            (std::vector<std::string>{"a:s0", "b:e0", "C:t1", "d:1", "e:e1", "f:d1", "g:1", "i:2",
+                                      "k:2"}));
 }
 
 struct PropertyCase {

@@ -1635,6 +1635,7 @@ class RuleInference {
       arguments.push_back({ArgumentKind::kAnyTitles, {}});
     InferredRule rule = InferredRule::command(CommandAction::kArguments, std::move(arguments));
     rule.properties = uses.properties();
+    if (steps_section_counter(definition)) rule.properties |= kSectioningProperty;
     if (rule != applied_[&definition - definitions_.data()])
       rules_.define_command(definition.name, rule.action, rule.arguments,
                             definition.declares_parameters, rule.properties);
@@ -1667,6 +1668,24 @@ class RuleInference {
 
   void set_environment(const std::string& name, const InferredRule& rule) {
     rules_.define_environment(name, rule.body, rule.arguments, rule.properties);
+  }
+
+  // A plain TeX macro that begins a chapter or a section steps its counter:
+  // "\global\advance\chapno by 1", "\stepcounter{section}"; a subsection's does not count.
+  static bool steps_section_counter(const Definition& definition) {
+    const std::string& body = definition.body;
+    for (const char* step : {"\\advance", "stepcounter{"}) {
+      for (std::size_t at = body.find(step); at != std::string::npos; at = body.find(step, at + 1)) {
+        std::size_t i = at + std::strlen(step);
+        while (i < body.size() && (body[i] == ' ' || body[i] == '\\')) ++i;
+        std::size_t end = i;
+        while (end < body.size() && is_ascii_letter(body[end])) ++end;
+        const std::string counter = body.substr(i, end - i);
+        if (counter.compare(0, 3, "sub") == 0) continue;
+        if (counter.compare(0, 4, "chap") == 0 || counter.compare(0, 3, "sec") == 0) return true;
+      }
+    }
+    return false;
   }
 
   // A theorem kind for definitions: its name or its title says so ("defn",
