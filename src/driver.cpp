@@ -18,6 +18,7 @@
 #include "guard.h"
 #include "low.h"
 #include "messages.h"
+#include "markdraft.h"
 #include "occurrences.h"
 #include "phrases.h"
 #include "replacement.h"
@@ -224,14 +225,16 @@ int run(int argc, char** argv) {
     seen_words->read(lw_name);
     LW->filter = &*seen_words;
   }
-  // m -d reads the book twice: the first reading notes every mark, the second
-  // places the chosen ones.
+  // m -d reads the book once, noting every mark while the marked copies wait; then
+  // it chooses the marks and writes the copies with the chosen ones.
   std::optional<OccurrenceChoice> occurrences;
+  std::optional<MarkDrafts> drafts;
   if (context.defining_only && command == 'm') {
     context.occurrences = &occurrences.emplace();
+    context.drafts = &drafts.emplace();
     for (int file = next; file < argc; ++file) {
       tex_name = argv[file];
-      note_occurrences(*LW, tex_name, context);
+      draft_marks(*LW, tex_name, context);
     }
     occurrences->decide();
   }

@@ -5,10 +5,12 @@
 #include <cstring>
 #include <set>
 #include <string>
+#include <memory>
 #include <type_traits>
 
 #include "bsortarr.h"
 #include "candidates.h"
+#include "markdraft.h"
 #include "occurrences.h"
 #include "phrases.h"
 #include "replacement.h"
@@ -258,7 +260,7 @@ class PlainScanner : public TString {
 // the TeX-aware one under -l, the plain one otherwise.
 template <class Work>
 void with_scanner(InFile& input, OutFile* output, const CString& name, const RunContext& context,
-                  Work work) {
+                  Work work, TexScanner::MarkWriter writer = write_mark) {
   if (!tex_rules) {
     PlainScanner scanner(input, output);
     work(scanner);
@@ -272,7 +274,7 @@ void with_scanner(InFile& input, OutFile* output, const CString& name, const Run
   options.guessed = &guessed_commands;
   options.mark_command = index_command->str();
   options.group_marks = context.group_marks;
-  TexScanner scanner(input, output, *tex_rules, write_mark, options);
+  TexScanner scanner(input, output, *tex_rules, writer, options);
   work(scanner);
 }
 
@@ -361,18 +363,62 @@ void mark_words_through(ListOfWords& list, Scanner& scanner, Marks& marks) {
   read_words(scanner, words);
 }
 
+// The draft that the scanner of a -d reading writes its marks to.
+MarkDraft* drafting = nullptr;
+void write_draft_mark(OutFile& out, const Entry& entry) { drafting->write(out, entry); }
+
+// A scanner's stand-in for the marks of a -d reading: each mark is noted with the
+// place of its word and placed into the draft, tagged.
+template <class Scanner>
+class DraftedMarks {
+ public:
+  DraftedMarks(Scanner& scanner, OccurrenceChoice& choice, MarkDraft& draft)
+      : scanner_(scanner), choice_(choice), draft_(draft) {}
+  void place_mark(const Entry& entry) { place(entry, false); }
+  void place_phrase_mark(const Entry& entry) { place(entry, true); }
+
+ private:
+  void place(const Entry& entry, bool phrase) {
+    const WordPlace place = scanner_.place();
+    draft_.placing(choice_.note(entry, place), entry, place.in_title);
+    if (phrase)
+      scanner_.place_phrase_mark(entry);
+    else
+      scanner_.place_mark(entry);
+    draft_.placed();
+  }
+  Scanner& scanner_;
+  OccurrenceChoice& choice_;
+  MarkDraft& draft_;
+};
+
+// Reads a file into `draft`.
+void read_into_draft(ListOfWords& list, const CString& name, const RunContext& context,
+                     MarkDraft& draft) {
+  InFile input;
+  if (!input.open(name.str())) fail_open_tex(name.str());
+  drafting = &draft;
+  with_scanner(
+      input, &draft.out(), name, context,
+      [&](auto& scanner) {
+        DraftedMarks<std::remove_reference_t<decltype(scanner)>> marks(scanner, *context.occurrences,
+                                                                       draft);
+        mark_words_through(list, scanner, marks);
+      },
+      write_draft_mark);
+  drafting = nullptr;
+  draft.finish();
+  report_dropped(input, name);
+}
+
 }  // namespace
 
-// The marks are noted, not written: the file is read as mark() reads it.
-void note_occurrences(ListOfWords& list, CString& name, const RunContext& context) {
-  InFile input;
+void draft_marks(ListOfWords& list, CString& name, const RunContext& context) {
   appendext(name, "TEX");
-  if (!input.open(name.str())) fail_open_tex(name.str());
   context.occurrences->begin_file();
-  with_scanner(input, nullptr, name, context, [&](auto& scanner) {
-    NotedMarks<std::remove_reference_t<decltype(scanner)>> marks(scanner, *context.occurrences);
-    mark_words_through(list, scanner, marks);
-  });
+  MarkDrafts::OfFile file{std::make_unique<MarkDraft>(write_mark), context.occurrences->noted()};
+  read_into_draft(list, name, context, *file.draft);
+  context.drafts->files.push_back(std::move(file));
 }
 
 // The marked file is written beside its old version and replaces it whole, with the
@@ -389,14 +435,23 @@ void ListOfWords::mark(CString& name, const RunContext& context) {
   output.mode_from(name.str());
   say("Processing file ", name.str(), "\n    and writing results into ");
   say(output_name.str(), "\n");
-  with_scanner(input, &output.out(), name, context, [&](auto& scanner) {
-    if (!context.occurrences) {
-      mark_words(*this, scanner);
-      return;
-    }
-    ChosenMarks<std::remove_reference_t<decltype(scanner)>> marks(scanner, *context.occurrences);
-    mark_words_through(*this, scanner, marks);
-  });
-  report_dropped(input, name);
+  MarkDraft* draft = nullptr;
+  if (context.drafts) {
+    const MarkDrafts::OfFile& file = context.drafts->files[context.drafts->next++];
+    draft = file.draft.get();
+    context.occurrences->replay_from(file.first_mark);
+  }
+  // A draft that cannot be used (its text holds the sentinel) is read again.
+  if (!draft || !draft->copy_chosen(output.out(), *context.occurrences, context.group_marks)) {
+    with_scanner(input, &output.out(), name, context, [&](auto& scanner) {
+      if (!context.occurrences) {
+        mark_words(*this, scanner);
+        return;
+      }
+      ChosenMarks<std::remove_reference_t<decltype(scanner)>> marks(scanner, *context.occurrences);
+      mark_words_through(*this, scanner, marks);
+    });
+    if (!draft) report_dropped(input, name);
+  }
   if (!output.commit()) fail_close_output(output_name.str());
 }

@@ -36,9 +36,10 @@ extern std::set<std::string> guessed_commands;
 /// Ends the run with "File name too long." for a name of 80 characters or more.
 void changeext(CString& name, const char* extension);
 
-/// The first reading of m -d: notes in context.occurrences every mark that `list`
-/// would give the TeX file `name` (".tex" added when it has no extension), writing
-/// nothing. Ends the run with "Can't open input file" as mark() would.
-void note_occurrences(ListOfWords& list, CString& name, const RunContext& context);
+/// The reading of m -d: notes in context.occurrences every mark that `list` would
+/// give the TeX file `name` (".tex" added when it has no extension) and keeps the
+/// marked copy in context.drafts, for mark() to write once the choice is made.
+/// Ends the run with "Can't open input file" as mark() would.
+void draft_marks(ListOfWords& list, CString& name, const RunContext& context);
 
 #endif  // ZORVEN_LOW_H_

@@ -16,9 +16,10 @@
 // noted in their order, and a file that begins without a sectioning command goes on
 // with the last section of the file before it.
 //
-// The choice needs every occurrence of the book, so m -d reads the files twice:
-// first each mark that m would place is noted, in the order of the text; then the
-// same reading asks, mark by mark in the same order, which are chosen.
+// The choice needs every occurrence of the book: each mark that m would place is
+// noted, in the order of the text, while the marked copy waits (markdraft.h); a
+// copy that cannot wait is read again, asking mark by mark in the same order which
+// are chosen.
 #ifndef ZORVEN_OCCURRENCES_H_
 #define ZORVEN_OCCURRENCES_H_
 
@@ -41,11 +42,17 @@ class OccurrenceChoice {
   /// Begins the next file of the book; the marks noted after it are its.
   void begin_file();
   /// Notes the next mark that m would place: for `entry`, at a word that stands at
-  /// `place`.
-  void note(const Entry& entry, const WordPlace& place);
+  /// `place`. Returns its ordinal: the marks noted before it.
+  std::size_t note(const Entry& entry, const WordPlace& place);
+  /// The marks noted so far.
+  std::size_t noted() const { return occurrences_.size(); }
   /// Chooses among the marks noted, once the whole book is; the next_chosen() after
   /// it tell of the first mark.
   void decide();
+  /// Whether the mark noted as `ordinal` is placed.
+  bool chosen(std::size_t ordinal) const { return ordinal < chosen_.size() && chosen_[ordinal]; }
+  /// Makes next_chosen() go on from the mark noted as `ordinal`.
+  void replay_from(std::size_t ordinal) { next_ = ordinal; }
   /// Whether the next mark, in the order noted, is placed. A mark beyond those noted
   /// is not.
   bool next_chosen() { return next_ < chosen_.size() && chosen_[next_++]; }
@@ -68,21 +75,7 @@ class OccurrenceChoice {
   std::uint32_t last_section_ = 0;  // the book's section of the last mark noted
 };
 
-/// A scanner's stand-in for the marks of the first reading of m -d: it notes each
-/// mark with the place of its word instead of placing it.
-template <class Scanner>
-class NotedMarks {
- public:
-  NotedMarks(Scanner& scanner, OccurrenceChoice& choice) : scanner_(scanner), choice_(choice) {}
-  void place_mark(const Entry& entry) { choice_.note(entry, scanner_.place()); }
-  void place_phrase_mark(const Entry& entry) { choice_.note(entry, scanner_.place()); }
-
- private:
-  Scanner& scanner_;
-  OccurrenceChoice& choice_;
-};
-
-/// A scanner's stand-in for the marks of the second reading: it places the chosen ones.
+/// A scanner's stand-in for the marks of a reading again: it places the chosen ones.
 template <class Scanner>
 class ChosenMarks {
  public:

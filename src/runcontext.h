@@ -10,6 +10,7 @@
 #define ZORVEN_RUNCONTEXT_H_
 
 class OccurrenceChoice;
+struct MarkDrafts;
 class PhraseCounter;
 
 struct RunContext {
@@ -36,8 +37,10 @@ struct RunContext {
   bool defining_only = false;
   /// b and a list only the candidate terms (-t, implies -l).
   bool candidates_only = false;
-  /// Under m -d: the marks of the book noted and chosen; null otherwise. Not owned.
+  /// Under m -d: the marks of the book noted and chosen, and the marked copies that
+  /// wait for the choice; null otherwise. Not owned.
   OccurrenceChoice* occurrences = nullptr;
+  MarkDrafts* drafts = nullptr;
 };
 
 #endif  // ZORVEN_RUNCONTEXT_H_

@@ -60,11 +60,28 @@ TEST(DefiningOccurrences, OneMarkPerFormAndSection) {
       chosen("a phrase is a form of its own", "tree\nbinary~tree\n",
        "\\section{One} A binary tree, a \\emph{tree}.\n",
        "\\section{One} A binary tree\\index{binary~tree}, a \\emph{tree" + t + "}.\n"),
+      chosen("marks in groups of their own go whole", "tree\n",
+       "\\renewcommand\\index[1]{\\ignorespaces}\n\\section{One} A tree, a \\emph{tree} tree.\n",
+       "\\renewcommand\\index[1]{\\ignorespaces}\n\\section{One} A tree, a \\emph{tree{" + t +
+       "}} tree.\n"),
+      chosen("bytes of every kind in the text", "tree\n",
+       "\\section{One} A tree\x01\x02, a \\emph{tree}\x01.\n",
+       "\\section{One} A tree\x01\x02, a \\emph{tree" + t + "}\x01.\n"),
       chosen("-d reads as -l does", "tree\n",
        "\\documentclass{book}\\title{tree}\n\\begin{document}\\section{S} $tree$ tree\\end{document}\n",
        "\\documentclass{book}\\title{tree}\n\\begin{document}\\section{S} $tree$ tree" + t +
        "\\end{document}\n"),
   });
+}
+
+// A marking command that holds the byte 26, which no text does, makes the text be
+// read again once the marks are chosen, with the same choice.
+TEST(DefiningOccurrences, AMarkingCommandOfAnyBytes) {
+  RunResult run = run_zorven({"-e", "-d", "-cix\x1a", "m", "book", "t.tex"},
+                             {{"t.tex", "\\section{One} A tree, a \\emph{tree}.\n"},
+                              {"book.LW", "tree\n"}});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.files["t.new"], dos("\\section{One} A tree, a \\emph{tree\\ix\x1a{tree}}.\n"));
 }
 
 // The sections of a book run on across its files: a file that begins without a

@@ -1,0 +1,122 @@
+#include "markdraft.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "messages.h"
+#include "occurrences.h"
+
+namespace {
+
+constexpr char kScratchName[] = "(temporary copy)";
+
+// The copy was written by the text-mode rules, which the marked file's stream applies
+// again: each carriage return they put before a line feed goes.
+void drop_line_end_returns(std::string& copy) {
+  std::size_t kept = 0;
+  std::size_t from = 0;
+  while (from < copy.size()) {
+    const void* found = std::memchr(copy.data() + from, '\r', copy.size() - from);
+    std::size_t end = found ? static_cast<std::size_t>(static_cast<const char*>(found) - copy.data())
+                            : copy.size();
+    const bool drop = end + 1 < copy.size() && copy[end + 1] == '\n';
+    if (found && !drop) ++end;  // a carriage return of the text's own stays
+    std::memmove(&copy[kept], copy.data() + from, end - from);
+    kept += end - from;
+    from = drop ? end + 1 : end;
+  }
+  copy.resize(kept);
+}
+
+// How many times `byte` stands in `text`.
+std::size_t count_of(const std::string& text, char byte) {
+  std::size_t count = 0;
+  const char* const end = text.data() + text.size();
+  for (const char* at = text.data();
+       (at = static_cast<const char*>(std::memchr(at, byte, static_cast<std::size_t>(end - at))));
+       ++at)
+    ++count;
+  return count;
+}
+
+}  // namespace
+
+MarkDraft::MarkDraft(void (*write_mark)(OutFile& out, const Entry& entry))
+    : write_mark_(write_mark) {
+  scratch_ = std::tmpfile();
+  if (!scratch_) fail_open_output(kScratchName);
+  const int fd = dup(fileno(scratch_));
+  if (fd < 0 || !out_.adopt(fd)) fail_open_output(kScratchName);
+}
+
+MarkDraft::~MarkDraft() {
+  if (scratch_) std::fclose(scratch_);
+}
+
+void MarkDraft::placing(std::size_t ordinal, const Entry& entry, bool in_title) {
+  placing_ = true;
+  current_ = ordinal;
+  if (in_title) in_title_.emplace(&entry, ordinal);
+}
+
+void MarkDraft::placed() { placing_ = false; }
+
+// A mark written while its occurrence is placed is that occurrence's; one written
+// later is a title's, that of the entry's first occurrence in the title.
+void MarkDraft::write(OutFile& out, const Entry& entry) {
+  std::size_t ordinal = current_;
+  if (!placing_) {
+    const auto found = in_title_.find(&entry);
+    ordinal = found == in_title_.end() ? kUntagged : found->second;
+    if (found != in_title_.end()) in_title_.erase(found);
+  } else {
+    in_title_.erase(&entry);
+  }
+  ordinals_.push_back(ordinal);
+  const char sentinel = kSentinel;
+  out.put_bytes(&sentinel, 1);
+  write_mark_(out, entry);
+  out.put_bytes(&sentinel, 1);
+}
+
+void MarkDraft::finish() {
+  if (!out_.close()) fail_write();
+}
+
+// The copy is read whole: the bytes between marks go as they stand, each mark whole
+// or not at all. A group mark's braces stand right before its first sentinel and
+// right after its second.
+bool MarkDraft::copy_chosen(OutFile& to, const OccurrenceChoice& choice, bool group_marks) {
+  std::string copy;
+  read_whole(copy);
+  const char sentinel = kSentinel;
+  if (count_of(copy, sentinel) != 2 * ordinals_.size()) return false;
+  drop_line_end_returns(copy);
+  std::size_t from = 0;
+  for (std::size_t mark = 0;; ++mark) {
+    const std::size_t open = copy.find(sentinel, from);
+    const std::size_t close = open == std::string::npos ? open : copy.find(sentinel, open + 1);
+    if (close == std::string::npos) break;
+    const std::size_t ordinal = mark < ordinals_.size() ? ordinals_[mark] : kUntagged;
+    const bool keep = ordinal == kUntagged || choice.chosen(ordinal);
+    const bool braces = group_marks && !keep && open > from && copy[open - 1] == '{' &&
+                        close + 1 < copy.size() && copy[close + 1] == '}';
+    to.put_bytes(copy.data() + from, open - from - (braces ? 1 : 0));
+    if (keep) to.put_bytes(copy.data() + open + 1, close - open - 1);
+    from = close + 1 + (braces ? 1 : 0);
+  }
+  to.put_bytes(copy.data() + from, copy.size() - from);
+  return true;
+}
+
+void MarkDraft::read_whole(std::string& copy) {
+  if (std::fseek(scratch_, 0, SEEK_END) != 0) fail_read();
+  const long size = std::ftell(scratch_);
+  if (size < 0) fail_read();
+  copy.resize(static_cast<std::size_t>(size));
+  std::rewind(scratch_);
+  if (std::fread(copy.data(), 1, copy.size(), scratch_) != copy.size()) fail_read();
+}
