@@ -243,7 +243,6 @@ bool TexScanner::in_title() const { return waiting_titles_ > 0; }
 bool TexScanner::push(Frame&& frame) {
   if (frames_.size() >= kMaxFrames) return false;
   frame.depth = depth_;
-  if (!frames_.empty()) frame.properties |= frames_.back().properties;
   if (frame.flushes_marks) ++waiting_titles_;
   frames_.push_back(std::move(frame));
   return true;
@@ -509,7 +508,6 @@ void TexScanner::take_paragraph_end(const Token& token) {
 // that is no letter only ends the phrase.
 void TexScanner::take_plain(const Token& token) {
   unsigned all = ~0u;  // the flags that every plain byte has
-  unsigned any = 0;    // the flags that some plain byte has
   bool plain = false;
   for (std::size_t i = 0; i < token.length; ++i) {
     const unsigned char c = static_cast<unsigned char>(token.bytes[i]);
@@ -519,11 +517,12 @@ void TexScanner::take_plain(const Token& token) {
       continue;
     }
     all &= flags_of(static_cast<char>(c));
-    any |= flags_of(static_cast<char>(c));
     plain = true;
   }
   if (!plain) return;
-  if (any & kStopByte) sentence_begins_ = true;
+  // A sentence ends in its run's first or last byte: "x." "x.)" "x?'' ".
+  if ((flags_of(token.bytes[0]) | flags_of(token.bytes[token.length - 1])) & kStopByte)
+    sentence_begins_ = true;
   joined_ = false;
   if (!(all & kWhiteByte)) keywords_ = nullptr;
   if (!(all & kValueByte)) value_then_ = nullptr;
@@ -1241,7 +1240,7 @@ void TexScanner::take_parameter_after_sign(ParameterUse use) {
     take();
     if (!options_.parameters) return;
     options_.parameters->parameter(c - '0', use);
-    const unsigned char properties = frames_.empty() ? 0 : frames_.back().properties;
+    const unsigned char properties = properties_here();
     if (use != ParameterUse::kOther && properties)
       options_.parameters->parameter_properties(c - '0', properties);
   }

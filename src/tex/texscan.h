@@ -117,7 +117,7 @@ class TexScanner {
   /// the properties of the rules around it), at a sentence's start, in which section.
   WordPlace place() const {
     WordPlace place;
-    const unsigned properties = frames_.empty() ? 0 : frames_.back().properties;
+    const unsigned properties = properties_here();
     place.emphasised = properties & kEmphasisProperty;
     place.in_definition = properties & kDefinitionProperty;
     place.in_title = word_in_title_;
@@ -171,9 +171,15 @@ class TexScanner {
     MathEnd math_end = MathEnd::kDollar;
     std::size_t name = kUnnamed;      // in frame_names_: a kEnvironment's name, a guessed
                                       // kCommand's name
-    unsigned char properties = 0;     // RuleProperty bits that hold inside: its own and
-                                      // those of the frames around it
+    unsigned char properties = 0;     // RuleProperty bits that hold inside it (and
+                                      // inside the frames it holds)
   };
+  // The RuleProperty bits that hold where the scan stands: those of every frame open.
+  unsigned char properties_here() const {
+    unsigned char properties = 0;
+    for (const Frame& frame : frames_) properties |= frame.properties;
+    return properties;
+  }
   static constexpr std::size_t kUnnamed = static_cast<std::size_t>(-1);
 
   // What the interpreter knows of a byte in one lookup: whether it is a letter of
