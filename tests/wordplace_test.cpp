@@ -56,11 +56,14 @@ TEST_F(WordPlaces, FromTheRulesAroundEachWord) {
        {"x:s0", "y:e0", "z:e0", "w:0", "v:0"}},
       {"sections count at \\chapter and \\section, not \\subsection",
        "a \\chapter{B} c \\section*{D} e \\subsection{F} g",
-       {"a:s0", "B:t1", "c:1", "D:t2", "e:2", "F:t2", "g:2"}},
+       {"a:s0", "B:t1", "c:s1", "D:t2", "e:s2", "F:t2", "g:s2"}},
       {"definitions", "\\begin{definition}[Tree] a\\end{definition} b",
-       {"Tree:tds0", "a:d0", "b:0"}},
+       {"Tree:tds0", "a:ds0", "b:0"}},
       {"sentences begin behind '.', '?', '!' and a blank line", "A b. C d? E f! G\n\nH i, J",
        {"A:s0", "b:0", "C:s0", "d:0", "E:s0", "f:0", "G:s0", "H:s0", "i:0", "J:0"}},
+      {"and behind titles, items and environments' beginnings",
+       "\\section{A B} C d \\begin{itemize}\\item E \\item[F] G\\end{itemize}",
+       {"A:ts1", "B:t1", "C:s1", "d:1", "E:s1", "F:t1", "G:s1"}},
   };
   for (const PlaceCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -87,7 +90,7 @@ TEST_F(WordPlaces, LearnedFromTheBooksDefinitions) {
                    "\\begin{defi} f\\end{defi} \\begin{thm} g\\end{thm}"
                    "\\sec H\\par i \\subsec J\\par k",
                    rules),
-            (std::vector<std::string>{"a:s0", "b:e0", "C:t1", "d:1", "e:e1", "f:d1", "g:1", "i:2",
+            (std::vector<std::string>{"a:s0", "b:e0", "C:t1", "d:s1", "e:e1", "f:ds1", "g:s1", "i:2",
                                       "k:2"}));
 }
 

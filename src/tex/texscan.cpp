@@ -263,6 +263,7 @@ void TexScanner::pop() {
     if (top.flushes_marks) {
       flush_marks();
       --waiting_titles_;
+      sentence_begins_ = true;  // the text after a title or an \item begins anew
     }
     if (top.keywords_after) keywords_ = top.keywords_after;
     if (top.value_after) value_then_ = top.value_after;
@@ -1027,6 +1028,7 @@ bool TexScanner::take_braced_name(std::string& name) {
 void TexScanner::take_begin() {
   std::string name;
   if (!take_braced_name(name)) return;
+  sentence_begins_ = true;
   if (name == "document") {
     preamble_ = false;
     pop_down_to(0);

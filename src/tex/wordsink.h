@@ -22,7 +22,8 @@ struct WordPlace {
   bool emphasised = false;     // inside an emphasis: \emph{...}, {\bf ...}, \define{...}
   bool in_title = false;       // in a title: a section's, a caption, a theorem's name
   bool in_definition = false;  // in a definition-like environment
-  bool begins_sentence = false;  // first of its paragraph, or behind a '.', '?' or '!'
+  bool begins_sentence = false;  // first of its paragraph, title, environment or item,
+                                 // or behind a '.', '?' or '!'
   unsigned section = 0;
   /// True where a word is defined or named: an emphasis, a title or a definition.
   bool defining() const { return emphasised || in_title || in_definition; }
