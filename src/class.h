@@ -191,7 +191,7 @@ void TString::each_word(Take take, Wanted wanted) {
   Reading& current = reading();
   Lexer& lexer = current.lexer;
   for (;;) {
-    const Token word = lexer.next_word();
+    const Token word = lexer.next_word(wanted);
     if (word.kind == TokenKind::kEnd) break;
     const std::string_view letters = lexer.letters(word);
     if (!wanted(letters.data(), letters.size())) continue;

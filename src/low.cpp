@@ -334,6 +334,7 @@ class MarkedWords final : public WordSink {
       : finder_(list), phrases_(list), wanted_(finder_.sketch()), scanner_(scanner) {
     phrases_.add_first_words(wanted_);
   }
+  static constexpr bool kChoosesWords = true;
   bool wants(const char* bytes, std::size_t length) override {
     return wanted_.may_hold(bytes, length) || phrases_.under_way();
   }

@@ -70,17 +70,36 @@ class LexerTest : public ScratchDir {
     return found;
   }
 
-  // The words that next_word() gives, with the byte after each.
-  std::vector<std::string> words(const std::string& bytes, const Catcodes& codes, Lexer::Mode mode) {
+  // The words that next_word() gives, with the byte after each; with `wanted`,
+  // those that next_word(wanted) gives and `wanted` then takes.
+  std::vector<std::string> words(const std::string& bytes, const Catcodes& codes, Lexer::Mode mode,
+                                 bool (*wanted)(const char*, std::size_t) = nullptr) {
     InFile in;
     EXPECT_TRUE(in.open(file_with(bytes).c_str()));
     Lexer lexer(in, nullptr, codes, mode);
     std::vector<std::string> found;
-    for (Token word = lexer.next_word(); word.kind != TokenKind::kEnd; word = lexer.next_word())
-      found.push_back(described(word, lexer));
+    for (;;) {
+      const Token word = wanted ? lexer.next_word(wanted) : lexer.next_word();
+      if (word.kind == TokenKind::kEnd) break;
+      const std::string_view letters = lexer.letters(word);
+      if (!wanted || wanted(letters.data(), letters.size())) found.push_back(described(word, lexer));
+    }
     return found;
   }
 };
+
+// The tokens of next() with the words that pass_over_words(wanted) passes over
+// left out; their count goes to `passed`.
+std::vector<std::string> tokens_passing_over(Lexer& lexer, bool (*wanted)(const char*, std::size_t),
+                                             std::size_t& passed) {
+  std::vector<std::string> found;
+  for (;;) {
+    passed += lexer.pass_over_words(wanted);
+    const Token token = lexer.next();
+    if (token.kind == TokenKind::kEnd) return found;
+    found.push_back(described(token, lexer));
+  }
+}
 
 // Tokens of every kind and their near misses, written for each reading.
 std::string sample(bool utf8) {
@@ -133,12 +152,34 @@ TEST_F(LexerTest, MasksGiveTheScalarTokensAtEveryOffsetAndRefill) {
       const std::string input = std::string(padding, ' ') + text;
       const auto expected = tokens(input, codes, Lexer::Mode::kScalar);
       ASSERT_EQ(tokens(input, codes), expected) << "padding " << padding;
+      // Passing over unwanted words drops only such words: the rest are the same.
+      InFile in;
+      ASSERT_TRUE(in.open(file_with(input).c_str()));
+      Lexer lexer(in, nullptr, codes);
+      std::size_t passed = 0;
+      auto short_ones = [](const char*, std::size_t length) { return length > 3; };
+      const auto kept = tokens_passing_over(lexer, short_ones, passed);
+      ASSERT_EQ(kept.size() + passed, expected.size()) << "padding " << padding;
+      std::size_t next_kept = 0;
+      for (const std::string& token : expected) {
+        if (next_kept < kept.size() && kept[next_kept] == token) {
+          ++next_kept;
+          continue;
+        }
+        // Dropped: a short word behind one blank, before no '=' or '\\'.
+        const std::size_t blank = token.find(" after-blank next=");
+        ASSERT_TRUE(token.rfind("word:", 0) == 0 && blank != std::string::npos && blank - 5 <= 3 &&
+                    token.find("next=61") == std::string::npos && token.find("next=92") == std::string::npos)
+            << "padding " << padding << ": " << token;
+      }
+      ASSERT_EQ(next_kept, kept.size()) << "padding " << padding;
     }
   }
 }
 
-// The words read alone from the masks are those of the scalar reference's tokens,
-// with control words taking the byte behind them, at every offset and refill.
+// The words read alone from the masks (all, or only those a reader wants) are
+// those of the scalar reference's tokens, with control words taking the byte
+// behind them, at every offset and refill.
 TEST_F(LexerTest, WordsReadAloneFromTheMasksAreTheScalarOnes) {
   struct Reading {
     const char* name;
@@ -161,6 +202,11 @@ TEST_F(LexerTest, WordsReadAloneFromTheMasksAreTheScalarOnes) {
       const std::string input = std::string(padding, ' ') + text;
       const auto expected = words(input, Catcodes::plain(), Lexer::Mode::kScalar);
       ASSERT_EQ(words(input, Catcodes::plain(), Lexer::Mode::kMasks), expected) << "padding " << padding;
+      // Words passed over in the masks for a reader that wants only some.
+      auto odd_or_w = [](const char* letters, std::size_t length) { return length % 2 == 1 || *letters == 'w'; };
+      ASSERT_EQ(words(input, Catcodes::plain(), Lexer::Mode::kMasks, odd_or_w),
+                words(input, Catcodes::plain(), Lexer::Mode::kScalar, odd_or_w))
+          << "padding " << padding;
     }
   }
 }

@@ -81,6 +81,10 @@ TEST_F(TexDefs, ParametersTakeTheRoleOfWhereTheBodyPutsThem) {
       {"a macro that calls one named by \\csname",
        "\\def\\dosymbol#1{\\csname do#1\\endcsname}", "dosymbol", "ng"},
       {"\\let gives the rule of its target", "\\let\\mysec=\\section", "mysec", "*T"},
+      {"a definition repeated after another is the last",
+       "\\def\\x#1{\\label{#1}}\\def\\x#1{\\emph{#1}}\\def\\x#1{\\label{#1}}", "x", "n"},
+      {"a definition repeated at once is the same",
+       "\\def\\x#1{\\emph{#1}}\\def\\x#1{\\emph{#1}}\\def\\y#1{\\x{#1}}", "y", "a"},
       {"\\let of a defined macro", "\\def\\k#1{\\ref{#1}}\\let\\kk\\k", "kk", "n"},
       {"a meaning for a moment without parameters does not replace one with",
        "\\newcommand{\\ci}[1]{\\texttt{#1}\\index{#1}}"

@@ -80,6 +80,11 @@ const std::vector<TexCase>& tex_cases() {
        {"Text", "more"}, "Text\\index{Text} \\begin{document} more\\index{more}"},
       {"nothing after \\end{document}", "a \\end{document} b", {"a"},
        "a\\index{a} \\end{document} b"},
+      {"the rest after \\bye is copied as it stands",
+       "a \\bye b {\\verb|c| $ \\begin{verbatim}\n%d\r\n\\end{document}} e", {"a"},
+       "a\\index{a} \\bye b {\\verb|c| $ \\begin{verbatim}\n%d\n\\end{document}} e"},
+      {"a title open at \\bye is marked at its end", "\\section{a \\bye b} a", {"a"},
+       "\\section{a \\bye b}\\index{a} a"},
       {"inline and display math", "a $x + \\mathsf{iseven}$ b $$y$$ c \\(z\\) d \\[w\\] e",
        {"a", "b", "c", "d", "e"},
        "a\\index{a} $x + \\mathsf{iseven}$ b\\index{b} $$y$$ c\\index{c} \\(z\\) d\\index{d} "

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "charclass.h"
 #include "csort.h"
@@ -18,6 +19,12 @@ Catcodes with_letters(Catcodes codes) {
 }
 
 }  // namespace
+
+bool Catcodes::operator==(const Catcodes& other) const {
+  return at_letter_ == other.at_letter_ && ascii_names_ == other.ascii_names_ &&
+         std::memcmp(classes_, other.classes_, sizeof classes_) == 0 &&
+         std::memcmp(letters_, other.letters_, sizeof letters_) == 0;
+}
 
 Catcodes Catcodes::plain() {
   Catcodes codes;
@@ -65,10 +72,74 @@ void Lexer::restart() {
   ignored_mask_ = 0;
 }
 
+// The tables made for one set of classes, encoding and mode.
+struct Lexer::Tables {
+  Catcodes codes;
+  bool utf8 = false;
+  Mode mode = Mode::kMasks;
+  CharClass classes[256];
+  bool cs_letters[256];
+  bool word_bytes[256];
+  bool pair_letters[3][64];
+  unsigned char pair_internal[3][64];
+  std::uint64_t mask_bits[4][256];
+  bool blank_before_word = false;
+  bool words_in_masks = false;
+};
+
+void Lexer::save_tables(Tables& tables) const {
+  tables.codes = codes_;
+  tables.utf8 = utf8_;
+  tables.mode = mode_;
+  std::memcpy(tables.classes, classes_, sizeof classes_);
+  std::memcpy(tables.cs_letters, cs_letters_, sizeof cs_letters_);
+  std::memcpy(tables.word_bytes, word_bytes_, sizeof word_bytes_);
+  std::memcpy(tables.pair_letters, pair_letters_, sizeof pair_letters_);
+  std::memcpy(tables.pair_internal, pair_internal_, sizeof pair_internal_);
+  std::memcpy(tables.mask_bits, mask_bits_, sizeof mask_bits_);
+  tables.blank_before_word = blank_before_word_;
+  tables.words_in_masks = words_in_masks_;
+}
+
+void Lexer::load_tables(const Tables& tables) {
+  std::memcpy(classes_, tables.classes, sizeof classes_);
+  std::memcpy(cs_letters_, tables.cs_letters, sizeof cs_letters_);
+  std::memcpy(word_bytes_, tables.word_bytes, sizeof word_bytes_);
+  std::memcpy(pair_letters_, tables.pair_letters, sizeof pair_letters_);
+  std::memcpy(pair_internal_, tables.pair_internal, sizeof pair_internal_);
+  std::memcpy(mask_bits_, tables.mask_bits, sizeof mask_bits_);
+  blank_before_word_ = tables.blank_before_word;
+  words_in_masks_ = tables.words_in_masks;
+}
+
+void Lexer::make_tables() {
+  constexpr std::size_t kKept = 4;
+  thread_local std::unique_ptr<Tables> kept[kKept];
+  thread_local std::size_t next_slot = 0;
+  mask_count_ = 0;
+  for (const std::unique_ptr<Tables>& tables : kept) {
+    if (tables && tables->utf8 == utf8_ && tables->mode == mode_ && tables->codes == codes_) {
+      load_tables(*tables);
+      return;
+    }
+  }
+  compute_tables();
+  std::unique_ptr<Tables>& slot = kept[next_slot];
+  next_slot = (next_slot + 1) % kKept;
+  if (!slot) slot = std::make_unique<Tables>();
+  save_tables(*slot);
+}
+
+void Lexer::take_rest() {
+  do {
+    at_ = end_;
+  } while (refill(0));
+}
+
 // A letter of words is of class letter whatever else the table says of its byte;
 // under -u that holds for ASCII bytes, and the leads C3 to C5 (of U+00C0 to
 // U+017F, where every letter beyond ASCII lies) are looked at with the byte after.
-void Lexer::make_tables() {
+void Lexer::compute_tables() {
   // The two-byte letters are looked at under -u alone.
   for (int lead = 0xC3; utf8_ && lead <= 0xC5; ++lead) {
     for (int tail = 0x80; tail < 0xC0; ++tail) {

@@ -46,6 +46,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "tex/splicer.h"
 #include "textstream.h"
@@ -95,6 +96,9 @@ class Catcodes {
   /// TeX reads them, instead of the letters of words.
   void set_ascii_names(bool ascii) { ascii_names_ = ascii; }
   bool ascii_names() const { return ascii_names_; }
+
+  bool operator==(const Catcodes& other) const;
+  bool operator!=(const Catcodes& other) const { return !(*this == other); }
 
  private:
   CharClass classes_[256] = {};  // of the bytes that are no letters
@@ -155,7 +159,22 @@ class Lexer {
   /// byte but letters, the escape and the comment opener is ignored and the names
   /// of control words are made of the letters of words (Catcodes::plain()), words
   /// and the tokens between are found from masks in one loop; else through next().
-  Token next_word();
+  Token next_word() { return next_word(AnyWord()); }
+  /// The same, but passing over, where that is cheap, words whose letters
+  /// `wanted(letters, length)` rejects; the caller still judges every word returned.
+  template <class Wanted>
+  Token next_word(Wanted wanted);
+  /// For a reader of TeX's tokens: passes over the words that follow from here one
+  /// behind the other, each behind one blank and found whole in the masks, while
+  /// `wanted(letters, length)` rejects them and the byte behind each is none that
+  /// changes how a word is read ('=', '\\'); how many it passed over. Each is a
+  /// word next() would give, flagged kAfterBlank. Under -u it passes over none.
+  template <class Wanted>
+  std::size_t pass_over_words(Wanted wanted);
+  /// The predicate of every word.
+  struct AnyWord {
+    bool operator()(const char*, std::size_t) const { return true; }
+  };
 
   /// Changes the classes from the next token on.
   void set_codes(const Catcodes& codes);
@@ -164,6 +183,9 @@ class Lexer {
   /// not handed to the splicer. Cheaper than making a lexer, whose tables take time.
   void restart();
   const Catcodes& codes() const { return codes_; }
+  /// Reads the rest of the input unexamined, every byte handed to the splicer; the
+  /// next token is kEnd.
+  void take_rest();
 
   /// Raw reading, for verbatim text: the next byte (-1 at the end), consumed or not.
   int peek_byte() { return at_ < end_ || refill(0) ? static_cast<unsigned char>(*at_) : -1; }
@@ -204,8 +226,14 @@ class Lexer {
   static constexpr std::size_t kKeepLimit = 255;
 
   // The classes of the current table, as the lexer reads bytes: letters by the
-  // active encoding, and one bit each for the masks.
+  // active encoding, and one bit each for the masks. Lexers are made for every
+  // macro body that rule inference reads, so the tables of the last few classes
+  // are kept and copied rather than made again.
   void make_tables();
+  void compute_tables();
+  struct Tables;
+  void save_tables(Tables& tables) const;
+  void load_tables(const Tables& tables);
   CharClass class_of(const char* p) const { return classes_[static_cast<unsigned char>(*p)]; }
   bool is_cs_letter(unsigned char c) const { return cs_letters_[c]; }
   // Under -u: whether the two bytes at p (a kUtf8Lead byte and one more) are a letter.
@@ -399,7 +427,8 @@ ZORVEN_LEXER_INLINE Token Lexer::next() {
 // A word or a control sequence that ends within the masks, and a comment whose line
 // feed is read, is taken here; where the masks end first, they are made anew from
 // there; what lies across the end of the bytes read takes the long way.
-ZORVEN_LEXER_INLINE Token Lexer::next_word() {
+template <class Wanted>
+ZORVEN_LEXER_INLINE Token Lexer::next_word(Wanted wanted) {
   if (!words_in_masks_) return next_word_long_way();
   for (;;) {
     const char* const base = mask_base_;
@@ -426,6 +455,11 @@ ZORVEN_LEXER_INLINE Token Lexer::next_word() {
       std::size_t run = after ? static_cast<std::size_t>(__builtin_ctzll(after)) : 64;
       if (run) {
         if (offset + run >= count) break;
+        // An 8-bit word's bytes are its letters: one not wanted is passed over here.
+        if (!std::is_same_v<Wanted, AnyWord> && !utf8_ && !wanted(base + offset, run)) {
+          offset += run;
+          continue;
+        }
         return masked_word(base + offset, run);
       }
       if (class_of(base + offset) == CharClass::kComment) {
@@ -452,6 +486,26 @@ ZORVEN_LEXER_INLINE Token Lexer::next_word() {
     if (end_ - at_ < 3) return next_word_long_way();
     make_masks(at_);
   }
+}
+
+template <class Wanted>
+ZORVEN_LEXER_INLINE std::size_t Lexer::pass_over_words(Wanted wanted) {
+  if (std::is_same_v<Wanted, AnyWord> || mode_ != Mode::kMasks || utf8_ || !blank_before_word_)
+    return 0;
+  std::size_t offset = static_cast<std::size_t>(at_ - mask_base_);
+  std::size_t passed = 0;
+  while (offset + 1 < mask_count_ && mask_base_[offset] == ' ' && (letter_mask_ >> (offset + 1) & 1)) {
+    const std::uint64_t after = ~(letter_mask_ >> (offset + 1));
+    const std::size_t run = after ? static_cast<std::size_t>(__builtin_ctzll(after)) : 64;
+    const std::size_t end = offset + 1 + run;
+    if (end >= mask_count_) break;  // the word may go on past the masks
+    const char next = mask_base_[end];
+    if (next == '=' || next == '\\' || wanted(mask_base_ + offset + 1, run)) break;
+    offset = end;
+    ++passed;
+  }
+  at_ = mask_base_ + offset;
+  return passed;
 }
 
 ZORVEN_LEXER_INLINE bool Lexer::ascii_bytes(const char* p, std::size_t count) {

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "charclass.h"
 #include "tex/lexer.h"
@@ -491,11 +492,39 @@ class DefinitionReader {
     return true;
   }
 
+  // A definition that repeats the last one of its name, byte for byte and in the same
+  // file (a book whose files are read twice, a macro file input by every chapter),
+  // changes nothing that rule inference finds, and is kept once.
   void add(Definition definition) {
     definition.at_letter = at_letter_;
     definition.file = file_number_;
     note_theorem_maker(definition);
-    owner_.definitions_.push_back(std::move(definition));
+    std::vector<Definition>& definitions = owner_.definitions_;
+    const auto [last, added] = owner_.last_of_name_.try_emplace(name_key(definition), definitions.size());
+    if (!added) {
+      if (definitions[last->second] == definition) return;
+      last->second = definitions.size();
+
+    }
+    definitions.push_back(std::move(definition));
+  }
+
+  // The name of a definition in the namespace of its kind: commands, environments
+  // or active characters.
+  static std::string name_key(const Definition& definition) {
+    switch (definition.kind) {
+      case Kind::kEnvironment:
+      case Kind::kTheorem:
+      case Kind::kVerbatimEnvironment:
+        return "e" + definition.name;
+      case Kind::kActiveCharacter:
+        return "a" + definition.name;
+      case Kind::kCommand:
+      case Kind::kMathOperator:
+      case Kind::kAlias:
+        break;
+    }
+    return "c" + definition.name;
   }
 
   // A macro whose body runs \newtheorem{#k} makes a theorem kind of its k-th
@@ -1133,7 +1162,8 @@ constexpr std::string_view kMathOnly[] = {
 };
 
 bool is_math_only_name(std::string_view name) {
-  return std::find(std::begin(kMathOnly), std::end(kMathOnly), name) != std::end(kMathOnly);
+  static const std::unordered_set<std::string_view> names(std::begin(kMathOnly), std::end(kMathOnly));
+  return names.count(name) != 0;
 }
 
 // The control words of a body, in order, and whether math or text is opened in it

@@ -38,6 +38,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -80,6 +81,9 @@ class TexDefinitions {
     ParameterKind kind;
     int number;          // its #number; 0 for kLiteral
     std::string bytes;   // kLiteral, kDelimited: the literal bytes or the delimiter
+    bool operator==(const Parameter& other) const {
+      return kind == other.kind && number == other.number && bytes == other.bytes;
+    }
   };
 
   struct Definition {
@@ -99,6 +103,12 @@ class TexDefinitions {
     std::string body;
     bool at_letter = false;  // '@' was a letter where it was defined
     std::size_t file = 0;    // which file read holds it, counted from 1
+
+    bool operator==(const Definition& other) const {
+      return kind == other.kind && name == other.name && parameters == other.parameters &&
+             declares_parameters == other.declares_parameters && body == other.body &&
+             at_letter == other.at_letter && file == other.file;
+    }
   };
 
  private:
@@ -108,6 +118,8 @@ class TexDefinitions {
   void read(const std::string& name, bool preamble, int depth);
 
   std::vector<Definition> definitions_;
+  // Of each name (in the namespace of its kind), its last definition in definitions_.
+  std::unordered_map<std::string, std::size_t> last_of_name_;
   std::set<FileId> read_;
   std::set<FileId> preamble_files_;
   std::set<FileId> documents_begun_;  // files that hold \begin{document} outside braces

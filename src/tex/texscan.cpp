@@ -355,6 +355,10 @@ bool TexScanner::next_word() {
       pop();
       continue;
     }
+    // After the end of the document nothing is text: the rest is only copied, unless
+    // a title waits for its end there to be marked.
+    if (finished_ && !options_.parameters && !in_title() && deferred_.empty() && !has_pending_)
+      lexer_.take_rest();
     // Most tokens leave the frames as they are, and so the mode: they are taken here.
     const Mode here = mode();
     Token token = has_pending_ ? pending_ : lexer_.next();

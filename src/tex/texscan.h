@@ -257,7 +257,9 @@ class TexScanner {
   bool take_word(const Token& token, Mode here);
   enum class Quick { kWord, kTaken, kOther };
   Quick take_quick(const Token& token, Mode here);
-  bool next_plain_word();
+  template <class Wanted>
+  bool next_plain_word(Wanted wanted);
+  void words_passed_over();
   // What a byte taken does to whether its line holds only blanks so far.
   void note_on_line(int c) {
     if (c == '\n')
@@ -476,13 +478,28 @@ ZORVEN_LEXER_INLINE TexScanner::Quick TexScanner::take_quick(const Token& token,
   }
 }
 
+// What words of the text that is_plainly_text() takes leave behind, for those the
+// lexer passed over unwanted.
+inline void TexScanner::words_passed_over() {
+  line_blank_ = false;
+  word_in_title_ = false;
+  follows_word_ = true;
+  line_ends_since_word_ = 0;
+}
+
 // The next word found by take_quick() alone, as each_word() asks for it; false with
-// the token that ends the run left for next_word().
-ZORVEN_LEXER_INLINE bool TexScanner::next_plain_word() {
+// the token that ends the run left for next_word(). Where every word is plainly
+// text, the lexer passes over those that `wanted` rejects.
+template <class Wanted>
+ZORVEN_LEXER_INLINE bool TexScanner::next_plain_word(Wanted wanted) {
   if (out_ && out_->bad()) return false;  // next_word() reports it
   for (;;) {
+    const Mode here = mode();
+    if (here == Mode::kText && !keywords_ && !value_then_ && !joined_ &&
+        lexer_.pass_over_words(wanted))
+      words_passed_over();
     const Token token = lexer_.next();
-    switch (take_quick(token, mode())) {
+    switch (take_quick(token, here)) {
       case Quick::kWord:
         return true;
       case Quick::kTaken:
@@ -502,7 +519,7 @@ void TexScanner::each_word(Take take, Wanted wanted) {
       if (!wanted(found_, found_length_)) continue;
       hold_word();
       take(str(), wordLength());
-    } while (next_plain_word());
+    } while (next_plain_word(wanted));
   }
 }
 

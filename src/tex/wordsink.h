@@ -12,6 +12,8 @@
 
 #include <cstddef>
 
+#include "tex/lexer.h"
+
 // How a macro's body uses one of its parameters, as the reading of the body finds it.
 enum class ParameterUse { kText, kTitle, kOther };
 
@@ -31,6 +33,10 @@ struct WordPlace {
 
 class WordSink {
  public:
+  /// Whether the sink turns words away in wants(): only a sink that says so is
+  /// asked, so that a reader takes every word unasked for the others.
+  static constexpr bool kChoosesWords = false;
+
   virtual ~WordSink() = default;
   /// Whether the word of `length` letters at `bytes` (where it lies in the input,
   /// not NUL-terminated) is wanted at all: only a wanted word is copied and handed
@@ -71,11 +77,13 @@ class WordSink {
 /// reader's each_word() with the sink's own functions.
 template <class Reader, class Sink>
 void read_words(Reader& reader, Sink& sink) {
-  reader.each_word(
-      [&](const char* word, std::size_t length) {
-        sink.word(word, length, reader.follows_previous_word());
-      },
-      [&](const char* bytes, std::size_t length) { return sink.wants(bytes, length); });
+  auto take = [&](const char* word, std::size_t length) {
+    sink.word(word, length, reader.follows_previous_word());
+  };
+  if constexpr (Sink::kChoosesWords)
+    reader.each_word(take, [&](const char* bytes, std::size_t length) { return sink.wants(bytes, length); });
+  else
+    reader.each_word(take, Lexer::AnyWord());
 }
 
 /// The same with placed_word(), for a sink that reads where each word stands.
