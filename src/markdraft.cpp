@@ -2,9 +2,9 @@
 
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstring>
-#include <string>
+#include <memory>
+#include <string_view>
 
 #include "messages.h"
 #include "occurrences.h"
@@ -14,25 +14,24 @@ namespace {
 constexpr char kScratchName[] = "(temporary copy)";
 
 // The copy was written by the text-mode rules, which the marked file's stream applies
-// again: each carriage return they put before a line feed goes.
-void drop_line_end_returns(std::string& copy) {
+// again: each carriage return they put before a line feed goes. The bytes kept.
+std::size_t drop_line_end_returns(char* copy, std::size_t size) {
   std::size_t kept = 0;
   std::size_t from = 0;
-  while (from < copy.size()) {
-    const void* found = std::memchr(copy.data() + from, '\r', copy.size() - from);
-    std::size_t end = found ? static_cast<std::size_t>(static_cast<const char*>(found) - copy.data())
-                            : copy.size();
-    const bool drop = end + 1 < copy.size() && copy[end + 1] == '\n';
+  while (from < size) {
+    const void* found = std::memchr(copy + from, '\r', size - from);
+    std::size_t end = found ? static_cast<std::size_t>(static_cast<const char*>(found) - copy) : size;
+    const bool drop = end + 1 < size && copy[end + 1] == '\n';
     if (found && !drop) ++end;  // a carriage return of the text's own stays
-    std::memmove(&copy[kept], copy.data() + from, end - from);
+    std::memmove(copy + kept, copy + from, end - from);
     kept += end - from;
     from = drop ? end + 1 : end;
   }
-  copy.resize(kept);
+  return kept;
 }
 
 // How many times `byte` stands in `text`.
-std::size_t count_of(const std::string& text, char byte) {
+std::size_t count_of(std::string_view text, char byte) {
   std::size_t count = 0;
   const char* const end = text.data() + text.size();
   for (const char* at = text.data();
@@ -90,16 +89,16 @@ void MarkDraft::finish() {
 // or not at all. A group mark's braces stand right before its first sentinel and
 // right after its second.
 bool MarkDraft::copy_chosen(OutFile& to, const OccurrenceChoice& choice, bool group_marks) {
-  std::string copy;
-  read_whole(copy);
+  std::size_t size = 0;
+  const std::unique_ptr<char[]> bytes = read_whole(size);
   const char sentinel = kSentinel;
-  if (count_of(copy, sentinel) != 2 * ordinals_.size()) return false;
-  drop_line_end_returns(copy);
+  if (count_of(std::string_view(bytes.get(), size), sentinel) != 2 * ordinals_.size()) return false;
+  const std::string_view copy(bytes.get(), drop_line_end_returns(bytes.get(), size));
   std::size_t from = 0;
   for (std::size_t mark = 0;; ++mark) {
     const std::size_t open = copy.find(sentinel, from);
-    const std::size_t close = open == std::string::npos ? open : copy.find(sentinel, open + 1);
-    if (close == std::string::npos) break;
+    const std::size_t close = open == std::string_view::npos ? open : copy.find(sentinel, open + 1);
+    if (close == std::string_view::npos) break;
     const std::size_t ordinal = mark < ordinals_.size() ? ordinals_[mark] : kUntagged;
     const bool keep = ordinal == kUntagged || choice.chosen(ordinal);
     const bool braces = group_marks && !keep && open > from && copy[open - 1] == '{' &&
@@ -112,11 +111,14 @@ bool MarkDraft::copy_chosen(OutFile& to, const OccurrenceChoice& choice, bool gr
   return true;
 }
 
-void MarkDraft::read_whole(std::string& copy) {
+// Read into a block of its own size, which is not cleared first.
+std::unique_ptr<char[]> MarkDraft::read_whole(std::size_t& size) {
   if (std::fseek(scratch_, 0, SEEK_END) != 0) fail_read();
-  const long size = std::ftell(scratch_);
-  if (size < 0) fail_read();
-  copy.resize(static_cast<std::size_t>(size));
+  const long end = std::ftell(scratch_);
+  if (end < 0) fail_read();
+  size = static_cast<std::size_t>(end);
+  std::unique_ptr<char[]> bytes(new char[size ? size : 1]);
   std::rewind(scratch_);
-  if (std::fread(copy.data(), 1, copy.size(), scratch_) != copy.size()) fail_read();
+  if (std::fread(bytes.get(), 1, size, scratch_) != size) fail_read();
+  return bytes;
 }

@@ -15,7 +15,6 @@
 #include <cstddef>
 #include <cstdio>
 #include <memory>
-#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -58,8 +57,8 @@ class MarkDraft {
 
   static constexpr char kSentinel = 26;
 
-  // Reads the whole scratch copy into `copy`.
-  void read_whole(std::string& copy);
+  // The whole scratch copy, of `size` bytes.
+  std::unique_ptr<char[]> read_whole(std::size_t& size);
 
   void (*write_mark_)(OutFile& out, const Entry& entry);
   std::FILE* scratch_ = nullptr;

@@ -485,6 +485,7 @@ inline void TexScanner::words_passed_over() {
   word_in_title_ = false;
   follows_word_ = true;
   line_ends_since_word_ = 0;
+  sentence_begins_ = false;
 }
 
 // The next word found by take_quick() alone, as each_word() asks for it; false with
