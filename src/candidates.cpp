@@ -7,6 +7,7 @@
 
 #include "csort.h"
 #include "phrases.h"
+#include "utf8.h"
 
 bool CandidateTerms::is_candidate(const char* word, std::size_t length, const WordPlace& place) {
   const unsigned char initial = static_cast<unsigned char>(word[0]);
@@ -15,6 +16,38 @@ bool CandidateTerms::is_candidate(const char* word, std::size_t length, const Wo
   if (!place.defining() && !proper_name) return false;
   word_.assign(word, length);
   return !is_function_word(word_);
+}
+
+// The level's sort key, in the internal form, its words joined by ties: letters
+// and blanks alone, of one to kLongestPhrase words, none a function word alone.
+const std::string* CandidateTerms::index_term(std::string_view level) {
+  level = level.substr(0, level.find('@'));
+  phrase_.clear();
+  std::size_t words = 0;
+  bool in_word = false;
+  for (std::size_t i = 0; i < level.size();) {
+    const unsigned char c = static_cast<unsigned char>(level[i]);
+    if (c == ' ' || c == '\t') {
+      in_word = false;
+      ++i;
+      continue;
+    }
+    std::size_t length = 1;
+    const unsigned char letter =
+        use_utf8 && c >= 0x80
+            ? decode_utf8(reinterpret_cast<const unsigned char*>(level.data() + i), level.size() - i, length)
+            : c;
+    if (!is_word_letter(letter)) return nullptr;
+    if (!in_word) {
+      if (++words > kLongestPhrase) return nullptr;
+      if (!phrase_.empty()) phrase_ += kTie;
+      in_word = true;
+    }
+    phrase_ += static_cast<char>(letter);
+    i += length;
+  }
+  if (words == 0 || (words == 1 && is_function_word(phrase_))) return nullptr;
+  return &phrase_;
 }
 
 void CandidateTerms::add_to_emphasis(const char* word, std::size_t length) {

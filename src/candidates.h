@@ -3,7 +3,10 @@
 //
 // A word is a candidate where it is defined or named: in an emphasis, a title or a
 // definition-like environment (WordPlace::defining()), and where it is a proper
-// name: capitalised where no sentence begins. A function word of the language
+// name: capitalised where no sentence begins. So is each level of an entry of the
+// author's own index ("tree!binary" gives tree and binary) that is one word or a
+// phrase of up to three, made of letters and blanks alone, up to its sort key's end
+// ('@') and without its page format ('|'). A function word of the language
 // (is_function_word(), phrases.h) is none. A phrase of 2 or 3 words that make a whole
 // emphasis ("\emph{univalent universe}") is a candidate however seldom it occurs,
 // unless a function word begins or ends it. A phrase met often (-p, counted apart)
@@ -12,8 +15,10 @@
 #ifndef ZORVEN_CANDIDATES_H_
 #define ZORVEN_CANDIDATES_H_
 
+#include <algorithm>
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 
 #include "bsortarr.h"
@@ -42,9 +47,23 @@ class CandidateTerms {
   void end_of_text(Take take) {
     end_of_emphasis(take);
   }
+  /// Takes `entry`, the raw argument of one of the author's index commands; calls
+  /// `take(term, length)` for each candidate of its levels.
+  template <class Take>
+  void index_entry(std::string_view entry, Take take) {
+    entry = entry.substr(0, entry.find('|'));
+    for (std::size_t start = 0; start <= entry.size();) {
+      const std::size_t end = std::min(entry.find('!', start), entry.size());
+      if (const std::string* term = index_term(entry.substr(start, end - start)))
+        take(term->data(), term->size());
+      start = end + 1;
+    }
+  }
 
  private:
   bool is_candidate(const char* word, std::size_t length, const WordPlace& place);
+  /// The term that one level of an index entry gives, or null.
+  const std::string* index_term(std::string_view level);
   void add_to_emphasis(const char* word, std::size_t length);
   /// The emphasised phrase just ended, or null when it is none.
   const std::string* ended_phrase();

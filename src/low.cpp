@@ -7,6 +7,7 @@
 #include <string>
 #include <memory>
 #include <type_traits>
+#include <vector>
 
 #include "bsortarr.h"
 #include "candidates.h"
@@ -212,9 +213,11 @@ class CandidateWords final : public WordSink {
                      [this](const char* term, std::size_t size) { collector_.collect(term, size); });
     if (phrases_) phrases_->word(word, length, follows);
   }
-  void finish() {
-    candidates_.end_of_text(
-        [this](const char* term, std::size_t size) { collector_.collect(term, size); });
+  /// Ends the text, whose index commands held `index_entries`.
+  void finish(const std::vector<std::string>& index_entries) {
+    auto collect = [this](const char* term, std::size_t size) { collector_.collect(term, size); };
+    candidates_.end_of_text(collect);
+    for (const std::string& entry : index_entries) candidates_.index_entry(entry, collect);
     collector_.finish();
     if (phrases_) phrases_->end_of_text();
   }
@@ -225,12 +228,15 @@ class CandidateWords final : public WordSink {
   PhraseCounter* phrases_;
 };
 
+// `index_entries` gets the entries of the author's index commands while the text is
+// read, under -t.
 template <class Scanner>
-void add_words(ListOfWords& list, Scanner& scanner, const RunContext& context) {
+void add_words(ListOfWords& list, Scanner& scanner, const RunContext& context,
+               const std::vector<std::string>& index_entries) {
   if (context.candidates_only) {
     CandidateWords words(list, context.phrases);
     read_placed_words(scanner, words);
-    words.finish();
+    words.finish(index_entries);
     return;
   }
   ListedWords words(list, context.phrases);
@@ -260,7 +266,8 @@ class PlainScanner : public TString {
 // the TeX-aware one under -l, the plain one otherwise.
 template <class Work>
 void with_scanner(InFile& input, OutFile* output, const CString& name, const RunContext& context,
-                  Work work, TexScanner::MarkWriter writer = write_mark) {
+                  Work work, TexScanner::MarkWriter writer = write_mark,
+                  std::vector<std::string>* index_entries = nullptr) {
   if (!tex_rules) {
     PlainScanner scanner(input, output);
     work(scanner);
@@ -274,6 +281,7 @@ void with_scanner(InFile& input, OutFile* output, const CString& name, const Run
   options.guessed = &guessed_commands;
   options.mark_command = index_command->str();
   options.group_marks = context.group_marks;
+  options.index_entries = index_entries;
   TexScanner scanner(input, output, *tex_rules, writer, options);
   work(scanner);
 }
@@ -285,8 +293,11 @@ void ListOfWords::makelist(CString& name, const RunContext& context) {
   appendext(name, "TEX");
   if (!file.open(name.str())) fail_open_tex(name.str());
   say("Adding words from file ", name.str(), " to the list.\n");
-  with_scanner(file, nullptr, name, context,
-               [&](auto& scanner) { add_words(*this, scanner, context); });
+  std::vector<std::string> index_entries;
+  with_scanner(
+      file, nullptr, name, context,
+      [&](auto& scanner) { add_words(*this, scanner, context, index_entries); }, write_mark,
+      context.candidates_only ? &index_entries : nullptr);
   report_dropped(file, name);
 }
 

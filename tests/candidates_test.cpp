@@ -27,6 +27,10 @@ TEST(CandidateTerms, OnlyTermsWorthIndexing) {
        "Trees grow. As Knuth says, trees grow! Roots? Roots grow.\n\nTrees grow.", "Knuth   \n"),
       listed("words of a definition", "\\begin{definition}A tree grows.\\end{definition}",
        "grows   \ntree   \n"),
+      listed("the levels of the author's index entries that are words or short phrases",
+       "A tree.\\index{tree!binary search|textbf}\\index{Knuth@\\textsc{Knuth}}\\index{\\texttt{x}}"
+       "\\index{the}\\myindex{red  oak}",
+       "Knuth   \nbinary~search   \nred~oak   \ntree   \n"),
   });
 }
 

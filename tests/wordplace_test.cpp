@@ -109,10 +109,11 @@ TEST(RuleProperties, ReadBehindTheActionOrTheBody) {
       {"a body and a property", "{defn} (text, definition): [title]", kDefinitionProperty, nullptr},
       {"several properties, blanks around", "\\x ( emphasis ,definition )",
        kEmphasisProperty | kDefinitionProperty, nullptr},
+      {"an index command", "\\idx (index): raw", kIndexEntryProperty, nullptr},
       {"two actions", "\\x (title, box)", 0,
-       "after the action or the body come properties: emphasis, section, definition"},
+       "after the action or the body come properties: emphasis, section, definition, index"},
       {"an unknown word", "\\x (emphasis, loud)", 0,
-       "after the action or the body come properties: emphasis, section, definition"},
+       "after the action or the body come properties: emphasis, section, definition, index"},
   };
   for (const PropertyCase& c : cases) {
     SCOPED_TRACE(c.name);

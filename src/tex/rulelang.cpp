@@ -48,6 +48,7 @@ constexpr std::pair<std::string_view, unsigned char> kPropertyNames[] = {
     {"emphasis", kEmphasisProperty},
     {"section", kSectioningProperty},
     {"definition", kDefinitionProperty},
+    {"index", kIndexEntryProperty},
 };
 
 constexpr std::pair<std::string_view, EnvironmentBody> kBodyNames[] = {
@@ -67,7 +68,7 @@ constexpr const char kBadAction[] =
     "false conditional, verbatim to END";
 constexpr const char kBadBody[] = "the body is none of text, math, no text, verbatim";
 constexpr const char kBadProperty[] =
-    "after the action or the body come properties: emphasis, section, definition";
+    "after the action or the body come properties: emphasis, section, definition, index";
 constexpr const char kNoColon[] = "the arguments follow a colon";
 constexpr const char kBadArgument[] =
     "an argument is none of star, [name], [text], [title], (name), text, math-text, name, title, "

@@ -15,7 +15,8 @@
 // arguments. The BODY of an environment is text (without one), math, no text or
 // verbatim. Behind the action or the body, or in their place, and separated by
 // commas, come the properties of the words inside (RuleProperty in texrules.h):
-// emphasis, section (the command begins a section of the book), definition; as in
+// emphasis, section (the command begins a section of the book), definition, index
+// (its raw argument is an entry of the author's index); as in
 // "\section (title, section): star title" or "{definition} (definition): [title]". The ARGUMENTS, read left to right (their letters of texrules.h in
 // brackets):
 //   star [*]   [name] [o]   [text] [O]   [title] [t]   (name) [P]   text [a]

@@ -80,7 +80,8 @@ std::string_view TexRules::keep(std::string_view text) {
 const CommandRule& TexRules::command(std::string_view name) const {
   static const CommandRule kDefault{
       CommandAction::kArguments, {{ArgumentKind::kAnyTitles, {}}}, true, false};
-  static const CommandRule kIndexLike{CommandAction::kArguments, index_arguments(), false, false};
+  static const CommandRule kIndexLike{CommandAction::kArguments, index_arguments(), false, false,
+                                      kIndexEntryProperty};
   auto found = commands_.find(name);
   if (found != commands_.end()) return found->second;
   // The author's own index macros (\indexdef, \myindex) take an entry like \index.

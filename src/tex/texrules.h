@@ -85,13 +85,15 @@ enum class CommandAction {
 
 // What a command or an environment says of the words it holds, beyond whether they
 // are text: they are emphasised (\emph, {\em ...}), it begins a section of the book
-// (\chapter, \section), or they stand in a definition. The choice of the occurrences
-// that matter (-d) and of the candidate terms (-t) reads these; a property holds for
-// every word inside, however deep.
+// (\chapter, \section), or they stand in a definition; or its raw argument is an
+// entry of the author's index. The choice of the occurrences that matter (-d) and of
+// the candidate terms (-t) reads these; a property holds for every word inside,
+// however deep.
 enum RuleProperty : unsigned char {
   kEmphasisProperty = 1,
   kSectioningProperty = 2,
   kDefinitionProperty = 4,
+  kIndexEntryProperty = 8,
 };
 
 struct CommandRule {

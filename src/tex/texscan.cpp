@@ -952,7 +952,12 @@ void TexScanner::advance_arguments() {
     case K::kRaw:
       if (c != '{') break;
       take();
-      take_raw_braced();
+      if (options_.index_entries && (frames_[self].properties & kIndexEntryProperty)) {
+        options_.index_entries->emplace_back();
+        take_raw_braced(&options_.index_entries->back());
+      } else {
+        take_raw_braced();
+      }
       return;
     case K::kTikz:
       if (c == '{') {
@@ -1100,7 +1105,7 @@ void TexScanner::close_math(MathEnd end) {
 
 // The rest of a {...} whose opening brace was taken, braces counted and nothing
 // else looked at; a blank line ends it.
-void TexScanner::take_raw_braced() {
+void TexScanner::take_raw_braced(std::string* into) {
   int open = 1;
   for (int c = peek(); c >= 0; c = peek()) {
     if (c == '\n') {
@@ -1109,11 +1114,13 @@ void TexScanner::take_raw_braced() {
         return;
       }
       take();
+      if (into) *into += ' ';
       continue;
     }
     take_raw(c);
     if (c == '{') ++open;
     if (c == '}' && --open == 0) return;
+    if (into && into->size() < kMaxName) *into += static_cast<char>(c);
   }
 }
 

@@ -68,6 +68,8 @@ struct TexScanOptions {
   WordSink* parameters = nullptr;  // scanning a macro's body: told of its parameters
   std::set<std::string>* guessed = nullptr;     // gets the names of commands without a
                                                 // rule whose arguments held words
+  std::vector<std::string>* index_entries = nullptr;  // gets the raw arguments of the
+                                                      // author's index commands
 };
 
 class TexScanner {
@@ -325,7 +327,7 @@ class TexScanner {
   void paragraph_ends();
 
   // Arguments and regions that hold no words, read at once.
-  void take_raw_braced();
+  void take_raw_braced(std::string* into = nullptr);
   void take_delimited(int delimiter);
   void take_verbatim_argument();
   void take_verbatim_body(const std::string& environment);
