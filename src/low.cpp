@@ -428,7 +428,8 @@ void read_into_draft(ListOfWords& list, const CString& name, const RunContext& c
 void draft_marks(ListOfWords& list, CString& name, const RunContext& context) {
   appendext(name, "TEX");
   context.occurrences->begin_file();
-  MarkDrafts::OfFile file{std::make_unique<MarkDraft>(write_mark), context.occurrences->noted()};
+  MarkDrafts::OfFile file{std::make_unique<MarkDraft>(write_mark, context.drafts->scratch),
+                          context.occurrences->noted()};
   read_into_draft(list, name, context, *file.draft);
   context.drafts->files.push_back(std::move(file));
 }

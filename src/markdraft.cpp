@@ -43,16 +43,25 @@ std::size_t count_of(std::string_view text, char byte) {
 
 }  // namespace
 
-MarkDraft::MarkDraft(void (*write_mark)(OutFile& out, const Entry& entry))
-    : write_mark_(write_mark) {
-  scratch_ = std::tmpfile();
-  if (!scratch_) fail_open_output(kScratchName);
-  const int fd = dup(fileno(scratch_));
-  if (fd < 0 || !out_.adopt(fd)) fail_open_output(kScratchName);
+ScratchFile::ScratchFile() {
+  file_ = std::tmpfile();
+  if (!file_) fail_open_output(kScratchName);
 }
 
-MarkDraft::~MarkDraft() {
-  if (scratch_) std::fclose(scratch_);
+ScratchFile::~ScratchFile() { std::fclose(file_); }
+
+long ScratchFile::size() {
+  if (std::fseek(file_, 0, SEEK_END) != 0) fail_read();
+  const long end = std::ftell(file_);
+  if (end < 0) fail_read();
+  return end;
+}
+
+// The draft's stream writes through a descriptor of its own onto the file's end.
+MarkDraft::MarkDraft(void (*write_mark)(OutFile& out, const Entry& entry), ScratchFile& scratch)
+    : write_mark_(write_mark), scratch_(scratch), start_(scratch.size()) {
+  const int fd = dup(fileno(scratch.file()));
+  if (fd < 0 || !out_.adopt(fd)) fail_open_output(kScratchName);
 }
 
 void MarkDraft::placing(std::size_t ordinal, const Entry& entry, bool in_title) {
@@ -83,6 +92,7 @@ void MarkDraft::write(OutFile& out, const Entry& entry) {
 
 void MarkDraft::finish() {
   if (!out_.close()) fail_write();
+  end_ = scratch_.size();
 }
 
 // The copy is read whole: the bytes between marks go as they stand, each mark whole
@@ -113,12 +123,9 @@ bool MarkDraft::copy_chosen(OutFile& to, const OccurrenceChoice& choice, bool gr
 
 // Read into a block of its own size, which is not cleared first.
 std::unique_ptr<char[]> MarkDraft::read_whole(std::size_t& size) {
-  if (std::fseek(scratch_, 0, SEEK_END) != 0) fail_read();
-  const long end = std::ftell(scratch_);
-  if (end < 0) fail_read();
-  size = static_cast<std::size_t>(end);
+  size = static_cast<std::size_t>(end_ - start_);
   std::unique_ptr<char[]> bytes(new char[size ? size : 1]);
-  std::rewind(scratch_);
-  if (std::fread(bytes.get(), 1, size, scratch_) != size) fail_read();
+  if (std::fseek(scratch_.file(), start_, SEEK_SET) != 0) fail_read();
+  if (std::fread(bytes.get(), 1, size, scratch_.file()) != size) fail_read();
   return bytes;
 }

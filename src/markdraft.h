@@ -8,7 +8,8 @@
 // (textstream.h): only a marking command of the command line may hold it, and a copy
 // whose sentinels are not the marks' is not used. A mark that stands in a group of
 // its own ("{\index{x}}") takes its braces with it.
-// The scratch copy is an unnamed temporary file, gone with the run however it ends.
+// The drafts of a run lie one behind the other in one unnamed temporary file, gone
+// with the run however it ends.
 #ifndef ZORVEN_MARKDRAFT_H_
 #define ZORVEN_MARKDRAFT_H_
 
@@ -23,12 +24,28 @@
 class Entry;
 class OccurrenceChoice;
 
+/// The temporary file of the drafts. Ends the run with "Can't open output file" when
+/// it cannot be made, and with "Can't read from input file." when it cannot be read.
+class ScratchFile {
+ public:
+  ScratchFile();
+  ~ScratchFile();
+  ScratchFile(const ScratchFile&) = delete;
+  ScratchFile& operator=(const ScratchFile&) = delete;
+  std::FILE* file() const { return file_; }
+  /// Its size in bytes, as far as it is written.
+  long size();
+
+ private:
+  std::FILE* file_;
+};
+
 class MarkDraft {
  public:
-  /// Writes the marks of `write_mark` between sentinels. Ends the run with "Can't
-  /// open output file" for the scratch copy when it cannot be made.
-  explicit MarkDraft(void (*write_mark)(OutFile& out, const Entry& entry));
-  ~MarkDraft();
+  /// Writes the marks of `write_mark` between sentinels, at the end of `scratch`,
+  /// where no other draft may be written until this one is finished. Ends the run
+  /// with "Can't open output file" when it cannot be written.
+  MarkDraft(void (*write_mark)(OutFile& out, const Entry& entry), ScratchFile& scratch);
   MarkDraft(const MarkDraft&) = delete;
   MarkDraft& operator=(const MarkDraft&) = delete;
 
@@ -61,7 +78,9 @@ class MarkDraft {
   std::unique_ptr<char[]> read_whole(std::size_t& size);
 
   void (*write_mark_)(OutFile& out, const Entry& entry);
-  std::FILE* scratch_ = nullptr;
+  ScratchFile& scratch_;
+  long start_;    // where the draft begins in the scratch file
+  long end_ = 0;  // where it ends, once finished
   OutFile out_;
   std::vector<std::size_t> ordinals_;  // of each mark written, in its order
   bool placing_ = false;
@@ -80,6 +99,7 @@ struct MarkDrafts {
   };
   std::vector<OfFile> files;
   std::size_t next = 0;  // the next file to mark
+  ScratchFile scratch;
 };
 
 #endif  // ZORVEN_MARKDRAFT_H_
