@@ -22,7 +22,7 @@ TRAILER = b"% End of the list\r\n"
 
 def run(zorven, args, cwd):
     """Runs zorven; returns (status, seconds, peak RSS in MiB, stderr)."""
-    rss_file = os.path.join(cwd, ".peak-rss")
+    rss_file = os.path.abspath(os.path.join(cwd, ".peak-rss"))
     start = time.perf_counter()
     child = subprocess.run(["/usr/bin/time", "-f", "%M", "-o", rss_file, zorven] + args,
                            cwd=cwd, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
@@ -150,6 +150,16 @@ def main():
         result = run(zorven, ["m", "hostile", "hostile.tex"], work)
         report.add(f"m on {hostile >> 20} MB of {name}", result,
                    read(work, "hostile.new") == data)
+
+    # Under -u, letters between bytes that are none, all in one run of word bytes:
+    # each letter is a word of its own, found without walking the run again.
+    data = b"\xa0h" * (hostile // 2)
+    write(work, "hostile.tex", data)
+    for switches in (["-u"], ["-u", "-l"]):
+        result = run(zorven, switches + ["b", "hostile", "hostile.tex"], work)
+        listed = read(work, "hostile.LW")
+        report.add(f"{' '.join(switches)} b on {hostile >> 20} MB of a stray byte before each letter",
+                   result, listed.split(b"\r\n")[1].rstrip() == b"h")
 
     report.print()
     return 1 if report.failed else 0

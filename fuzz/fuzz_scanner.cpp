@@ -15,7 +15,9 @@
 //     a byte that the input does not hold: the marked copy without those bytes is
 //     the copy of the input, whatever the TeX, balanced or not; and it finds the
 //     same words and writes the same marked copy through each_word(), with
-//     place_mark() called from its taker as marking does, as through getword().
+//     place_mark() called from its taker as marking does, as through getword();
+//   - a reader that wants only some words (each_word() with a choice, as marking
+//     reads), by either scanner, gets exactly those of the words found.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -131,11 +133,41 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       });
     }
     FUZZ_CHECK(words == by_getword);
+    // A reader that wants only some words gets those, in order; the others may be
+    // passed over unread.
+    input.close();
+    FUZZ_CHECK(input.open(input_path().c_str()));
+    {
+      auto some = [](const char*, std::size_t length) { return length % 3 != 0; };
+      std::vector<std::string> expected;
+      for (const std::string& word : by_getword)
+        if (some(word.data(), word.size())) expected.push_back(word);
+      std::vector<std::string> wanted;
+      TexScanner scanner(input, nullptr, rules, nullptr, options);
+      scanner.each_word([&](const char* word, std::size_t length) { wanted.emplace_back(word, length); },
+                        some);
+      FUZZ_CHECK(wanted == expected);
+    }
   } else {
+    {
+      TString scanner("");
+      scanner.in = &input;
+      scanner.out = &output;
+      words = scan_words(scanner, nullptr);
+    }
+    // A reader that wants only some words gets those, in order.
+    InFile again;
+    FUZZ_CHECK(again.open(input_path().c_str()));
+    auto some = [](const char*, std::size_t length) { return length % 3 != 0; };
+    std::vector<std::string> expected;
+    for (const std::string& word : words)
+      if (some(word.data(), word.size())) expected.push_back(word);
+    std::vector<std::string> wanted;
     TString scanner("");
-    scanner.in = &input;
-    scanner.out = &output;
-    words = scan_words(scanner, nullptr);
+    scanner.in = &again;
+    scanner.each_word([&](const char* word, std::size_t length) { wanted.emplace_back(word, length); },
+                      some);
+    FUZZ_CHECK(wanted == expected);
   }
   FUZZ_CHECK(!input.bad());
   FUZZ_CHECK(output.close());

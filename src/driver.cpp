@@ -8,6 +8,8 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "bsortarr.h"
@@ -17,6 +19,7 @@
 #include "dictionary.h"
 #include "guard.h"
 #include "low.h"
+#include "markcheck.h"
 #include "messages.h"
 #include "markdraft.h"
 #include "occurrences.h"
@@ -24,6 +27,7 @@
 #include "replacement.h"
 #include "runcontext.h"
 #include "seen.h"
+#include "tex/bookroot.h"
 #include "tex/texdefs.h"
 #include "tex/texrules.h"
 #include "utf8.h"
@@ -89,6 +93,10 @@ void apply_switch(const char* argument, RunContext& context) {
       context.latex_scanning = true;
       context.suggest_phrases = true;
       break;
+    case 'v':
+      context.latex_scanning = true;
+      context.check_engine = value;
+      break;
     case 'f':
       context.dictionary_name = value;
       break;
@@ -119,23 +127,33 @@ bool is_command_name(const char* name) {
 }
 
 // The rules of TeX-aware scanning: the built-in ones, those that the definitions in
-// the TeX files (and the local files they load) give, the marking command's, and
-// last, winning over all, the author's rules file. The definitions also tell whether
-// marks need a group of their own.
-void prepare_tex_rules(char** tex_files, char** end, RunContext& context) {
+// the TeX files (and the local files they load) give, and those of each file's book
+// root when it is not among them (read for its definitions only), the marking
+// command's, and last, winning over all, the author's rules file. The definitions
+// also tell whether marks need a group of their own. Returns the files that have
+// no root.
+std::set<std::string> prepare_tex_rules(char** tex_files, char** end, RunContext& context) {
   tex_rules = new TexRules();
   tex_definitions = new TexDefinitions();
+  std::set<std::string> given, roots, rootless;
   for (char** file = tex_files; file != end; ++file) {
     CString name(*file);
     if (std::strlen(*file) >= kNameLimit) continue;  // refused when its turn comes
     appendext(name, "TEX");
     tex_definitions->read_file(name.str());
+    given.insert(name.str());
+    const std::string root = find_book_root(name.str());
+    if (root.empty()) rootless.insert(name.str());
+    else if (root != name.str()) roots.insert(root);
   }
+  for (const std::string& root : roots)
+    if (!given.count(root)) tex_definitions->read_file(root);
   tex_definitions->add_rules(*tex_rules);
   context.group_marks = tex_definitions->ignores_spaces_after(index_command->str());
   if (is_command_name(index_command->str()))
     tex_rules->define_command(index_command->str(), CommandAction::kArguments, index_arguments(), true);
   if (context.rules_file) tex_rules->load(context.rules_file);
+  return rootless;
 }
 
 // The settings that lower layers read as globals of their own: the text encoding
@@ -209,7 +227,8 @@ int run(int argc, char** argv) {
   const char* dictionary_name = context.dictionary_name;
   if (dictionary_name && command != 'm')
     dictionary = Dictionary::open(*dictionary_name ? dictionary_name : use_czech ? "cs_CZ" : "en_US");
-  if (context.latex_scanning) prepare_tex_rules(argv + next, argv + argc, context);
+  std::set<std::string> rootless;
+  if (context.latex_scanning) rootless = prepare_tex_rules(argv + next, argv + argc, context);
   std::optional<PhraseCounter> phrases;
   if (context.suggest_phrases && command != 'm') context.phrases = &phrases.emplace();
 
@@ -238,13 +257,26 @@ int run(int argc, char** argv) {
     }
     occurrences->decide();
   }
+  // With -v, m builds the book unmarked before marking it, and checks it after.
+  std::optional<MarkCheck> check;
+  if (command == 'm' && context.check_engine) {
+    check.emplace(lw_name.str(), std::vector<std::string>(argv + next, argv + argc),
+                  context.check_engine, context.group_marks);
+    check->build_unmarked();
+    context.mark_record = &check->record();
+  }
+  std::vector<std::string> rootless_guessing;  // files without a root that met such commands
   for (; next < argc; ++next) {
     tex_name = argv[next];
+    const std::size_t guessed_before = guessed_commands.size();
     if (command == 'm')
       LW->mark(tex_name, context);
     else
       LW->makelist(tex_name, context);
+    if (guessed_commands.size() > guessed_before && rootless.count(tex_name.str()))
+      rootless_guessing.push_back(tex_name.str());
   }
+  if (check) check->check_and_write();
   if (context.phrases && context.candidates_only)
     add_candidate_phrases(*context.phrases, *LW);
   else if (context.phrases)
@@ -259,6 +291,7 @@ int run(int argc, char** argv) {
     LW->writeto(lw_name, list_file);
     seen_words->write(*LW, list_file, lw_name);
   }
+  note_no_book_root(rootless_guessing);
   note_guessed_commands(guessed_commands);
 
   say("ZORVEN finished.\n");

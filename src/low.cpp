@@ -25,6 +25,10 @@ CString* output_extension = nullptr;
 CString* index_command = nullptr;
 std::set<std::string> guessed_commands;
 
+namespace {
+MarkRecord* recording = nullptr;  // the record of the file being marked under -v
+}  // namespace
+
 // ---------------------------------------------------------------------------
 // File names
 
@@ -308,6 +312,10 @@ namespace {
 // A mark is put in one piece when it fits a small buffer, as nearly all do, since a
 // book gets one for each occurrence of a listed word.
 void write_mark(OutFile& out, const Entry& found) {
+  if (recording) {
+    out.write(kMarkIdentity);
+    out.write(("{" + std::to_string(++recording->marks) + "}").c_str());
+  }
   const char* form = found.getindexform().str();
   const char* command = index_command->str();
   const bool as_stored = *form || !use_utf8;  // under -u a key is written in UTF-8
@@ -423,6 +431,37 @@ void read_into_draft(ListOfWords& list, const CString& name, const RunContext& c
   report_dropped(input, name);
 }
 
+// Marks a text read again: every occurrence, or under -d the chosen ones.
+template <class Scanner>
+void mark_again(ListOfWords& list, Scanner& scanner, const RunContext& context) {
+  if (!context.occurrences) {
+    mark_words(list, scanner);
+    return;
+  }
+  ChosenMarks<Scanner> marks(scanner, *context.occurrences);
+  mark_words_through(list, scanner, marks);
+}
+
+// Under -v: the marked file goes to where the record says, each mark with its
+// identity, and the record learns which marks it holds.
+void mark_for_check(ListOfWords& list, InFile& input, const CString& name, const CString& output_name,
+                    const RunContext& context) {
+  MarkRecord& record = *context.mark_record;
+  const std::string written = record.destination(name.str());
+  OutFile checked;
+  if (!checked.open(written.c_str())) fail_open_output(written.c_str());
+  say("Processing file ", name.str(), "\n    and writing results into ");
+  say(output_name.str(), "\n");
+  const unsigned long first_mark = record.marks + 1;
+  recording = &record;
+  with_scanner(input, &checked, name, context,
+               [&](auto& scanner) { mark_again(list, scanner, context); });
+  recording = nullptr;
+  if (!context.drafts) report_dropped(input, name);  // a -d reading reported it
+  if (!checked.close()) fail_close_output(written.c_str());
+  record.files.push_back({name.str(), output_name.str(), written, first_mark, record.marks + 1 - first_mark});
+}
+
 }  // namespace
 
 void draft_marks(ListOfWords& list, CString& name, const RunContext& context) {
@@ -435,7 +474,7 @@ void draft_marks(ListOfWords& list, CString& name, const RunContext& context) {
 }
 
 // The marked file is written beside its old version and replaces it whole, with the
-// TeX file's permission bits.
+// TeX file's permission bits (under -v it is written for the checker first).
 void ListOfWords::mark(CString& name, const RunContext& context) {
   InFile input;
   Replacement output;
@@ -444,26 +483,24 @@ void ListOfWords::mark(CString& name, const RunContext& context) {
   changeext(output_name, output_extension->str());
   if (same_file(name.str(), output_name.str())) fail_same_file();
   if (!input.open(name.str())) fail_open_tex(name.str());
-  if (!output.begin(output_name.str())) fail_open_output(output_name.str());
-  output.mode_from(name.str());
-  say("Processing file ", name.str(), "\n    and writing results into ");
-  say(output_name.str(), "\n");
   MarkDraft* draft = nullptr;
   if (context.drafts) {
     const MarkDrafts::OfFile& file = context.drafts->files[context.drafts->next++];
     draft = file.draft.get();
     context.occurrences->replay_from(file.first_mark);
   }
+  if (context.mark_record) {
+    mark_for_check(*this, input, name, output_name, context);
+    return;
+  }
+  if (!output.begin(output_name.str())) fail_open_output(output_name.str());
+  output.mode_from(name.str());
+  say("Processing file ", name.str(), "\n    and writing results into ");
+  say(output_name.str(), "\n");
   // A draft that cannot be used (its text holds the sentinel) is read again.
   if (!draft || !draft->copy_chosen(output.out(), *context.occurrences, context.group_marks)) {
-    with_scanner(input, &output.out(), name, context, [&](auto& scanner) {
-      if (!context.occurrences) {
-        mark_words(*this, scanner);
-        return;
-      }
-      ChosenMarks<std::remove_reference_t<decltype(scanner)>> marks(scanner, *context.occurrences);
-      mark_words_through(*this, scanner, marks);
-    });
+    with_scanner(input, &output.out(), name, context,
+                 [&](auto& scanner) { mark_again(*this, scanner, context); });
     if (!draft) report_dropped(input, name);
   }
   if (!output.commit()) fail_close_output(output_name.str());

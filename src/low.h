@@ -9,8 +9,10 @@
 #define ZORVEN_LOW_H_
 
 #include <cstddef>
+#include <functional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "class.h"
 #include "runcontext.h"
@@ -41,5 +43,26 @@ void changeext(CString& name, const char* extension);
 /// marked copy in context.drafts, for mark() to write once the choice is made.
 /// Ends the run with "Can't open input file" as mark() would.
 void draft_marks(ListOfWords& list, CString& name, const RunContext& context);
+
+/// The command that each mark of a checking build (-v) carries right before it:
+/// \ZORVENseen{N}, N counting the marks of the run from 1.
+constexpr char kMarkIdentity[] = "\\ZORVENseen";
+
+/// What m records of the marks it writes when they are to be checked with TeX (-v).
+/// Each marked file then goes to the file that `destination` names for its TeX file
+/// instead of its output, each mark with its identity before it, so that the
+/// checker can find every mark and take it back byte for byte.
+struct MarkRecord {
+  struct File {
+    std::string source;   // the TeX file marked
+    std::string output;   // the file that m writes for it
+    std::string written;  // where it was written with the identities
+    unsigned long first_mark = 0;  // the identity of its first mark
+    unsigned long marks = 0;       // how many it holds
+  };
+  std::function<std::string(const std::string& source)> destination;
+  std::vector<File> files;
+  unsigned long marks = 0;  // identities given so far
+};
 
 #endif  // ZORVEN_LOW_H_

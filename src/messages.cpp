@@ -141,3 +141,79 @@ void note_guessed_commands(const std::set<std::string>& names) {
   line += " (a rules file can say more).\n";
   say(line.c_str());
 }
+
+// ---------------------------------------------------------------------------
+// Checking the marked book with TeX
+
+namespace {
+
+// A count with its thousands apart: "8,406".
+std::string with_thousands(unsigned long count) {
+  std::string digits = std::to_string(count);
+  for (std::size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
+  return digits;
+}
+
+std::string marks_counted(unsigned long count) {
+  return with_thousands(count) + (count == 1 ? " mark" : " marks");
+}
+
+}  // namespace
+
+void fail_no_book_root(const char* name) {
+  fail("No main file found for ", name,
+       " to build it with TeX; name it with a line % !TEX root = FILE.\n");
+}
+
+void fail_outside_book(const char* name, const char* root) {
+  const std::string tail = std::string(" lies outside the directory of the main file ") + root + ".\n";
+  fail("Can't check with TeX: ", name, tail.c_str());
+}
+
+void fail_build_tree() { fail("Can't make the private directory for building with TeX.\n"); }
+
+void fail_engine(const char* engine) { fail("Can't run the TeX engine ", engine, ".\n"); }
+
+void fail_time_limit(const char* engine, unsigned seconds) {
+  const std::string tail = " ran longer than the time limit of " + std::to_string(seconds) +
+                           " seconds (ZORVEN_TEX_TIME_LIMIT).\n";
+  fail("TeX stopped: ", engine, tail.c_str());
+}
+
+void fail_unmarked_build(const char* root, const char* engine, const char* first_error) {
+  const std::string head = std::string("The book ") + root + " does not build with " + engine +
+                           " without marks; nothing was changed (a line % !TEX root = FILE names "
+                           "another main file, -vCMD another engine). TeX says: ";
+  fail(head.c_str(), first_error, "\n");
+}
+
+void fail_marked_build(const char* first_error) {
+  fail("The marked book does not build with TeX as the unmarked one does; nothing was changed. "
+       "TeX says: ",
+       first_error, "\n");
+}
+
+void fail_no_mark_read(const char* engine) {
+  fail("TeX read none of the marks; nothing was changed. Is ", engine,
+       " the book's engine? Name it with -vCMD.\n");
+}
+
+void note_check_round(const char* engine, unsigned round, unsigned long taken_back) {
+  const std::string tail = ": round " + std::to_string(round) + ", " + marks_counted(taken_back) +
+                           " taken back.\n";
+  say("Checking with ", engine, tail.c_str());
+}
+
+void note_checked(unsigned long taken_back, unsigned long marks, const char* report) {
+  const std::string line = "Checked with TeX: " + with_thousands(taken_back) + " of " +
+                           marks_counted(marks) + " taken back; see ";
+  say(line.c_str(), report, ".\n");
+}
+
+void note_no_book_root(const std::vector<std::string>& names) {
+  if (names.empty()) return;
+  std::string line = "Note: no main file found for";
+  for (const std::string& name : names) line += (&name == &names.front() ? " " : ", ") + name;
+  line += "; a line % !TEX root = FILE in each names it, whose definitions then count.\n";
+  say(line.c_str());
+}

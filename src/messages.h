@@ -8,6 +8,7 @@
 
 #include <set>
 #include <string>
+#include <vector>
 
 enum ExitStatus {
   kExitSuccess = 0,
@@ -76,6 +77,35 @@ void note_refused_words(unsigned long count);
 /// were taken for text and marked behind them (at most 20, then an ellipsis); says
 /// nothing when there are none. The run goes on.
 void note_guessed_commands(const std::set<std::string>& names);
+
+// Checking the marked book with TeX (-v); each failure leaves every file the author
+// named as it was.
+/// No main file could be found for the TeX file `name`.
+[[noreturn]] void fail_no_book_root(const char* name);
+/// The TeX file `name` lies outside the directory of the book's main file `root`.
+[[noreturn]] void fail_outside_book(const char* name, const char* root);
+/// The private tree for the builds cannot be made or written.
+[[noreturn]] void fail_build_tree();
+/// The engine `engine` cannot be started.
+[[noreturn]] void fail_engine(const char* engine);
+/// A build with `engine` ran longer than `seconds`.
+[[noreturn]] void fail_time_limit(const char* engine, unsigned seconds);
+/// The book of the main file `root` gives no output with `engine` without marks;
+/// `first_error` is TeX's first error.
+[[noreturn]] void fail_unmarked_build(const char* root, const char* engine, const char* first_error);
+/// The marked book still breaks where no mark can be taken back for it.
+[[noreturn]] void fail_marked_build(const char* first_error);
+/// A marked build with `engine` executed none of the marks: the book's text was not
+/// typeset, most likely by an engine that is not the book's.
+[[noreturn]] void fail_no_mark_read(const char* engine);
+/// One round of checking: "Checking with ENGINE: round N, M marks taken back."
+void note_check_round(const char* engine, unsigned round, unsigned long taken_back);
+/// The end of checking: how many of all marks were taken back, and the report's name.
+void note_checked(unsigned long taken_back, unsigned long marks, const char* report);
+/// Under -l, the files `names` have no main file while commands without a known
+/// meaning took their text: a main file's definitions could have said more. Says
+/// nothing when there are none.
+void note_no_book_root(const std::vector<std::string>& names);
 
 /// The word list's storage could not grow: exit status 3, no "!!! ERROR: " prefix.
 [[noreturn]] void fail_list_growth();

@@ -12,6 +12,7 @@
 class OccurrenceChoice;
 struct MarkDrafts;
 class PhraseCounter;
+struct MarkRecord;
 
 struct RunContext {
   /// Texts are UTF-8 (-u).
@@ -31,6 +32,12 @@ struct RunContext {
   /// defines the marking command to end in \ignorespaces, which would eat the space
   /// after the word. Set once the TeX files' definitions are read.
   bool group_marks = false;
+  /// m checks the marked book with TeX (-v[CMD]): the engine, "" for the one the
+  /// book's root asks for; null without -v.
+  const char* check_engine = nullptr;
+  /// Under -v, where m writes the marked files and records their marks; null
+  /// otherwise. Not owned.
+  MarkRecord* mark_record = nullptr;
   /// The counter of -p for b and a; null otherwise. Not owned.
   PhraseCounter* phrases = nullptr;
   /// m marks only the occurrences that matter (-d, implies -l).

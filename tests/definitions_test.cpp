@@ -142,6 +142,8 @@ TEST(Definitions, CommandsWithoutAKnownMeaningAreNamedInANote) {
   EXPECT_EQ(built.err, kBanner +
                            "Adding words from file t.tex to the list.\n"
                            "Writing list of words to file words.LW\n"
+                           "Note: no main file found for t.tex; a line % !TEX root = FILE in "
+                           "each names it, whose definitions then count.\n"
                            "Note: commands without a known meaning took text arguments, marked "
                            "behind them: \\bar \\foo (a rules file can say more).\n"
                            "ZORVEN finished.\n");

@@ -55,6 +55,7 @@ Lexer::Lexer(InFile& in, Splicer* splicer, const Catcodes& codes, Mode mode)
 void Lexer::set_codes(const Catcodes& codes) {
   codes_ = codes;
   make_tables();
+  long_run_from_ = long_run_end_ = nullptr;
 }
 
 void Lexer::restart() {
@@ -70,6 +71,7 @@ void Lexer::restart() {
   mask_count_ = 0;
   letter_mask_ = 0;
   ignored_mask_ = 0;
+  long_run_from_ = long_run_end_ = nullptr;
 }
 
 // The tables made for one set of classes, encoding and mode.
@@ -258,6 +260,7 @@ bool Lexer::refill(std::size_t keep, std::size_t wanted) {
   const std::size_t count = in_.buffered(bytes);
   mask_count_ = 0;
   mask_base_ = bytes;
+  long_run_from_ = long_run_end_ = nullptr;
   if (count < keep || count == 0) {
     base_ = at_ = end_ = nullptr;
     input_done_ = true;

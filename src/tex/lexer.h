@@ -321,6 +321,9 @@ class Lexer {
   const char* letters_ = nullptr;
   std::size_t letters_length_ = 0;
   const char* resume_ = nullptr;
+  // The last run of word bytes longer than the masks, in the input's buffer.
+  const char* long_run_from_ = nullptr;
+  const char* long_run_end_ = nullptr;
 
   // The masks: bit j for the byte at mask_base_ + j, up to mask_count_ bytes.
   const char* mask_base_ = nullptr;
@@ -556,17 +559,29 @@ ZORVEN_LEXER_INLINE const char* Lexer::next_live() {
 }
 
 // The end of the run of letters that begins at p, within the bytes read.
+// A run longer than the masks is walked once: its end is kept, since under -u the
+// tokens taken from it one by one (letters between bytes that are none) would
+// otherwise walk it again each.
 ZORVEN_LEXER_INLINE const char* Lexer::letters_end(const char* p) {
-  for (;;) {
+  if (p >= long_run_from_ && p < long_run_end_) return long_run_end_;
+  const char* const from = p;
+  auto ends_at = [this, from](const char* end, bool walked) {
+    if (walked) {
+      long_run_from_ = from;
+      long_run_end_ = end;
+    }
+    return end;
+  };
+  for (bool walked = false;; walked = true) {
     std::size_t offset = static_cast<std::size_t>(p - mask_base_);
     if (p < mask_base_ || offset >= mask_count_) {
-      if (p == end_) return p;
+      if (p == end_) return ends_at(p, walked);
       make_masks(p);
       continue;
     }
     std::uint64_t after = ~(letter_mask_ >> offset);
     std::size_t run = after ? static_cast<std::size_t>(__builtin_ctzll(after)) : 64;
-    if (offset + run < mask_count_) return p + run;
+    if (offset + run < mask_count_) return ends_at(p + run, walked);
     p = mask_base_ + mask_count_;
   }
 }

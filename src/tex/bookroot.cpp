@@ -1,0 +1,253 @@
+#include "tex/bookroot.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <map>
+#include <set>
+#include <filesystem>
+#include <fstream>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Files are read line by line, each line up to a length that any command of
+// interest fits in (the rest of a longer line is passed over), so that a search
+// holds little memory whatever the files; crowded directories are passed over.
+constexpr std::size_t kLongestLine = 4096;
+constexpr std::size_t kMostCandidates = 400;
+constexpr std::size_t kMostInputs = 10000;
+constexpr int kDeepestSearch = 3;
+
+// Calls `line` with each line of the file `path`, cut to kLongestLine bytes.
+template <class Line>
+void each_line(const fs::path& path, Line line) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return;
+  std::vector<char> block(64 * 1024);
+  std::string text;
+  while (in.read(block.data(), static_cast<std::streamsize>(block.size())), in.gcount() > 0) {
+    const char* at = block.data();
+    const char* const end = at + in.gcount();
+    while (at < end) {
+      const void* feed = std::memchr(at, '\n', static_cast<std::size_t>(end - at));
+      const char* const stop = feed ? static_cast<const char*>(feed) : end;
+      const std::size_t room = kLongestLine - std::min(kLongestLine, text.size());
+      text.append(at, std::min(room, static_cast<std::size_t>(stop - at)));
+      if (!feed) break;
+      line(text);
+      text.clear();
+      at = stop + 1;
+    }
+  }
+  if (!text.empty()) line(text);
+}
+
+bool is_letter(char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; }
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+std::string_view trimmed(std::string_view text) {
+  while (!text.empty() && is_blank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && is_blank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+// A line without its comment: from an unescaped '%' on.
+std::string_view without_comment(std::string_view line) {
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    if (line[i] == '\\') ++i;
+    else if (line[i] == '%') return line.substr(0, i);
+  }
+  return line;
+}
+
+bool equal_ignoring_case(std::string_view a, std::string_view b) {
+  auto lower = [](char c) { return std::tolower(static_cast<unsigned char>(c)); };
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
+}
+
+// The value of a comment line `% !TEX KEY = VALUE` for `key` (any case), or "".
+std::string magic_value(std::string_view line, std::string_view key) {
+  line = trimmed(line);
+  if (line.empty() || line.front() != '%') return {};
+  line = trimmed(line.substr(1));
+  if (line.empty() || line.front() != '!') return {};
+  line = trimmed(line.substr(1));
+  if (line.size() < 3 || !equal_ignoring_case(line.substr(0, 3), "tex")) return {};
+  line = trimmed(line.substr(3));
+  const std::size_t equals = line.find('=');
+  if (equals == std::string_view::npos || !equal_ignoring_case(trimmed(line.substr(0, equals)), key))
+    return {};
+  return std::string(trimmed(line.substr(equals + 1)));
+}
+
+// True when `code` holds the control word `name` (with its backslash), not as the
+// start of a longer one.
+bool holds_command(std::string_view code, std::string_view name) {
+  for (std::size_t at = code.find(name); at != std::string_view::npos; at = code.find(name, at + 1)) {
+    const std::size_t after = at + name.size();
+    if (after == code.size() || !is_letter(code[after])) return true;
+  }
+  return false;
+}
+
+bool ends_with_command(std::string_view code, std::string_view name) {
+  return code.size() >= name.size() && code.substr(code.size() - name.size()) == name;
+}
+
+// The names that a line of code gives \input, \include and \subfile: in braces, or
+// up to the next blank, brace or backslash.
+void add_input_names(std::string_view code, std::vector<std::string>& names) {
+  for (std::string_view command : {"\\input", "\\include", "\\subfile"}) {
+    for (std::size_t at = code.find(command); at != std::string_view::npos;
+         at = code.find(command, at + 1)) {
+      std::size_t i = at + command.size();
+      if (i < code.size() && is_letter(code[i])) continue;
+      while (i < code.size() && is_blank(code[i])) ++i;
+      const bool braced = i < code.size() && code[i] == '{';
+      if (braced) ++i;
+      const std::size_t begin = i;
+      while (i < code.size() && code[i] != '}' && code[i] != '{' && code[i] != '\\' &&
+             (braced || !is_blank(code[i])))
+        ++i;
+      const std::string_view name = trimmed(code.substr(begin, i - begin));
+      if (!name.empty() && names.size() < kMostInputs) names.emplace_back(name);
+    }
+  }
+}
+
+// What the search needs of one file.
+struct Facts {
+  std::string root;           // the value of its `% !TEX root` line
+  std::string program;        // of its `% !TEX program` (or TS-program) line
+  bool document_class = false;
+  bool ends_as_root = false;  // its code ends with \bye or \end
+  std::vector<std::string> inputs;
+};
+
+// The magic lines are read among the comment (and blank) lines that open the file.
+Facts read_facts(const fs::path& path) {
+  Facts facts;
+  bool opening = true;
+  bool last_ends_as_root = false;  // the last line of code ends with \bye or \end
+  each_line(path, [&](const std::string& line) {
+    if (opening && !trimmed(line).empty()) {
+      opening = trimmed(line).front() == '%';
+      if (facts.root.empty()) facts.root = magic_value(line, "root");
+      if (facts.program.empty()) facts.program = magic_value(line, "program");
+      if (facts.program.empty()) facts.program = magic_value(line, "TS-program");
+    }
+    const std::string_view code = trimmed(without_comment(line));
+    if (code.empty()) return;
+    last_ends_as_root = ends_with_command(code, "\\bye") || ends_with_command(code, "\\end");
+    if (code.find('\\') == std::string_view::npos) return;  // most lines of text
+    if (holds_command(code, "\\documentclass") || holds_command(code, "\\documentstyle"))
+      facts.document_class = true;
+    add_input_names(code, facts.inputs);
+  });
+  facts.ends_as_root = last_ends_as_root;
+  return facts;
+}
+
+// The facts of each file are read once in a run: the chapters of a book share the
+// candidates for their root.
+const Facts& facts_of(const fs::path& path) {
+  static std::map<std::string, Facts> known;
+  std::error_code error;
+  const std::string key = fs::absolute(path, error).lexically_normal().string();
+  auto found = known.find(key);
+  if (found == known.end()) found = known.emplace(key, read_facts(path)).first;
+  return found->second;
+}
+
+bool same_file(const fs::path& a, const fs::path& b) {
+  std::error_code error;
+  return fs::equivalent(a, b, error) && !error;
+}
+
+// True when the file of `facts`, in `directory`, inputs `target`. Only a name that
+// ends in the target's own name is looked up in the file system.
+bool inputs(const Facts& facts, const fs::path& directory, const fs::path& target) {
+  const std::string stem = target.stem().string();
+  for (const std::string& name : facts.inputs) {
+    const fs::path named = directory / name;
+    const std::string last = named.filename().string();
+    if (last != stem && last != stem + ".tex") continue;
+    if (same_file(named, target)) return true;
+    fs::path with_extension = named;
+    with_extension += ".tex";
+    if (same_file(with_extension, target)) return true;
+  }
+  return false;
+}
+
+// The .tex files of `directory`, in the order of their names, but `file`.
+std::vector<fs::path> tex_files_of(const fs::path& directory, const fs::path& file) {
+  std::vector<fs::path> found;
+  std::error_code error;
+  fs::directory_iterator entries(directory.empty() ? fs::path(".") : directory, error);
+  for (; !error && entries != fs::directory_iterator(); entries.increment(error)) {
+    const fs::path& path = entries->path();
+    std::error_code kind_error;
+    if (path.extension() != ".tex" || !entries->is_regular_file(kind_error) || same_file(path, file))
+      continue;
+    found.push_back(directory.empty() ? path.filename() : directory / path.filename());
+    if (found.size() == kMostCandidates) break;
+  }
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
+// The root of `file`, searching no file of `searched` again (files that input each
+// other would otherwise be searched over and over).
+std::string root_of(const fs::path& file, int depth, std::set<std::string>& searched) {
+  const Facts& facts = facts_of(file);
+  if (!facts.root.empty()) {
+    const fs::path root = (file.parent_path() / facts.root).lexically_normal();
+    std::error_code error;
+    if (fs::is_regular_file(root, error)) return root.string();
+  }
+  if (facts.document_class || facts.ends_as_root) return file.string();
+  if (depth == kDeepestSearch) return {};
+  const fs::path directory = file.parent_path();
+  std::vector<fs::path> candidates = tex_files_of(directory, file);
+  const fs::path above = directory.empty() ? fs::path("..") : directory / "..";
+  for (fs::path& candidate : tex_files_of(above, file))
+    candidates.push_back(candidate.lexically_normal());
+  for (const fs::path& candidate : candidates) {
+    if (!inputs(facts_of(candidate), candidate.parent_path(), file)) continue;
+    if (!searched.insert(candidate.lexically_normal().string()).second) continue;
+    std::string root = root_of(candidate, depth + 1, searched);
+    if (!root.empty()) return root;
+  }
+  return {};
+}
+
+}  // namespace
+
+std::string find_book_root(const std::string& file) {
+  std::set<std::string> searched;
+  return root_of(fs::path(file), 0, searched);
+}
+
+std::string engine_for_root(const std::string& root) {
+  const Facts& facts = facts_of(root);
+  if (!facts.program.empty()) return facts.program;
+  if (facts.document_class) return "pdflatex";
+  for (const std::string& name : facts.inputs)
+    if (name == "csplain" || name == "csplain.tex") return "pdfcsplain";
+  // A root of options may leave \documentclass to a file it inputs.
+  const fs::path directory = fs::path(root).parent_path();
+  for (const std::string& name : facts.inputs) {
+    fs::path input = directory / name;
+    if (input.extension() != ".tex") input += ".tex";
+    std::error_code error;
+    if (fs::is_regular_file(input, error) && facts_of(input).document_class) return "pdflatex";
+  }
+  return "pdftex";
+}
