@@ -235,9 +235,18 @@ std::string find_book_root(const std::string& file) {
   return root_of(fs::path(file), 0, searched);
 }
 
+// The engines that a book's own magic line may name.
+bool is_tex_engine(const std::string& name) {
+  static const std::set<std::string> engines = {
+      "pdflatex", "xelatex", "lualatex", "latex", "pdftex", "xetex", "luatex", "tex", "etex",
+      "pdfcsplain", "csplain", "pdfcslatex", "cslatex", "platex", "uplatex", "lualatex-dev",
+      "pdflatex-dev", "xelatex-dev", "optex", "luahbtex"};
+  return engines.count(name) != 0;
+}
+
 std::string engine_for_root(const std::string& root) {
   const Facts& facts = facts_of(root);
-  if (!facts.program.empty()) return facts.program;
+  if (is_tex_engine(facts.program)) return facts.program;
   if (facts.document_class) return "pdflatex";
   for (const std::string& name : facts.inputs)
     if (name == "csplain" || name == "csplain.tex") return "pdfcsplain";

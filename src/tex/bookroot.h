@@ -26,7 +26,10 @@
 /// it is its own root); "" when it has none.
 std::string find_book_root(const std::string& file);
 
-/// The engine that the root file `root` asks to be built with.
+/// The engine that the root file `root` asks to be built with. A book's files may
+/// come from anyone, so its `% !TEX program` line is followed only when it names
+/// one of TeX's engines (a bare name such as pdflatex or xelatex); any other command
+/// the author names on the command line (-vCMD).
 std::string engine_for_root(const std::string& root);
 
 #endif  // ZORVEN_TEX_BOOKROOT_H_
