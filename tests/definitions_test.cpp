@@ -47,7 +47,7 @@ RunResult build_and_mark(const std::vector<std::string>& tex_files, const Files&
 }
 
 const std::string kBookList = written_list(
-    "A   \nSee   \nTrees   \nUnivalence   \nat   \ngrows   \nslowly   \ntree   \n");
+    "A   \nSee   \nTrees   \nUnivalence   \nat   \ndocs   \ngrows   \nslowly   \ntree   \n");
 
 TEST(Definitions, MacrosOfTheBookGiveTheirArgumentsRolesInAnyFileOrder) {
   const std::vector<std::vector<std::string>> orders = {
@@ -64,7 +64,7 @@ TEST(Definitions, MacrosOfTheBookGiveTheirArgumentsRolesInAnyFileOrder) {
     EXPECT_EQ(marked.files["chap.new"],
               dos("See\\index{See} \\secref{intro}. A\\index{A} \\defn{tree}\\index{tree} "
                   "grows\\index{grows} \\hi{slowly\\index{slowly}} at\\index{at} "
-                  "\\pkglink|docs|.\n"
+                  "\\pkglink|docs|\\index{docs}.\n"
                   "\\begin{axiom}[Univalence]\\index{Univalence} Trees\\index{Trees}."
                   "\\end{axiom}\n"));
     // The macro file is read from the preamble: all of it is preamble.

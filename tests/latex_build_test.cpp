@@ -73,6 +73,21 @@ class BookBuild {
     return true;
   }
 
+  // `engine` (pdflatex, pdftex) on `file`, then the text of its PDF laid out as on
+  // the page, line breaks and all; empty with the reason in `failure` when it fails.
+  std::string typeset(const std::string& engine, const std::string& file, std::string& failure) {
+    const std::string base = file.substr(0, file.rfind('.'));
+    const std::string command = "cd '" + dir_.string() + "' && " + engine +
+                                " -interaction=nonstopmode -halt-on-error " + file +
+                                " > step.log 2>&1 < /dev/null && pdftotext -layout " + base +
+                                ".pdf " + base + ".txt";
+    if (std::system(command.c_str()) != 0) {
+      failure = engine + " failed on " + file + ":\n" + slurp(dir_ / "step.log");
+      return {};
+    }
+    return slurp(dir_ / (base + ".txt"));
+  }
+
   std::string index_log() const { return slurp(dir_ / "book.ilg"); }
 
   // The PDF's text up to the index, which starts on a line of its own.
@@ -152,6 +167,82 @@ TEST(LatexBuild, MarkedBookCompilesAndReadsAsTheUnmarkedOne) {
     EXPECT_TRUE(text == plain_text) << "the texts differ from byte " << differs << ": \""
                                     << text.substr(differs, 80) << "\" against \""
                                     << plain_text.substr(differs, 80) << "\"";
+  }
+}
+
+// Macros defined in the less common ways: control symbols, active characters,
+// arguments given in the body, xparse's argument types, catcode changes. Each
+// document, marked with its whole list, builds and reads as the unmarked one, line
+// for line.
+const struct {
+  const char* engine;
+  const char* file;
+  const char* text;
+} kUnusualDefinitions[] = {
+    {"pdflatex", "doc.tex",
+     "\\documentclass{article}\n\\usepackage{amsmath}\n\\usepackage{hyperref}\n"
+     "\\usepackage{makeidx}\n\\makeindex\n"
+     "\\def\\2#1{\\hbox{$\\csname#1\\endcsname$ \\texttt{#1}}}\n"
+     "\\def\\|{\\leavevmode\\verb|}\n\\def\\vb{\\leavevmode\\verb|}\n\\def\\<#1>{{\\it$\\langle$#1\\/$\\rangle$}}\n"
+     "\\makeatletter\n\\def\\name@idx#1#2{{\\ttfamily#2}\\index{#2 #1}}\n"
+     "\\DeclareRobustCommand\\classname{\\name@idx{document class}}\n"
+     "\\newcommand\\nd@five[3]{\\label{#2}\\ensuremath{#3}#1}\n\\def\\nd@haved{\\relax}\n"
+     "\\def\\nd@have{\\nd@five{\\nd@haved}}\n\\let\\have\\nd@have\n"
+     "\\expandafter\\def\\csname my@key\\endcsname#1{\\label{#1}}\n\\makeatother\n"
+     "\\DeclareRobustCommand\\xx[2]{#1{#2}\\index{#2@#1{#2}}}\n"
+     "\\NewDocumentCommand{\\db}{m d()}{\\textbf{#1}}\n"
+     "\\NewDocumentCommand{\\rr}{r() t+ s +m o O{d} e{_^}}{\\emph{#4}\\label{#1}}\n"
+     "\\NewDocumentCommand{\\vv}{v}{\\texttt{#1}}\n\\NewDocumentEnvironment{hide}{+b}{}{}\n"
+     "\\newenvironment{narrowmultline*}{\\csname multline*\\endcsname}"
+     "{\\csname endmultline*\\endcsname}\n"
+     "\\def\\pkg|#1|{\\textbf{#1}}\n\\def\\ctan|#1|{\\href{http://ctan.org/pkg/#1}{#1}}\n"
+     "\\begin{document}\n"
+     "Greek \\2{alpha} letter, see \\|foo bar| and \\<some meta> word.\n"
+     "Call \\vb foo bar| here. The \\classname{latexsym} class.\n"
+     "Then \\have{c2}{C \\wedge D} holds. A \\xx\\texttt{table} here.\n"
+     "Now \\db{word}(gamma delta) and \\rr(key)+*{word}[a][b]_{x}^{y} and \\vv|lit eral| on.\n"
+     "\\begin{hide}hidden\\end{hide} Text \\csname my@key\\endcsname{keyword} more.\n"
+     "Tail \\verb%a b% and. Say\n\\begin{narrowmultline*} a + b \\end{narrowmultline*}\n"
+     "it. Use \\pkg|bold name| and \\ctan|hyperref| now.\n"
+     "Before {\\obeylines \\catcode`\\|=0 |gdef|startverb{hidden words}} after.\n"
+     "\\catcode`\\!=0 Bang !textbf{bold} !emph{more}.\n\\end{document}\n"},
+    {"pdftex", "plain.tex",
+     "\\newwrite\\ix \\immediate\\openout\\ix=\\jobname.idx\n"
+     "\\def\\index#1{\\write\\ix{#1}}\n"
+     "\\def\\2#1{\\hbox{$\\csname#1\\endcsname$ {\\tt#1}}}\n"
+     "\\catcode`\\<=13 \\def<#1>{{\\it#1\\/}}\n\\def\\pkg|#1|{{\\bf#1}}\n"
+     "\\def\\key|#1|{\\expandafter\\let\\csname k#1\\endcsname\\relax}\n"
+     "Greek \\2{alpha} letter and <meta thing> with \\pkg|bold name| and \\key|some key| end.\n"
+     "\\bye\n"},
+};
+
+TEST(LatexBuild, UnusualDefinitionsBuildMarkedAsUnmarked) {
+  if (!have("pdflatex") || !have("pdftex") || !have("pdftotext")) {
+    const char* required = std::getenv("ZORVEN_TEX_REQUIRED");
+    if (required && std::string(required) == "1") FAIL() << "pdflatex, pdftex or pdftotext is missing";
+    GTEST_SKIP() << "pdflatex, pdftex or pdftotext is not installed";
+  }
+  for (const auto& c : kUnusualDefinitions) {
+    SCOPED_TRACE(c.file);
+    const Files document = {{c.file, c.text}};
+    RunResult listed = run_zorven({"-e", "-l", "b", "words", c.file}, document);
+    ASSERT_EQ(listed.status, 0) << listed.err;
+    Files with_list = document;
+    with_list["words.LW"] = listed.files["words.LW"];
+    RunResult marked = run_zorven({"-e", "-l", "m", "words", c.file}, with_list);
+    ASSERT_EQ(marked.status, 0) << marked.err;
+    const std::string name = c.file;
+    const std::string marked_text = marked.files[name.substr(0, name.size() - 3) + "new"];
+    EXPECT_NE(marked_text.find("\\index{"), std::string::npos);
+
+    std::string failure;
+    BookBuild plain(std::string("plain-") + c.file);
+    plain.write(document);
+    const std::string plain_text = plain.typeset(c.engine, c.file, failure);
+    ASSERT_FALSE(plain_text.empty()) << failure;
+    BookBuild build(std::string("marked-") + c.file);
+    build.write({{c.file, marked_text}});
+    EXPECT_EQ(build.typeset(c.engine, c.file, failure), plain_text) << failure;
   }
 }
 

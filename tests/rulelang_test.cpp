@@ -48,6 +48,12 @@ TEST(RuleLanguage, ReadsWhatALineSays) {
        A::kArguments, E::kText, "l\"/\"d\" \"l\"\"x\"d\"\\par\""s},
       {"a quoted '%' is no comment", "\\pc: until \"%\"", Kind::kCommands, {"pc"},
        A::kArguments, E::kText, "d\"%\""},
+      {"the argument kinds that name bytes",
+       "\\x: title-until \"|\" verbatim-until \"!\" maybe \"+\" optional \"()\" embellishments \"_^\" "
+       "optional-title \"<>\"",
+       Kind::kCommands, {"x"}, A::kArguments, E::kText, "D\"|\"V\"!\"q\"+\"u\"()\"e\"_^\"U\"<>\""},
+      {"an action that follows category codes", "\\catcode (catcode)", Kind::kCommands,
+       {"catcode"}, A::kCatcode, E::kText, ""},
       {"environments with a body and arguments", "{minted} {minted*} (verbatim): [name] name",
        Kind::kEnvironments, {"minted", "minted*"}, A::kArguments, E::kVerbatim, "on"},
       {"an environment's text body", "{box}", Kind::kEnvironments, {"box"}, A::kArguments,
@@ -96,6 +102,9 @@ TEST(RuleLanguage, SaysWhyABadLineIsBad) {
       {"\\x: names", "an argument is none of"},
       {"\\x: until name", "an argument is none of"},
       {"\\x: \"a\"b", "an argument is none of"},
+      {"\\x: maybe star", "an argument is none of"},
+      {"\\x: optional \"(\"", "optional \"BYTES\" and optional-title \"BYTES\" name two bytes"},
+      {"\\x: verbatim-until \"||\"", "verbatim-until \"BYTES\" names one byte"},
       {"\\x: \"\"", "a quoted string holds 1 to 255 bytes"},
       {"\\x: \"open", "a quoted string holds 1 to 255 bytes"},
       {"\\x: \"" + std::string(256, 'a') + "\"", "a quoted string holds 1 to 255 bytes"},
@@ -123,7 +132,8 @@ TEST(RuleLanguage, SaysWhyABadLineIsBad) {
 // the line.
 TEST(RuleLanguage, AnyByteAnywhereGivesARuleOrAReason) {
   const std::string prefixes[] = {"", "\\", "\\x", "\\x ", "\\x (", "\\x: ", "\\x: \"",
-                                  "\\x: until ", "{", "{x} (", "[", "arguments \\x "};
+                                  "\\x: until ", "\\x: optional ", "\\x: optional \"(", "{",
+                                  "{x} (", "[", "arguments \\x "};
   for (const std::string& prefix : prefixes)
     for (int byte = 0; byte < 256; ++byte) {
       const std::string line = prefix + static_cast<char>(byte);

@@ -2,13 +2,21 @@
 
 #include <algorithm>
 
-namespace {
-
 bool takes_bytes(ArgumentKind kind) {
-  return kind == ArgumentKind::kLiteral || kind == ArgumentKind::kUntil;
+  switch (kind) {
+    case ArgumentKind::kLiteral:
+    case ArgumentKind::kUntil:
+    case ArgumentKind::kTitleUntil:
+    case ArgumentKind::kVerbatimUntil:
+    case ArgumentKind::kMaybe:
+    case ArgumentKind::kOptionalUntil:
+    case ArgumentKind::kOptionalTitleUntil:
+    case ArgumentKind::kEmbellishments:
+      return true;
+    default:
+      return false;
+  }
 }
-
-}  // namespace
 
 std::string letters_of(const ArgumentList& arguments) {
   std::string letters;
@@ -22,6 +30,7 @@ std::string letters_of(const ArgumentList& arguments) {
 bool has_title(const ArgumentList& arguments) {
   return std::any_of(arguments.begin(), arguments.end(), [](const Argument& argument) {
     return argument.kind == ArgumentKind::kTitle || argument.kind == ArgumentKind::kOptionalTitle ||
-           argument.kind == ArgumentKind::kAnyTitles;
+           argument.kind == ArgumentKind::kAnyTitles || argument.kind == ArgumentKind::kTitleUntil ||
+           argument.kind == ArgumentKind::kOptionalTitleUntil;
   });
 }

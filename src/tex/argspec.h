@@ -1,11 +1,11 @@
 // The arguments that a command rule or an environment rule reads, as a list of
 // typed arguments, and their letter view.
 //
-// Each argument has a kind and, for the kinds that match bytes (kLiteral, kUntil),
-// the bytes. The letter view is a short description of a list, as messages and
-// tests write one: one letter per argument, as texrules.h lists them, and for
-// kLiteral and kUntil the letter and the bytes in double quotes ("l\"/\"" for the
-// literal "/"). The enumerators' values are their letters.
+// Each argument has a kind and, for the kinds that match bytes (kLiteral, kUntil and
+// the kinds below them), the bytes. The letter view is a short description of a list,
+// as messages and tests write one: one letter per argument, as texrules.h lists them,
+// and for the kinds with bytes the letter and the bytes in double quotes ("l\"/\""
+// for the literal "/"). The enumerators' values are their letters.
 #ifndef ZORVEN_ARGSPEC_H_
 #define ZORVEN_ARGSPEC_H_
 
@@ -35,11 +35,17 @@ enum class ArgumentKind : char {
   kTikz = 'x',
   kLiteral = 'l',        // these bytes must follow
   kUntil = 'd',          // no text up to these bytes
+  kTitleUntil = 'D',     // a title up to this byte
+  kVerbatimUntil = 'V',  // verbatim text up to this byte on the line
+  kMaybe = 'q',          // these bytes, when they follow
+  kOptionalUntil = 'u',  // the first byte, then no text up to the second
+  kOptionalTitleUntil = 'U',  // the first byte, then a title up to the second
+  kEmbellishments = 'e', // each of these bytes, when it follows, with an argument of no text
 };
 
 struct Argument {
   ArgumentKind kind;
-  std::string bytes;  // kLiteral, kUntil: the bytes matched
+  std::string bytes;  // kLiteral, kUntil and the kinds below them: the bytes matched
   bool operator==(const Argument& other) const {
     return kind == other.kind && bytes == other.bytes;
   }
@@ -53,6 +59,8 @@ constexpr std::size_t kMaxArgumentBytes = 255;
 
 /// The letter view of `arguments`.
 std::string letters_of(const ArgumentList& arguments);
+/// True when an argument of `kind` holds bytes.
+bool takes_bytes(ArgumentKind kind);
 /// True when some argument is a title (kTitle, kOptionalTitle or kAnyTitles).
 bool has_title(const ArgumentList& arguments);
 /// True when the list is the one argument of `kind`.

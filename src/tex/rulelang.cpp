@@ -25,6 +25,14 @@ constexpr std::pair<std::string_view, ArgumentKind> kArgumentNames[] = {
     {"tikz", K::kTikz},
 };
 
+// The argument kinds whose name is followed by "BYTES".
+constexpr std::pair<std::string_view, ArgumentKind> kQuotedArgumentNames[] = {
+    {"until", K::kUntil},         {"title-until", K::kTitleUntil},
+    {"verbatim-until", K::kVerbatimUntil}, {"maybe", K::kMaybe},
+    {"optional", K::kOptionalUntil}, {"optional-title", K::kOptionalTitleUntil},
+    {"embellishments", K::kEmbellishments},
+};
+
 constexpr std::pair<std::string_view, CommandAction> kActionNames[] = {
     {"title", A::kTitle},
     {"begin", A::kBegin},
@@ -41,6 +49,7 @@ constexpr std::pair<std::string_view, CommandAction> kActionNames[] = {
     {"math open", A::kMathOpen},
     {"math close", A::kMathClose},
     {"false conditional", A::kFalseConditional},
+    {"catcode", A::kCatcode},
 };
 constexpr std::string_view kVerbatimTo = "verbatim to ";
 
@@ -65,7 +74,7 @@ constexpr const char kUnclosed[] = "the parenthesis is not closed";
 constexpr const char kBadAction[] =
     "the action is none of title, begin, end, documentclass, end of document, makeatletter, "
     "makeatother, MakeShortVerb, DeleteShortVerb, csname, box, font, math open, math close, "
-    "false conditional, verbatim to END";
+    "false conditional, catcode, verbatim to END";
 constexpr const char kBadBody[] = "the body is none of text, math, no text, verbatim";
 constexpr const char kBadProperty[] =
     "after the action or the body come properties: emphasis, section, definition, index";
@@ -73,7 +82,11 @@ constexpr const char kNoColon[] = "the arguments follow a colon";
 constexpr const char kBadArgument[] =
     "an argument is none of star, [name], [text], [title], (name), text, math-text, name, title, "
     "titles..., names..., raw, verbatim, command, parameters, let, file, number, tikz, \"BYTES\", "
-    "until \"BYTES\"";
+    "until \"BYTES\", title-until \"BYTES\", verbatim-until \"BYTES\", maybe \"BYTES\", "
+    "optional \"BYTES\", optional-title \"BYTES\", embellishments \"BYTES\"";
+constexpr const char kBadVerbatimUntil[] = "verbatim-until \"BYTES\" names one byte";
+constexpr const char kBadOptional[] =
+    "optional \"BYTES\" and optional-title \"BYTES\" name two bytes, the opening and the closing one";
 constexpr const char kBadLiteral[] = "a quoted string holds 1 to 255 bytes and ends with a quote";
 constexpr const char kVerbatimArguments[] = "verbatim to END reads no arguments";
 constexpr const char kBadSection[] = "the section is none of [always], [opmac]";
@@ -293,10 +306,10 @@ class LineParser {
       const std::size_t start = i_;
       while (i_ < line_.size() && !is_blank(line_[i_])) ++i_;
       const std::string_view word = line_.substr(start, i_ - start);
-      if (word == "until") {
-        skip_blanks();
-        if (peek() != '"') return kBadArgument;
-        if (const char* bad = literal(K::kUntil)) return bad;
+      const auto quoted = std::find_if(std::begin(kQuotedArgumentNames), std::end(kQuotedArgumentNames),
+                                       [word](const auto& entry) { return entry.first == word; });
+      if (quoted != std::end(kQuotedArgumentNames)) {
+        if (const char* bad = quoted_argument(quoted->second)) return bad;
         continue;
       }
       const auto named = std::find_if(std::begin(kArgumentNames), std::end(kArgumentNames),
@@ -304,6 +317,18 @@ class LineParser {
       if (named == std::end(kArgumentNames)) return kBadArgument;
       rule_.arguments.push_back({named->second, {}});
     }
+    return nullptr;
+  }
+
+  // The "BYTES" after a word that names an argument kind: two bytes for "optional".
+  const char* quoted_argument(ArgumentKind kind) {
+    skip_blanks();
+    if (peek() != '"') return kBadArgument;
+    if (const char* bad = literal(kind)) return bad;
+    const std::size_t size = rule_.arguments.back().bytes.size();
+    if ((kind == K::kOptionalUntil || kind == K::kOptionalTitleUntil) && size != 2)
+      return kBadOptional;
+    if (kind == K::kVerbatimUntil && size != 1) return kBadVerbatimUntil;
     return nullptr;
   }
 

@@ -10,7 +10,7 @@
 // which then get the same rule. The ACTION is what the command does beyond reading
 // its arguments: title, begin, end, documentclass, end of document, makeatletter,
 // makeatother, MakeShortVerb, DeleteShortVerb, csname, box, font, math open, math
-// close, false conditional, or "verbatim to END" (the text up to the bytes END is
+// close, false conditional, catcode, or "verbatim to END" (the text up to the bytes END is
 // verbatim; END holds no blank and no ')'). Without one the command only reads its
 // arguments. The BODY of an environment is text (without one), math, no text or
 // verbatim. Behind the action or the body, or in their place, and separated by
@@ -22,8 +22,12 @@
 //   star [*]   [name] [o]   [text] [O]   [title] [t]   (name) [P]   text [a]
 //   math-text [A]   name [n]   title [T]   titles... [g]   names... [N]   raw [r]
 //   verbatim [v]   command [c]   parameters [p]   let [L]   file [f]   number [#]
-//   tikz [x]   "BYTES" [l]   until "BYTES" [d]
-// "BYTES" are 1 to 255 bytes taken as they stand, a quote written twice. A rule
+//   tikz [x]   "BYTES" [l]   until "BYTES" [d]   title-until "BYTES" [D]
+//   verbatim-until "BYTES" [V]   maybe "BYTES" [q]   optional "OC" [u]
+//   optional-title "OC" [U]   embellishments "BYTES" [e]
+// "BYTES" are 1 to 255 bytes taken as they stand, a quote written twice; those of
+// "optional" and "optional-title" are two, the byte that opens the argument and the
+// one that closes it. A rule
 // without a colon reads no arguments. A '%' that begins a part starts a comment.
 // Sections: [always], where the rules hold in every book (the first rules of a file
 // are in it), and [opmac], whose rules hold once a file of the run reads OPmac.

@@ -323,6 +323,8 @@ class DefinitionReader {
   void read_held() {
     text_.clear();
     i_ = 0;
+    erased_ = 0;
+    body_ends_.clear();  // the bodies read lay wholly in the bytes held before
     while (has(i_)) {
       forget_read();
       const char c = text_[i_];
@@ -380,6 +382,7 @@ class DefinitionReader {
   void forget_read() {
     if (i_ < kKeptBytes) return;
     text_.erase(0, i_);
+    erased_ += i_;
     i_ = 0;
   }
 
@@ -570,8 +573,16 @@ class DefinitionReader {
   // Continues reading inside a body that was just taken, so that what it holds
   // (definitions made when it runs, category codes it sets) is seen too.
   void read_inside(std::size_t body_start) {
+    body_ends_.push_back(erased_ + i_ - 1);  // the body's closing brace
     i_ = body_start;
     ++depth_of_braces_;
+  }
+
+  // Where the innermost body being read ends, in the held bytes: the index of its
+  // closing brace, or the end of all bytes when none is being read.
+  std::size_t end_of_body() {
+    while (!body_ends_.empty() && body_ends_.back() < erased_ + i_) body_ends_.pop_back();
+    return body_ends_.empty() ? std::string::npos : body_ends_.back() - erased_;
   }
 
   static Action action_of(std::string_view name) {
@@ -666,7 +677,9 @@ class DefinitionReader {
   }
 
   // The argument specification of \NewDocumentCommand: m, o, O{...}, s, t<c>, r<x><y>,
-  // R<x><y>{...}, d<x><y>, D<x><y>{...}, v; the rest is passed over, numbered.
+  // R<x><y>{...}, d<x><y>, D<x><y>{...}, e{<tokens>}, E{<tokens>}{...}, v, and b, an
+  // environment's body; the processors (>{...}, ={...}), '+' and '!' are passed over.
+  // Delimiters of more than one token leave their argument unread, but numbered.
   static std::vector<Parameter> document_parameters(const std::string& spec) {
     std::vector<Parameter> parameters;
     int number = 0;
@@ -708,14 +721,19 @@ class DefinitionReader {
         case 's':
           parameters.push_back({ParameterKind::kStar, ++number, {}});
           break;
-        case 't':
-          if (token() == "*")
+        case 't': {
+          const std::string mark = token();
+          if (mark == "*")
             parameters.push_back({ParameterKind::kStar, ++number, {}});
-          else
-            ++number;
+          else if (!mark.empty())
+            parameters.push_back({ParameterKind::kMaybe, ++number, mark});
           break;
+        }
         case 'v':
           parameters.push_back({ParameterKind::kVerbatim, ++number, {}});
+          break;
+        case 'b':
+          parameters.push_back({ParameterKind::kBody, ++number, {}});
           break;
         case 'r':
         case 'R': {
@@ -729,16 +747,29 @@ class DefinitionReader {
         case 'D': {
           std::string open = token(), close = token();
           if (kind == 'D') skip_group();
-          if (open == "[" && close == "]") parameters.push_back({ParameterKind::kOptional, number + 1, {}});
           ++number;
+          if (open == "[" && close == "]")
+            parameters.push_back({ParameterKind::kOptional, number, {}});
+          else if (open.size() == 1 && close.size() == 1)
+            parameters.push_back({ParameterKind::kOptionalUntil, number, open + close});
           break;
         }
         case 'e':
-        case 'E':
+        case 'E': {
+          // e{_^}: each token may follow with an argument, and each is a parameter
+          std::string tokens;
+          while (i < spec.size() && is_white(static_cast<unsigned char>(spec[i]))) ++i;
+          const std::size_t open = i;
           skip_group();
+          if (i > open + 1) tokens = spec.substr(open + 1, i - open - 2);
           if (kind == 'E') skip_group();
-          ++number;
+          std::string bytes;
+          for (char c : tokens)
+            if (!is_white(static_cast<unsigned char>(c)) && c != '\\') bytes += c;
+          if (!bytes.empty()) parameters.push_back({ParameterKind::kEmbellishments, number + 1, bytes});
+          number += static_cast<int>(bytes.size());
           break;
+        }
         case '>':
         case '=':
           skip_group();
@@ -825,14 +856,18 @@ class DefinitionReader {
     return true;
   }
 
-  // \def\name<parameter text>{body}, and \def" for an active character.
+  // \def\name<parameter text>{body}, \def" for an active character, and
+  // \expandafter\def\csname name\endcsname for a name of any bytes.
   void tex_definition() {
     Definition definition{Kind::kCommand, {}, {}, false, {}};
     if (peek() == '\\') {
       if (!take_control_sequence_name(definition.name)) return;
+      if (definition.name == "csname" && !take_csname(definition.name)) return;
     } else if (peek() >= 0 && (owner_.active_.count(static_cast<unsigned char>(peek())) ||
                                peek() == '~')) {
       definition.kind = Kind::kActiveCharacter;
+      definition.group_local =
+          !owner_.active_outside_groups_.count(static_cast<unsigned char>(peek())) && peek() != '~';
       definition.name = text_.substr(i_++, 1);
     } else {
       return;
@@ -845,6 +880,25 @@ class DefinitionReader {
     definition.declares_parameters = !definition.parameters.empty();
     add(std::move(definition));
     read_inside(body_start);
+  }
+
+  // The name up to \endcsname, trimmed: false when it holds a control sequence or
+  // a brace, or no \endcsname ends it soon.
+  bool take_csname(std::string& name) {
+    constexpr std::string_view kEnd = "\\endcsname";
+    const std::size_t start = i_;
+    while (has(i_) && i_ - start < kMaxName) {
+      if (follows(kEnd)) {
+        name = trimmed(std::string_view(text_).substr(start, i_ - start));
+        i_ += kEnd.size();
+        return !name.empty();
+      }
+      const char c = text_[i_];
+      if (c == '\\' || c == '{' || c == '}' || c == '%' || c == '#' || c == '\n') break;
+      ++i_;
+    }
+    i_ = start;
+    return false;
   }
 
   // \let\a\b, \let\a=\b, \let"=\b
@@ -956,7 +1010,8 @@ class DefinitionReader {
     add_environment({Kind::kVerbatimEnvironment, name, {}, false, {}});
   }
 
-  // \catcode`\"=13, \catcode`"=\active, \catcode34=13: " becomes active.
+  // \catcode`\"=13, \catcode`"=\active, \catcode34=13: " becomes active;
+  // \catcode`\@=11 and =12 do what \makeatletter and \makeatother do.
   void catcode() {
     skip_space();
     int byte = -1;
@@ -977,8 +1032,12 @@ class DefinitionReader {
     }
     if (byte < 0) return;
     while (peek() == ' ' || peek() == '=') ++i_;
-    if (follows("13") || follows("\\active"))
+    if (follows("13") || follows("\\active")) {
       owner_.active_.insert(static_cast<unsigned char>(byte));
+      if (depth_of_braces_ == 0) owner_.active_outside_groups_.insert(static_cast<unsigned char>(byte));
+    }
+    if (byte == '@' && follows("11")) at_letter_ = true;  // as \makeatletter
+    if (byte == '@' && follows("12")) at_letter_ = package_;
   }
 
   // \begin{document} ends the preamble; a verbatim environment is passed over, since
@@ -1017,13 +1076,15 @@ class DefinitionReader {
   }
 
   // \verb|...|: to the delimiter's next occurrence on the line.
+  // In a body, \verb reads nothing at its definition: it stops at the body's end.
   void skip_verb() {
+    const std::size_t end = end_of_body();
     if (peek() == '*') ++i_;
     const int delimiter = peek();
     if (delimiter < 0 || is_white(delimiter)) return;
     ++i_;
-    while (peek() >= 0 && peek() != delimiter && peek() != '\n') ++i_;
-    if (peek() == delimiter) ++i_;
+    while (i_ < end && peek() >= 0 && peek() != delimiter && peek() != '\n') ++i_;
+    if (i_ < end && peek() == delimiter) ++i_;
   }
 
   // \usepackage[options]{a,b}: each name that has a file with `extension` beside.
@@ -1074,6 +1135,7 @@ class DefinitionReader {
   }
 
   static constexpr std::size_t kKeptBytes = 1 << 16;
+  static constexpr std::size_t kMaxName = 64;  // of a control sequence named by \csname
   static constexpr std::size_t kHeldStep = 256;  // bytes taken into `text_` at least at a time
   static constexpr std::size_t kMaxGroup = 1 << 20;  // a longer "body" is no definition
 
@@ -1084,6 +1146,9 @@ class DefinitionReader {
   const std::string directory_;
   const int depth_;
   std::size_t i_ = 0;
+  std::size_t erased_ = 0;  // the bytes of the file before text_
+  std::vector<std::size_t> body_ends_;  // the closing braces of the bodies being read,
+                                        // counted from the file's start, innermost last
   bool package_ = false;    // a .sty or .cls: all preamble, '@' a letter
   bool at_letter_ = false;
   bool preamble_ = false;   // loads from here are loads from a preamble
@@ -1160,6 +1225,14 @@ constexpr std::string_view kMathOnly[] = {
     "underset", "stackrel", "xrightarrow", "xleftarrow", "sqcup", "sqcap", "triangleq",
     "coloneqq", "llbracket", "rrbracket", "vDash", "Vdash", "leadsto", "top", "bot",
 };
+
+// A byte that the scanner may read as an active character of the book's: not the
+// tie, which is active in every format already and means a blank, nor a byte that
+// the scanner reads for its own structure.
+bool may_be_active(unsigned char byte) {
+  return byte != '~' && !is_white(byte) && byte != '\\' && byte != '{' && byte != '}' &&
+         byte != '%';
+}
 
 bool is_math_only_name(std::string_view name) {
   static const std::unordered_set<std::string_view> names(std::begin(kMathOnly), std::end(kMathOnly));
@@ -1503,11 +1576,27 @@ class RuleInference {
           arguments.push_back({K::kVerbatim, {}});
           break;
         case ParameterKind::kLiteral:
-        case ParameterKind::kDelimited:
-          if (!parameter.bytes.empty())
-            arguments.push_back(
-                {parameter.kind == ParameterKind::kLiteral ? K::kLiteral : K::kUntil, parameter.bytes});
+          if (!parameter.bytes.empty()) arguments.push_back({K::kLiteral, parameter.bytes});
           break;
+        case ParameterKind::kDelimited:  // typeset, it is a title: no mark may split it
+          if (!parameter.bytes.empty())
+            arguments.push_back({kind_for(uses.of(parameter.number), K::kTitleUntil, K::kTitleUntil,
+                                          K::kUntil),
+                                 parameter.bytes});
+          break;
+        case ParameterKind::kMaybe:
+          arguments.push_back({K::kMaybe, parameter.bytes});
+          break;
+        case ParameterKind::kOptionalUntil:
+          arguments.push_back({kind_for(uses.of(parameter.number), K::kOptionalTitleUntil,
+                                        K::kOptionalTitleUntil, K::kOptionalUntil),
+                               parameter.bytes});
+          break;
+        case ParameterKind::kEmbellishments:
+          arguments.push_back({K::kEmbellishments, parameter.bytes});
+          break;
+        case ParameterKind::kBody:
+          break;  // the environment's body, which environment_rule() judges
         case ParameterKind::kOptional:
           arguments.push_back({kind_for(uses.of(parameter.number), K::kOptionalText,
                                         K::kOptionalTitle, K::kOptionalName), {}});
@@ -1521,10 +1610,111 @@ class RuleInference {
     return arguments;
   }
 
+  // The call that a body ends with: a control word and the {...} groups that follow
+  // it up to the body's end, the arguments the body already gives it
+  // (\DeclareRobustCommand\classname{\name@idx{document class}}), or a control word
+  // and the one byte behind it that would open its verbatim argument (\verb|).
+  struct TailCall {
+    std::string name;    // empty when the body ends otherwise
+    int given = 0;       // its {...} arguments in the body
+    char delimiter = 0;  // the byte behind it, when no group follows it
+  };
+  static TailCall tail_call(const Definition& definition) {
+    std::string_view body = definition.body;
+    auto trim = [&body] {
+      while (!body.empty() && is_white(static_cast<unsigned char>(body.back()))) body.remove_suffix(1);
+    };
+    auto escaped = [&body](std::size_t at) { return at > 0 && body[at - 1] == '\\'; };
+    TailCall call;
+    trim();
+    while (!body.empty() && body.back() == '}' && !escaped(body.size() - 1)) {
+      long depth = 0;
+      std::size_t open = body.size();
+      while (open-- > 0) {
+        if (escaped(open)) continue;
+        if (body[open] == '}') ++depth;
+        if (body[open] == '{' && --depth == 0) break;
+      }
+      if (open == std::string_view::npos) return {};
+      body = body.substr(0, open);
+      ++call.given;
+      trim();
+    }
+    if (call.given == 0 && body.size() >= 2 && !is_white(static_cast<unsigned char>(body.back())) &&
+        !is_ascii_letter(body.back()) && body.back() != '@' && !escaped(body.size() - 1)) {
+      call.delimiter = body.back();
+      body.remove_suffix(1);
+      if (!body.empty() && body.back() == '*') body.remove_suffix(1);
+    }
+    std::size_t start = body.size();
+    while (start > 0 && (is_ascii_letter(body[start - 1]) ||
+                         (definition.at_letter && body[start - 1] == '@')))
+      --start;
+    if (start == body.size() || start == 0 || body[start - 1] != '\\') return {};
+    call.name = std::string(body.substr(start));
+    return call;
+  }
+
+  // What the command that a body ends with still reads when it is called there: the
+  // arguments behind those the body gives it, or verbatim text up to the delimiter
+  // that the body begins. False when that is not known: the body ends otherwise, or
+  // in a command without a rule, or the arguments given do not fit.
+  bool rest_of_tail_call(const Definition& definition, ArgumentList& rest) const {
+    using K = ArgumentKind;
+    const TailCall call = tail_call(definition);
+    if (call.name.empty() || call.name == definition.name || (call.given == 0 && !call.delimiter))
+      return false;
+    if (!rules_.knows_command(call.name) && !defined_.count(call.name)) return false;
+    const CommandRule& rule = rules_.command(call.name);
+    if (rule.action != CommandAction::kArguments || rule.arguments.empty()) return false;
+    if (call.delimiter) {
+      if (rule.arguments.back().kind != K::kVerbatim) return false;
+      rest = {{K::kVerbatimUntil, std::string(1, call.delimiter)}};
+      return true;
+    }
+    rest = rule.arguments;
+    for (int k = 0; k < call.given; ++k)
+      if (!drop_given_argument(rest)) return false;
+    // That the called macro may read on is a guess about its own tail: the caller,
+    // whose call gives the arguments, does not make it its own.
+    if (!rest.empty() && rest.back().kind == K::kAnyTitles) rest.pop_back();
+    return true;
+  }
+
+  // Takes from `rest` what one {...} group given to the command reads: the optional
+  // arguments before it are absent, and the first mandatory one is the group. False
+  // for an argument that no group fills.
+  static bool drop_given_argument(ArgumentList& rest) {
+    using K = ArgumentKind;
+    auto optional = [](const Argument& argument) {
+      switch (argument.kind) {
+        case K::kStar: case K::kOptionalName: case K::kOptionalText: case K::kOptionalTitle:
+        case K::kParenthesisName: case K::kMaybe: case K::kOptionalUntil:
+        case K::kOptionalTitleUntil: case K::kEmbellishments:
+          return true;
+        default:
+          return false;
+      }
+    };
+    while (!rest.empty() && optional(rest.front())) rest.erase(rest.begin());
+    if (rest.empty()) return true;  // the group is text after the call
+    switch (rest.front().kind) {
+      case K::kText: case K::kMathText: case K::kName: case K::kTitle: case K::kRaw:
+      case K::kVerbatim: case K::kCommand: case K::kFile: case K::kTikz:
+        rest.erase(rest.begin());
+        return true;
+      default:
+        return false;
+    }
+  }
+
   // A macro without parameters that ends by calling another command takes what that
-  // command takes: \newcommand\foo{\@ifstar\foo@s\foo@n}.
+  // command takes: \newcommand\foo{\@ifstar\foo@s\foo@n}; behind the arguments the
+  // body gives it, when it gives some.
   ArgumentList tail_arguments(const Definition& definition) const {
     using K = ArgumentKind;
+    ArgumentList rest;
+    if (rest_of_tail_call(definition, rest)) return rest;
     const std::string tail = last_control_word(definition);
     if (tail.empty() || tail == definition.name) return {};
     ArgumentList arguments;
@@ -1573,7 +1763,8 @@ class RuleInference {
   }
 
   // The body an environment's begin code opens: that of the first math, verbatim or
-  // picture environment it begins, or of \[, \( or $$.
+  // picture environment it begins (with \begin, or by name with \csname, then not
+  // verbatim), or of \[, \( or $$.
   EnvironmentBody body_opened(const Definition& definition) const {
     if (verbatim_making_.count(key_of(definition))) return EnvironmentBody::kVerbatim;
     const std::string& code = definition.body;
@@ -1584,15 +1775,23 @@ class RuleInference {
       std::size_t end = i + 1;
       while (end < code.size() && is_ascii_letter(code[end])) ++end;
       std::string name = code.substr(i + 1, end - i - 1);
+      const bool by_name = name == "csname";
       if (name == "begin") {
         const std::size_t open = code.find('{', end);
         const std::size_t close = code.find('}', end);
         if (open == std::string::npos || close == std::string::npos || close < open) continue;
         name = trimmed(std::string_view(code).substr(open + 1, close - open - 1));
+      } else if (name == "csname") {  // \csname multline*\endcsname begins multline*
+        const std::size_t close = code.find("\\endcsname", end);
+        if (close == std::string::npos) continue;
+        name = trimmed(std::string_view(code).substr(end, close - end));
       }
       if (name == "VerbatimEnvironment") return EnvironmentBody::kVerbatim;
       if (name.empty() || name == definition.name) continue;
       const EnvironmentBody body = rules_.environment(name).body;
+      // One begun by name whose body is verbatim is, more often than not, one that a
+      // verbatim-making macro merely ends: its body is not taken over.
+      if (by_name && body == EnvironmentBody::kVerbatim) continue;
       if (body != EnvironmentBody::kText) return body;
     }
     return EnvironmentBody::kText;
@@ -1628,9 +1827,7 @@ class RuleInference {
         if (applied_[i] != rule) rules_.define_command(definition.name, rule.action, rule.arguments, false);
         break;
       case Kind::kActiveCharacter:
-        rule = InferredRule::kept();
-        if (applied_[i] != rule && verbatim_making_.count(key_of(definition)))
-          rules_.add_verbatim_character(static_cast<unsigned char>(definition.name[0]));
+        rule = active_character_rule(definition);
         break;
     }
     if (applied_[i] == rule) return false;
@@ -1661,7 +1858,10 @@ class RuleInference {
     const ParameterUses uses = definition.declares_parameters ? uses_in(definition) : ParameterUses();
     ArgumentList arguments = definition.declares_parameters ? arguments_of(definition, uses)
                                                             : tail_arguments(definition);
-    if (definition.declares_parameters && may_read_on(definition))
+    ArgumentList rest;
+    if (definition.declares_parameters && rest_of_tail_call(definition, rest))
+      arguments.insert(arguments.end(), rest.begin(), rest.end());
+    else if (definition.declares_parameters && may_read_on(definition))
       arguments.push_back({ArgumentKind::kAnyTitles, {}});
     InferredRule rule = InferredRule::command(CommandAction::kArguments, std::move(arguments));
     rule.properties = uses.properties();
@@ -1669,6 +1869,26 @@ class RuleInference {
     if (rule != applied_[&definition - definitions_.data()])
       rules_.define_command(definition.name, rule.action, rule.arguments,
                             definition.declares_parameters, rule.properties);
+    return rule;
+  }
+
+  // An active character reads verbatim text when its body makes it, else the
+  // arguments its parameters declare (\def<#1>{{\it#1\/}}: a title up to '>') when
+  // some \catcode outside braces makes it active.
+  InferredRule active_character_rule(const Definition& definition) {
+    const unsigned char c = static_cast<unsigned char>(definition.name[0]);
+    const std::size_t i = index_of(definition);
+    if (verbatim_making_.count(key_of(definition))) {
+      if (applied_[i] != InferredRule::kept()) rules_.add_verbatim_character(c);
+      return InferredRule::kept();
+    }
+    // Active only inside a group, it is likely some other byte elsewhere: its
+    // arguments are not read there.
+    if (!definition.declares_parameters || definition.group_local || !may_be_active(c))
+      return InferredRule::kept();
+    InferredRule rule =
+        InferredRule::command(CommandAction::kArguments, arguments_of(definition, uses_in(definition)));
+    if (rule != applied_[i]) rules_.define_active_character(c, rule.arguments);
     return rule;
   }
 
@@ -1690,8 +1910,14 @@ class RuleInference {
   }
 
   InferredRule environment_rule(const Definition& definition) {
-    InferredRule rule =
-        InferredRule::environment(body_opened(definition), arguments_of(definition, uses_in(definition)));
+    const ParameterUses uses = uses_in(definition);
+    EnvironmentBody body = body_opened(definition);
+    // A body taken as an argument (xparse's b) is text only where the code typesets it.
+    for (const TexDefinitions::Parameter& parameter : definition.parameters)
+      if (parameter.kind == ParameterKind::kBody && body == EnvironmentBody::kText &&
+          !(uses.of(parameter.number) & (ParameterUses::kText | ParameterUses::kTitle)))
+        body = EnvironmentBody::kNoText;
+    InferredRule rule = InferredRule::environment(body, arguments_of(definition, uses));
     if (rule != applied_[&definition - definitions_.data()]) set_environment(definition.name, rule);
     return rule;
   }
@@ -1746,10 +1972,8 @@ class RuleInference {
 
 void TexDefinitions::add_rules(TexRules& rules) const {
   for (unsigned char byte : short_verbatim_) rules.add_verbatim_character(byte);
-  // The tie is active in every format already, and means a blank.
   for (unsigned char byte : active_)
-    if (byte != '~' && !is_white(byte) && byte != '\\' && byte != '{' && byte != '}' && byte != '%')
-      rules.add_active_character(byte);
+    if (may_be_active(byte)) rules.add_active_character(byte);
   if (opmac_) rules.add_opmac_rules();
   RuleInference(definitions_, rules).run();
 }

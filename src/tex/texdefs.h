@@ -10,15 +10,24 @@
 //   - one used as a title, or as typeset text and also otherwise (a key, an index
 //     entry), is a title: listed, and marked behind the call;
 //   - one never typeset (a key, a name, code, math, a URL, unused) is no text.
-// A body made of math alone makes every parameter no text. A macro that takes no
-// parameters but ends by calling another takes the arguments that one takes. A macro
+// A body made of math alone makes every parameter no text. A parameter delimited by
+// bytes is no text unless the body typesets it: then it is a title. A macro that
+// takes no parameters but ends by calling another takes the arguments that one
+// takes, less those the body already gives it ({...} groups behind the call); one
+// whose body ends in a verbatim command and its delimiter (\leavevmode\verb|) reads
+// verbatim text up to that byte. Control words, control symbols (\def\<#1>), active
+// characters (\def<#1> where < is active) and names made with \csname
+// (\expandafter\def\csname my@key\endcsname) are defined alike. A macro
 // whose body makes the special characters ordinary (\dospecials, \@sanitize, the
 // category code of '\', '{' or '%' set to other), itself or through the macros it
 // calls, is verbatim-making: an active character defined with it reads verbatim text
 // up to its next occurrence, and \begX (or \X when \endX is known) up to \endX.
-// Environments get the body of what their begin code opens: math, verbatim, a
-// picture, or text; a theorem kind (\newtheorem, or a call of a macro that runs
-// \newtheorem{#k}) has a text body and an optional title. Definitions count in
+// Environments get the body of what their begin code opens (by \begin, or by name
+// through \csname): math, verbatim, a picture, or text, and one whose body xparse
+// hands over as an argument (b) has no text unless the code typesets it; a theorem
+// kind (\newtheorem, or a call of a macro that runs \newtheorem{#k}) has a text body
+// and an optional title. \catcode`\@=11 and =12 do what \makeatletter and
+// \makeatother do. Definitions count in
 // every file of the run, whatever their order. A later definition of a name
 // replaces an earlier one of the same file; a macro defined with parameters keeps
 // them against one without, and the first file that defines it with parameters
@@ -76,11 +85,16 @@ class TexDefinitions {
     kLiteral,    // bytes that must follow the call (no #number)
     kDelimited,  // #n up to the bytes that follow it
     kVerbatim,   // a verbatim argument
+    kMaybe,      // bytes that may follow (xparse's t+)
+    kOptionalUntil,  // an optional argument between the two bytes of `bytes` (d())
+    kEmbellishments,  // each byte of `bytes` may follow, with an argument (e{_^});
+                      // `number` is that of the first
+    kBody,       // an environment's body as an argument (xparse's b)
   };
   struct Parameter {
     ParameterKind kind;
     int number;          // its #number; 0 for kLiteral
-    std::string bytes;   // kLiteral, kDelimited: the literal bytes or the delimiter
+    std::string bytes;   // kLiteral, kDelimited and the kinds below them: the bytes
     bool operator==(const Parameter& other) const {
       return kind == other.kind && number == other.number && bytes == other.bytes;
     }
@@ -102,12 +116,14 @@ class TexDefinitions {
     bool declares_parameters = false;
     std::string body;
     bool at_letter = false;  // '@' was a letter where it was defined
+    bool group_local = false;  // kActiveCharacter: made active only inside braces
     std::size_t file = 0;    // which file read holds it, counted from 1
 
     bool operator==(const Definition& other) const {
       return kind == other.kind && name == other.name && parameters == other.parameters &&
              declares_parameters == other.declares_parameters && body == other.body &&
-             at_letter == other.at_letter && file == other.file;
+             at_letter == other.at_letter && group_local == other.group_local &&
+             file == other.file;
     }
   };
 
@@ -124,6 +140,7 @@ class TexDefinitions {
   std::set<FileId> preamble_files_;
   std::set<FileId> documents_begun_;  // files that hold \begin{document} outside braces
   std::set<unsigned char> active_;  // bytes made active characters
+  std::set<unsigned char> active_outside_groups_;  // of them, those made so outside braces
   std::set<unsigned char> short_verbatim_;  // bytes that a class loaded makes verbatim
   std::map<std::string, int, std::less<>> theorem_makers_;  // macro -> its argument naming a theorem kind
   std::set<std::string, std::less<>> verbatim_environments_;  // defined by the files read so far

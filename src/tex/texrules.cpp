@@ -71,6 +71,16 @@ void TexRules::add_active_character(unsigned char c) {
     active_characters_ += static_cast<char>(c);
 }
 
+void TexRules::define_active_character(unsigned char c, const ArgumentList& arguments) {
+  add_active_character(c);
+  active_rules_[c] = CommandRule{CommandAction::kArguments, arguments, has_title(arguments), false};
+}
+
+const CommandRule* TexRules::active_rule(unsigned char c) const {
+  auto found = active_rules_.find(c);
+  return found == active_rules_.end() ? nullptr : &found->second;
+}
+
 std::string_view TexRules::keep(std::string_view text) {
   if (text.empty()) return {};
   kept_.emplace_back(text);

@@ -30,6 +30,21 @@
 //      parameter)
 //   d  an argument delimited by bytes: no text, read up to them with its braces
 //      balanced
+//   D  an argument delimited by one byte that is a title (\def\pkg|#1|{\textbf{#1}}):
+//      its words are listed and marked behind the delimiter; with a delimiter of
+//      more bytes, or of a byte that TeX reads otherwise, it is read as d
+//   V  verbatim text up to the next occurrence of its one byte on the same line (a
+//      macro whose body ends in \verb|)
+//   q  the bytes, taken when they follow (xparse's t+)
+//   u  an optional argument between two bytes, no text (xparse's d())
+//   U  the same, a title (xparse's d() where the body typesets it), read as D
+//   e  each byte of the bytes, when it follows, with a {...} or one-token argument of
+//      no text (xparse's e{_^})
+// A mandatory {...} argument of a command that is not built in, given as a control
+// sequence without braces, is that one token, no text (\xx\texttt{table}: \texttt is
+// the first argument); the built-in rules name more arguments than some calls give.
+// A digit followed directly by a {...} argument is an argument of one token for
+// every command (\multicolumn5{c}{...}).
 // An optional [...] argument met where a mandatory one is expected is skipped as
 // no text (a title's short form is a title). A control word without any rule reads
 // "g"; if its name holds "index" it is taken for the author's index macro and reads
@@ -81,6 +96,7 @@ enum class CommandAction {
   kVerbatimTo,      // everything up to the bytes of its one kUntil argument is verbatim
                     // (\begtt ... \endtt)
   kFalseConditional,  // \iffalse: nothing up to its \fi is text
+  kCatcode,         // \catcode`\c=n: what follows reads c by its new class
 };
 
 // What a command or an environment says of the words it holds, beyond whether they
@@ -152,6 +168,11 @@ class TexRules {
   /// text, marked behind them. A verbatim character stays one.
   void add_active_character(unsigned char c);
   const std::string& active_characters() const { return active_characters_; }
+  /// Makes `c` an active character that a definition of the book's gives a meaning:
+  /// it reads `arguments`, as a command would.
+  void define_active_character(unsigned char c, const ArgumentList& arguments);
+  /// The rule that a definition gives the active character `c`, or null.
+  const CommandRule* active_rule(unsigned char c) const;
   /// Switches on the rules of the OPmac section, once a file of the run reads OPmac:
   /// they are set as a definition's would be (see define_command), and rules of that
   /// section read later hold at once.
@@ -195,6 +216,7 @@ class TexRules {
   std::deque<std::string> kept_;  // the names read from files
   std::string verbatim_characters_;
   std::string active_characters_;
+  std::unordered_map<unsigned char, CommandRule> active_rules_;
   std::vector<OpmacRule> opmac_rules_;  // the rules of the OPmac section
   bool opmac_on_ = false;
 };

@@ -268,6 +268,7 @@ void TexScanner::pop() {
     if (top.keywords_after) keywords_ = top.keywords_after;
     if (top.value_after) value_then_ = top.value_after;
   }
+  if (top.kind == FrameKind::kDelimited) set_catcode(top.closer, top.closer_was);
   depth_ = top.depth;
   if (top.name != kUnnamed) frame_names_.pop_back();
   frames_.pop_back();
@@ -302,6 +303,7 @@ void TexScanner::close_group() {
     pop_down_to(static_cast<std::size_t>(group));
   else if (depth_ > 0)
     --depth_;
+  if (!saved_catcodes_.empty()) restore_catcodes();
 }
 
 // Math, arguments and options end at a blank line, as TeX stops there: the
@@ -455,7 +457,7 @@ bool TexScanner::take_token(const Token& token) {
       return false;
     case TokenKind::kActive:
       before_special(static_cast<unsigned char>(token.bytes[0]));
-      take_active_character();
+      take_active_character(static_cast<unsigned char>(token.bytes[0]));
       return false;
     case TokenKind::kShortVerbatim:
       before_special(static_cast<unsigned char>(token.bytes[0]));
@@ -486,6 +488,9 @@ void TexScanner::take_single(int c) {
   before_special(c);
   if (c == ']') close_at_this_depth(FrameKind::kOption);
   if (c == ';') close_at_this_depth(FrameKind::kTikzPath);
+  if (!frames_.empty() && frames_.back().kind == FrameKind::kDelimited &&
+      frames_.back().closer == c)
+    close_at_this_depth(FrameKind::kDelimited);
   if (c == '#') take_parameter_after_sign(use_in(mode()));
 }
 
@@ -667,6 +672,11 @@ void TexScanner::take_control_sequence(const Token& token) {
       if (open >= 0) pop_down_to(static_cast<std::size_t>(open));
       return;
     }
+    if (name_length_ == 10 && name == "begingroup") ++semi_groups_;
+    if (name_length_ == 8 && name == "endgroup") {
+      if (semi_groups_ > 0) --semi_groups_;
+      if (!saved_catcodes_.empty()) restore_catcodes();
+    }
   } else {
     note_on_line(c);
     if (is_accent_symbol(c) || c == '-') {
@@ -674,9 +684,12 @@ void TexScanner::take_control_sequence(const Token& token) {
       joined_ = true;
       return;
     }
-    if (c != '\\' && c != '(' && c != ')' && c != '[' && c != ']') return;
     name_[0] = static_cast<char>(c);
+    name_length_ = 1;
     name = std::string_view(name_, 1);
+    // Other control symbols do nothing to the text, unless the book defines one (\|).
+    if (c != '\\' && c != '(' && c != ')' && c != '[' && c != ']' && !known_command(name).rule)
+      return;
   }
   run_command(name, value);
 }
@@ -716,7 +729,7 @@ void TexScanner::run_command(std::string_view name, const KeywordSyntax* value) 
       take_short_verb_setting(rule.action == CommandAction::kMakeShortVerb);
       return;
     case CommandAction::kCsName:
-      push(Frame{FrameKind::kCsName, Mode::kNoText});
+      if (!take_named_call(value)) push(Frame{FrameKind::kCsName, Mode::kNoText});
       return;
     case CommandAction::kMathOpen: {
       Frame frame{FrameKind::kMath, Mode::kNoText};
@@ -733,6 +746,9 @@ void TexScanner::run_command(std::string_view name, const KeywordSyntax* value) 
     case CommandAction::kFalseConditional:
       take_false_conditional();
       return;
+    case CommandAction::kCatcode:
+      take_catcode();
+      return;
     case CommandAction::kDocumentClass:
       // Inside a group, an argument or a definition it is only named, not run.
       if (frames_.empty() && depth_ == 0 && !options_.parameters) preamble_ = true;
@@ -748,6 +764,7 @@ void TexScanner::run_command(std::string_view name, const KeywordSyntax* value) 
   frame.arguments = &rule.arguments;
   frame.properties = rule.properties;
   frame.flushes_marks = rule.titles && !in_title();
+  frame.one_token_arguments = !rule.built_in;
   if (!rule.arguments.empty() && rule.arguments.back().kind == ArgumentKind::kAnyTitles)
     frame.guessed = true;
   if (rule.action == CommandAction::kBox) frame.keywords_after = &kBoxKeywords;
@@ -772,6 +789,31 @@ void TexScanner::run_command(std::string_view name, const KeywordSyntax* value) 
     push_named(std::move(frame), std::string_view(name_, std::min(name_length_, sizeof name_)));
   else
     push(std::move(frame));
+}
+
+// \csname my@key\endcsname names a command that has a rule: it is run as \my@key
+// would be. False, with nothing taken, for a name without a rule, or one that holds
+// a control sequence, a brace, a parameter, a comment or a line end.
+bool TexScanner::take_named_call(const KeywordSyntax* value) {
+  constexpr std::string_view kEnd = "\\endcsname";
+  const char* bytes;
+  const std::size_t available = lexer_.look_ahead(bytes, sizeof name_ + kEnd.size() + 8);
+  std::size_t start = 0;
+  while (start < available && is_blank(bytes[start])) ++start;
+  std::size_t end = start;
+  while (end < available && std::memchr("\\{}#%\n", bytes[end], 6) == nullptr) ++end;
+  if (end == start || end - start > sizeof name_ ||
+      std::string_view(bytes + end, available - end).substr(0, kEnd.size()) != kEnd)
+    return false;
+  std::size_t name_end = end;
+  while (name_end > start && is_blank(bytes[name_end - 1])) --name_end;
+  const std::string_view name(bytes + start, name_end - start);
+  if (!known_command(name).rule) return false;
+  std::memcpy(name_, name.data(), name.size());
+  name_length_ = name.size();
+  for (std::size_t i = 0; i < end + kEnd.size(); ++i) take();
+  run_command(std::string_view(name_, name_length_), value);
+  return true;
 }
 
 // The first eight bytes of `name` as one number, the first in the lowest byte, with
@@ -864,8 +906,15 @@ void TexScanner::advance_arguments() {
   // not behind the blanks before whatever follows.
   if (kind == ArgumentKind::kAnyTitles && frames_[self].flushes_marks && !argument_follows())
     flush_marks();
-  if (!skip_space_between_arguments(frames_[self].same_line || kind == ArgumentKind::kVerbatim))
+  const std::size_t at = frames_[self].next;
+  const bool verbatim = kind == ArgumentKind::kVerbatim ||
+                        (kind == ArgumentKind::kStar && at + 1 < arguments.size() &&
+                         arguments[at + 1].kind == ArgumentKind::kVerbatim);
+  if (verbatim) {  // \verb%...%: any byte but a blank is a delimiter
+    while (is_blank(peek())) take();
+  } else if (!skip_space_between_arguments(frames_[self].same_line)) {
     return;
+  }
   const int c = peek();
   const Mode title = mode() == Mode::kText ? Mode::kTitle : mode();
   std::size_t& next = frames_[self].next;
@@ -922,6 +971,34 @@ void TexScanner::advance_arguments() {
       ++next;
       take_delimited_argument(argument.bytes);
       return;
+    case K::kTitleUntil:
+      ++next;
+      open_delimited(argument.bytes, title);
+      return;
+    case K::kVerbatimUntil:
+      ++next;
+      take_delimited(static_cast<unsigned char>(argument.bytes[0]));
+      return;
+    case K::kMaybe:
+      ++next;
+      if (c == static_cast<unsigned char>(argument.bytes[0])) take_literal(argument.bytes);
+      return;
+    case K::kOptionalUntil:
+    case K::kOptionalTitleUntil:
+      ++next;
+      if (c != static_cast<unsigned char>(argument.bytes[0])) return;
+      take();
+      if (kind == K::kOptionalTitleUntil)
+        open_delimited(std::string_view(argument.bytes).substr(1), title);
+      else
+        take_delimited_argument(std::string_view(argument.bytes).substr(1));
+      return;
+    case K::kEmbellishments:  // as many of them as follow
+      if (c > 0 && argument.bytes.find(static_cast<char>(c)) != std::string::npos)
+        take_embellishment();
+      else
+        ++next;
+      return;
     default:
       break;
   }
@@ -945,6 +1022,14 @@ void TexScanner::advance_arguments() {
     case K::kTitle:
     case K::kText:
     case K::kMathText:
+      if (c == '\\' && frames_[self].one_token_arguments) {  // one token without braces
+        take_control_sequence_token();
+        return;
+      }
+      if (is_digit(c) && braced_argument_after_digit()) {  // \multicolumn5{c}: one token
+        take();
+        return;
+      }
       if (c != '{') break;
       take();
       open_group(FrameKind::kArgument, argument_mode);
@@ -994,6 +1079,47 @@ void TexScanner::advance_arguments() {
       return;
   }
   pop();  // a mandatory argument is missing: the command ends here
+}
+
+// A title delimited by a byte (\def\pkg|#1|): its frame ends at that byte outside
+// braces, which the lexer hands on alone while it is open. A delimiter of more
+// bytes, or one that TeX reads otherwise than as an other byte or an active
+// character (\def/#1/ where '/' is active), is read raw.
+void TexScanner::open_delimited(std::string_view delimiter, Mode mode) {
+  const unsigned char closer = static_cast<unsigned char>(delimiter[0]);
+  const CharClass was = codes_.of(closer);
+  if (delimiter.size() != 1 || is_letter_byte(delimiter[0]) ||
+      (was != CharClass::kOther && was != CharClass::kSingle && was != CharClass::kActive)) {
+    take_delimited_argument(delimiter);
+    return;
+  }
+  Frame frame{FrameKind::kDelimited, mode};
+  frame.closer = closer;
+  frame.closer_was = was;
+  if (push(std::move(frame))) set_catcode(closer, CharClass::kSingle);
+}
+
+// True when the digit that comes next is followed directly by a {...} argument: the
+// digit is an argument of one token (\multicolumn5{c}{...}), not a dimension.
+bool TexScanner::braced_argument_after_digit() {
+  const char* bytes;
+  return lexer_.look_ahead(bytes, 2) == 2 && bytes[1] == '{';
+}
+
+// One embellishment of an xparse command (the '_' of \foo_{x}) and its argument,
+// which is no text: a {...} group or one token.
+void TexScanner::take_embellishment() {
+  take();
+  while (is_blank(peek())) take();
+  const int c = peek();
+  if (c == '{') {
+    take();
+    open_group(FrameKind::kArgument, Mode::kNoText);
+  } else if (c == '\\') {
+    take_control_sequence_token();
+  } else if (c >= 0 && !is_white(c)) {
+    take_raw(c);
+  }
 }
 
 // Blanks, one line end and comments between arguments; false when a blank line
@@ -1132,14 +1258,26 @@ void TexScanner::take_delimited(int delimiter) {
   }
 }
 
+// Inside an argument that is code (the body of \def), TeX has read the bytes as
+// tokens already: a verbatim command there reads no delimited text.
 void TexScanner::take_verbatim_argument() {
   int c = peek();
   if (c < 0 || is_white(c)) return;
+  if (c != '{' && in_code_argument()) return;
   take();
   if (c == '{')
     take_raw_braced();
   else
     take_delimited(c);
+}
+
+// True when the innermost group is an argument of no text.
+bool TexScanner::in_code_argument() const {
+  const int group = innermost_frame([](const Frame& frame) {
+    return frame.kind == FrameKind::kGroup || frame.kind == FrameKind::kArgument;
+  });
+  return group >= 0 && frames_[static_cast<std::size_t>(group)].kind == FrameKind::kArgument &&
+         frames_[static_cast<std::size_t>(group)].mode == Mode::kNoText;
 }
 
 // Everything up to and including \end{name}, or to the end of the input.
@@ -1173,7 +1311,7 @@ bool TexScanner::take_literal(std::string_view bytes) {
 }
 
 // An argument that ends with `delimiter` outside braces, taken raw; a blank line
-// ends it too.
+// ends it too, and so does a '}' that closes a group around it, which is left.
 void TexScanner::take_delimited_argument(std::string_view delimiter) {
   if (delimiter.empty()) return;
   long open = 0;
@@ -1183,6 +1321,7 @@ void TexScanner::take_delimited_argument(std::string_view delimiter) {
       take_line_end();
       return;
     }
+    if (c == '}' && open == 0) return;
     take_raw(c);
     const int read_as = c == '\n' ? ' ' : c;  // TeX reads a line end as a blank
     if (open == 0 && read_as == static_cast<unsigned char>(delimiter[matched])) {
@@ -1213,6 +1352,84 @@ void TexScanner::take_false_conditional() {
     const std::string_view name(name_, std::min(name_length_, sizeof name_));
     if (name == "fi" && --open == 0) return;
     if (name.size() > 2 && name.substr(0, 2) == "if") ++open;
+  }
+}
+
+// \catcode`\c=n, \catcode`c=n or \catcode NUMBER=n. The classes that the text
+// is read by follow three of TeX's: 0 makes c an escape (!textbf{bold} after
+// \catcode`\!=0); 12 makes an escape an other byte again, and '@' no letter of
+// control words, which 11 makes it. Like TeX's, the change holds up to the end of
+// the group it is made in, a brace group or \begingroup...\endgroup. Any other
+// class leaves the reading as it is.
+void TexScanner::take_catcode() {
+  while (is_blank(peek())) take();
+  const int byte = take_character_code();
+  while (is_blank(peek())) take();
+  if (peek() == '=') take();
+  while (is_blank(peek())) take();
+  const int value = take_class_number();
+  if (byte < 0 || value < 0) return;
+  const unsigned char c = static_cast<unsigned char>(byte);
+  const bool at = c == '@' && (value == 11 || value == 12);
+  const bool escape =
+      value == 0 && !is_name_byte(c) && c != '{' && c != '}' && c != '%' && !is_white(c);
+  const bool unescape = value == 12 && codes_.of(c) == CharClass::kEscape;
+  if (!at && !escape && !unescape) return;
+  saved_catcodes_.push_back({depth_, semi_groups_, c, codes_.of(c), codes_.at_letter()});
+  if (at)
+    set_at_letter(value == 11);
+  else
+    set_catcode(c, escape ? CharClass::kEscape : CharClass::kOther);
+}
+
+// The character code of \catcode: `\c, `c (^^M and its kin for one byte) or a
+// decimal number; -1 for none.
+int TexScanner::take_character_code() {
+  if (peek() == '`') {
+    take();
+    if (peek() >= 0 && codes_.of(static_cast<unsigned char>(peek())) == CharClass::kEscape) take();
+    int c = peek();
+    if (c < 0) return -1;
+    take();
+    if (c == '^' && peek() == '^') {
+      take();
+      const int d = peek();
+      if (d < 0 || d >= 128) return -1;
+      take();
+      c = d < 64 ? d + 64 : d - 64;
+    }
+    return c;
+  }
+  int value = -1;
+  while (is_digit(peek()) && value < 256) value = (value < 0 ? 0 : value * 10) + (take() - '0');
+  return value < 256 ? value : -1;
+}
+
+// The class that \catcode assigns: a decimal number, or \active, \other, \letter
+// (with or without '@'); -1 for anything else.
+int TexScanner::take_class_number() {
+  if (peek() >= 0 && codes_.of(static_cast<unsigned char>(peek())) == CharClass::kEscape) {
+    take();
+    if (!is_name_byte(peek())) return -1;
+    take_control_word_name();
+    std::string_view name(name_, std::min(name_length_, sizeof name_));
+    if (name.substr(0, 1) == "@") name.remove_prefix(1);
+    return name == "active" ? 13 : name == "other" ? 12 : name == "letter" ? 11 : -1;
+  }
+  int value = -1;
+  while (is_digit(peek()) && value < 16) value = (value < 0 ? 0 : value * 10) + (take() - '0');
+  return value < 16 ? value : -1;
+}
+
+// The classes that \catcode changed inside the group just closed (by a brace or by
+// \endgroup) are as before it.
+void TexScanner::restore_catcodes() {
+  while (!saved_catcodes_.empty() && (saved_catcodes_.back().depth > depth_ ||
+                                      saved_catcodes_.back().semi_groups > semi_groups_)) {
+    const SavedCatcode& saved = saved_catcodes_.back();
+    if (saved.byte == '@') set_at_letter(saved.at_letter);
+    set_catcode(saved.byte, saved.was);
+    saved_catcodes_.pop_back();
   }
 }
 
@@ -1282,7 +1499,16 @@ void TexScanner::note_guessed_command() {
 // An active character of the book's, and any more of them that follow ("^^{x}"),
 // read as a command without a rule: the words of its brace arguments are text,
 // marked behind them, never inside; it is named in no note, having no name.
-void TexScanner::take_active_character() {
+// One that a definition gives a meaning reads the arguments of its rule.
+void TexScanner::take_active_character(unsigned char c) {
+  if (const CommandRule* rule = rules_.active_rule(c)) {
+    Frame frame{FrameKind::kCommand, mode()};
+    frame.arguments = &rule->arguments;
+    frame.flushes_marks = rule->titles && !in_title();
+    frame.one_token_arguments = true;
+    push(std::move(frame));
+    return;
+  }
   while (peek() >= 0 && active_[static_cast<unsigned char>(peek())]) take();
   Frame frame{FrameKind::kCommand, mode()};
   frame.arguments = &kAnyTitles;
@@ -1319,7 +1545,9 @@ void TexScanner::take_control_sequence_token() {
 
 // The parameter text of \def: everything before the body's opening brace.
 void TexScanner::take_parameter_text() {
-  for (int c = peek(); c >= 0 && c != '{'; c = peek()) {
+  // A '}' cannot stand in a parameter text: one there closes a group around the
+  // definition (whose own braces another category code made).
+  for (int c = peek(); c >= 0 && c != '{' && c != '}'; c = peek()) {
     if (c == '\\') {
       take_control_sequence_token();
     } else if (c == '%') {

@@ -2,7 +2,8 @@
 //
 // It reads a TeX text as TeX does: control words end at the first byte that is no
 // ASCII letter (or '@' after \makeatletter), which is not consumed; a control
-// symbol is the backslash and one byte. The words of comments, control sequence
+// symbol is the backslash and one byte. A \catcode that makes a byte an escape, or
+// '@' a letter, is followed up to the end of its group. The words of comments, control sequence
 // names, the preamble (from \documentclass to \begin{document}), everything after
 // \end{document} or \bye, math, verbatim text, and the arguments that the rules
 // (texrules.h) call no text are passed over; so are letters glued to a digit (the
@@ -147,6 +148,7 @@ class TexScanner {
     kEnvironment,
     kCsName,     // \csname ... \endcsname
     kTikzPath,   // \tikz ... ;
+    kDelimited,  // an argument up to the byte `closer`
   };
   enum class MathEnd { kDollar, kDoubleDollar, kParen, kBracket };
 
@@ -164,6 +166,8 @@ class TexScanner {
     bool guessed = false;             // kCommand: one without a rule; `environment`
                                       // holds its name
     bool same_line = false;           // kCommand: arguments on this line only
+    bool one_token_arguments = false; // kCommand: one of the book's, whose mandatory
+                                      // arguments may be one control sequence each
     const KeywordSyntax* keywords_after = nullptr;  // kCommand: keywords that may follow it
     const KeywordSyntax* value_after = nullptr;     // kCommand: a value follows it, then
                                                     // these keywords
@@ -171,6 +175,8 @@ class TexScanner {
                                       // and environments other than math
     bool verbatim = false;            // kEnvironment: its body is read raw
     MathEnd math_end = MathEnd::kDollar;
+    unsigned char closer = 0;         // kDelimited: the byte that ends it
+    CharClass closer_was = CharClass::kOther;  // and its class outside it
     std::size_t name = kUnnamed;      // in frame_names_: a kEnvironment's name, a guessed
                                       // kCommand's name
     unsigned char properties = 0;     // RuleProperty bits that hold inside it (and
@@ -284,6 +290,7 @@ class TexScanner {
   void take_control_sequence(const Token& token);
   void take_control_word_name();
   void run_command(std::string_view name, const KeywordSyntax* value);
+  bool take_named_call(const KeywordSyntax* value);
   struct KnownCommand {
     char name[24];
     unsigned char length = 255;  // of the name; 255 for a slot still empty
@@ -317,6 +324,9 @@ class TexScanner {
   bool is_index_command(std::string_view name) const;
   void advance_arguments();
   bool skip_space_between_arguments(bool same_line);
+  void open_delimited(std::string_view delimiter, Mode mode);
+  void take_embellishment();
+  bool braced_argument_after_digit();
   void take_begin();
   void take_end();
   bool take_braced_name(std::string& name);
@@ -330,11 +340,12 @@ class TexScanner {
   void take_raw_braced(std::string* into = nullptr);
   void take_delimited(int delimiter);
   void take_verbatim_argument();
+  bool in_code_argument() const;
   void take_verbatim_body(const std::string& environment);
   void take_control_sequence_token();
   void take_parameter_text();
   void take_let();
-  void take_active_character();
+  void take_active_character(unsigned char c);
   void take_number();
   void take_file_name();
   void take_short_verb_setting(bool make);
@@ -342,6 +353,10 @@ class TexScanner {
   void take_delimited_argument(std::string_view delimiter);
   bool take_literal(std::string_view bytes);
   void take_false_conditional();
+  void take_catcode();
+  int take_character_code();
+  int take_class_number();
+  void restore_catcodes();
   bool group_sets_catcodes();
   void take_parameter(ParameterUse use);
   void take_parameter_after_sign(ParameterUse use);
@@ -402,6 +417,15 @@ class TexScanner {
   static constexpr std::size_t kKnownCommands = 128;
   std::vector<KnownCommand> known_;  // by a hash of the name, made at the first command
   KnownCommand uncached_;            // a name too long for known_
+  struct SavedCatcode {
+    long depth;        // the braces open where \catcode changed it
+    long semi_groups;  // and the \begingroup groups
+    unsigned char byte;
+    CharClass was;
+    bool at_letter;
+  };
+  std::vector<SavedCatcode> saved_catcodes_;  // what the groups open must restore
+  long semi_groups_ = 0;  // \begingroup less \endgroup
   std::vector<const Entry*> deferred_;  // marks waiting for their title's end
   std::unordered_set<const Entry*> deferred_set_;
 };
