@@ -21,7 +21,7 @@ seconds="${FUZZ_SECONDS:-60}"
 build="${FUZZ_BUILD_DIR:-build-fuzz}"
 cxx="${FUZZ_CXX:-clang++}"
 artifacts="${FUZZ_ARTIFACTS:-$build/artifacts}"
-all_targets=(fuzz_scanner fuzz_lwreader fuzz_compare fuzz_roundtrip)
+all_targets=(fuzz_scanner fuzz_lwreader fuzz_compare fuzz_roundtrip fuzz_indexkeys)
 if [ "$#" -gt 0 ]; then targets=("$@"); else targets=("${all_targets[@]}"); fi
 
 skip() {

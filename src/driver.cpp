@@ -18,6 +18,8 @@
 #include "csort.h"
 #include "dictionary.h"
 #include "guard.h"
+#include "indexkeys.h"
+#include "latin2.h"
 #include "low.h"
 #include "markcheck.h"
 #include "messages.h"
@@ -79,6 +81,12 @@ void apply_switch(const char* argument, RunContext& context) {
     case 'u':
       context.utf8 = true;
       break;
+    case '2':
+      context.latin2 = true;
+      break;
+    case 'g':
+      context.letter_groups = true;
+      break;
     case 'l':
       context.latex_scanning = true;
       break;
@@ -113,6 +121,7 @@ void apply_switch(const char* argument, RunContext& context) {
       break;
     case 'o':
       *output_extension = value;
+      context.output_extension = value;
       break;
     default:
       errsee("Invalid switch.");
@@ -158,11 +167,27 @@ std::set<std::string> prepare_tex_rules(char** tex_files, char** end, RunContext
 
 // The settings that lower layers read as globals of their own: the text encoding
 // (the UTF-8 layer, the word strings, the scanners, the dictionary's code pages),
-// the seen file (the guard of the run's files) and the phrase keys of the LW reader.
+// the code page of -2 (the stream layer), the seen file (the guard of the run's
+// files) and the phrase keys of the LW reader.
 void publish_settings(const RunContext& context) {
   use_utf8 = context.utf8 ? 1 : 0;
+  use_latin2 = context.latin2 ? 1 : 0;
   keep_seen = context.keep_seen ? 1 : 0;
   read_phrase_keys = context.latex_scanning;
+}
+
+// The command i over the index files `names`.
+int add_keys(char** names, char** end, const RunContext& context) {
+  if (!use_czech) errsee("Command i makes Czech sort keys only; it cannot be used with -e.");
+  if (names == end) errsee("Index file names missing.");
+  IndexKeySettings settings;
+  settings.utf8 = context.utf8;
+  settings.letter_groups = context.letter_groups;
+  if (context.output_extension) settings.extension = context.output_extension;
+  guard_index_run(std::vector<const char*>(names, end), settings.extension, settings.letter_groups);
+  for (; names != end; ++names) add_index_keys(*names, settings);
+  say("ZORVEN finished.\n");
+  return kExitSuccess;
 }
 
 #ifdef ZORVEN_TEST_HOOKS
@@ -205,6 +230,7 @@ int run(int argc, char** argv) {
   RunContext context;
   int next = 1;
   while (next < argc && is_switch(argv[next])) apply_switch(argv[next++], context);
+  if (context.utf8 && context.latin2) errsee("Switches -u and -2 cannot be used together.");
   publish_settings(context);
   if (next == argc) errsee("Missing command.");
   const char command = ascii_lower(argv[next++][0]);
@@ -216,6 +242,7 @@ int run(int argc, char** argv) {
     say(help_text);
     return kExitSuccess;
   }
+  if (command == 'i') return add_keys(argv + next, argv + argc, context);
   if (command != 'a' && command != 'b' && command != 'm') errsee("Invalid command.");
   if (next == argc) errsee("LW file name missing.");
   lw_name = argv[next++];

@@ -1,5 +1,7 @@
 #include "guard.h"
 
+#include "indexkeys.h"
+
 #include <sys/stat.h>
 
 #include <cstring>
@@ -34,6 +36,40 @@ bool exists(const char* name) {
 
 }  // namespace
 
+namespace {
+
+// Ends the run when an output is an input or an earlier output.
+void check_outputs(const std::vector<FileIdentity>& inputs, const std::vector<FileIdentity>& outputs,
+                   const std::vector<int>& own_input) {
+  for (std::size_t o = 0; o < outputs.size(); ++o) {
+    for (std::size_t i = 0; i < inputs.size(); ++i)
+      if (static_cast<int>(i) != own_input[o] && outputs[o].is(inputs[i]))
+        fail_read_and_written(outputs[o].name().str());
+    for (std::size_t earlier = 0; earlier < o; ++earlier)
+      if (outputs[o].is(outputs[earlier])) fail_written_twice(outputs[o].name().str());
+  }
+}
+
+CString with_extension(const char* typed, const char* extension) {
+  CString name(with_default(typed, "idx"));
+  changeext(name, extension);
+  return name;
+}
+
+}  // namespace
+
+void guard_index_run(const std::vector<const char*>& index, const char* extension, bool styles) {
+  std::vector<FileIdentity> inputs;
+  std::vector<FileIdentity> outputs;
+  for (const char* name : index) {
+    if (!fits(name)) continue;
+    inputs.emplace_back(with_default(name, "idx").str());
+    outputs.emplace_back(with_extension(name, extension).str());
+    if (styles) outputs.emplace_back(with_extension(name, kStyleExtension).str());
+  }
+  check_outputs(inputs, outputs, std::vector<int>(outputs.size(), -1));
+}
+
 void guard_run(char command, const char* lw, const std::vector<const char*>& tex,
                const char* rules) {
   std::vector<FileIdentity> inputs;   // TeX files, in command-line order; for m the LW file last
@@ -64,11 +100,5 @@ void guard_run(char command, const char* lw, const std::vector<const char*>& tex
     }
   }
   if (rules) inputs.emplace_back(rules);
-  for (std::size_t o = 0; o < outputs.size(); ++o) {
-    for (std::size_t i = 0; i < inputs.size(); ++i)
-      if (static_cast<int>(i) != own_input[o] && outputs[o].is(inputs[i]))
-        fail_read_and_written(outputs[o].name().str());
-    for (std::size_t earlier = 0; earlier < o; ++earlier)
-      if (outputs[o].is(outputs[earlier])) fail_written_twice(outputs[o].name().str());
-  }
+  check_outputs(inputs, outputs, own_input);
 }

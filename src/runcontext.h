@@ -17,6 +17,12 @@ struct MarkRecord;
 struct RunContext {
   /// Texts are UTF-8 (-u).
   bool utf8 = false;
+  /// Texts are ISO-8859-2 (-2).
+  bool latin2 = false;
+  /// i adds letter groups and writes their style (-g).
+  bool letter_groups = false;
+  /// The extension that -o gives; null without -o.
+  const char* output_extension = nullptr;
   /// TeX-aware scanning (-l, implied by -r and -p).
   bool latex_scanning = false;
   /// The author's rules for TeX-aware scanning (-rFILE); null for none.

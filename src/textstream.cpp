@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "disksync.h"
+#include "latin2.h"
 
 namespace {
 
@@ -175,6 +176,7 @@ bool InFile::read_more() {
     }
     file_offset_ += static_cast<long long>(got);
   }
+  if (use_latin2) latin2_in_place_to_internal(buffer_ + kept, end_ - kept);
   return true;
 }
 
@@ -243,9 +245,11 @@ bool OutFile::drain() {
   return file_ && !bad_;
 }
 
+// Under -2 the bytes are stored in the internal form, which flush() turns back.
 void OutFile::write_bytes(const char* bytes, std::size_t size) {
   if (deferred_count_) put_deferred();
-  for (std::size_t i = 0; i < size; ++i) store(bytes[i]);
+  for (std::size_t i = 0; i < size; ++i)
+    store(use_latin2 ? static_cast<char>(latin2_to_internal(static_cast<unsigned char>(bytes[i]))) : bytes[i]);
 }
 
 void OutFile::write(const char* text) {
@@ -297,6 +301,7 @@ void OutFile::flush() {
     bad_ = true;
     return;
   }
+  if (use_latin2) internal_in_place_to_latin2(buffer_, pending);
   std::size_t permitted = allowed(write_budget, pending);
   std::size_t written = std::fwrite(buffer_, 1, permitted, file_);
   if (written < pending) bad_ = true;

@@ -4,7 +4,9 @@
 // the MS-DOS text-mode rules on every platform:
 //   - reading drops every carriage return (13) and treats a byte 26 (Ctrl-Z) as the
 //     end of the input: nothing after it is ever seen;
-//   - writing turns every line feed (10) into a carriage return and a line feed.
+//   - writing turns every line feed (10) into a carriage return and a line feed;
+//   - under -2 (latin2.h) every byte read is turned into the internal form, and
+//     every byte written back into ISO-8859-2.
 // What reading drops is counted, so that the caller can tell the user: the carriage
 // returns that no line feed follows, and a byte 26 that is not the file's last byte.
 // Both are buffered in blocks; the per-byte operations are inline because the
@@ -194,7 +196,7 @@ class OutFile {
 
   /// Writes a NUL-terminated text; nothing once the stream is in error.
   void write(const char* text);
-  /// Writes `size` bytes as they stand, without the text-mode rule.
+  /// Writes `size` bytes as they stand, without the text-mode rule or the code page.
   void write_bytes(const char* bytes, std::size_t size);
 
  private:

@@ -6,6 +6,7 @@
 #include <map>
 #include <set>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <string_view>
 #include <system_error>
@@ -23,31 +24,37 @@ constexpr std::size_t kMostCandidates = 400;
 constexpr std::size_t kMostInputs = 10000;
 constexpr int kDeepestSearch = 3;
 
-// Calls `line` with each line of the file `path`, cut to kLongestLine bytes.
+// Calls `line` with each line of the file `path`, cut to kLongestLine bytes. A line
+// that lies whole in the block read is handed on where it lies.
 template <class Line>
 void each_line(const fs::path& path, Line line) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return;
   std::vector<char> block(64 * 1024);
-  std::string text;
+  std::string text;  // a line begun in an earlier block
   while (in.read(block.data(), static_cast<std::streamsize>(block.size())), in.gcount() > 0) {
     const char* at = block.data();
     const char* const end = at + in.gcount();
     while (at < end) {
       const void* feed = std::memchr(at, '\n', static_cast<std::size_t>(end - at));
       const char* const stop = feed ? static_cast<const char*>(feed) : end;
-      const std::size_t room = kLongestLine - std::min(kLongestLine, text.size());
-      text.append(at, std::min(room, static_cast<std::size_t>(stop - at)));
-      if (!feed) break;
-      line(text);
-      text.clear();
+      const std::size_t length = static_cast<std::size_t>(stop - at);
+      if (feed && text.empty()) {
+        line(std::string_view(at, std::min(kLongestLine, length)));
+      } else {
+        const std::size_t room = kLongestLine - std::min(kLongestLine, text.size());
+        text.append(at, std::min(room, length));
+        if (!feed) break;
+        line(std::string_view(text));
+        text.clear();
+      }
       at = stop + 1;
     }
   }
-  if (!text.empty()) line(text);
+  if (!text.empty()) line(std::string_view(text));
 }
 
-bool is_letter(char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; }
+bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 std::string_view trimmed(std::string_view text) {
@@ -56,11 +63,13 @@ std::string_view trimmed(std::string_view text) {
   return text;
 }
 
-// A line without its comment: from an unescaped '%' on.
+// A line without its comment: from an unescaped '%' on (one behind an odd number of
+// backslashes is escaped).
 std::string_view without_comment(std::string_view line) {
-  for (std::size_t i = 0; i < line.size(); ++i) {
-    if (line[i] == '\\') ++i;
-    else if (line[i] == '%') return line.substr(0, i);
+  for (std::size_t at = line.find('%'); at != std::string_view::npos; at = line.find('%', at + 1)) {
+    std::size_t backslashes = 0;
+    while (backslashes < at && line[at - 1 - backslashes] == '\\') ++backslashes;
+    if (backslashes % 2 == 0) return line.substr(0, at);
   }
   return line;
 }
@@ -86,39 +95,22 @@ std::string magic_value(std::string_view line, std::string_view key) {
   return std::string(trimmed(line.substr(equals + 1)));
 }
 
-// True when `code` holds the control word `name` (with its backslash), not as the
-// start of a longer one.
-bool holds_command(std::string_view code, std::string_view name) {
-  for (std::size_t at = code.find(name); at != std::string_view::npos; at = code.find(name, at + 1)) {
-    const std::size_t after = at + name.size();
-    if (after == code.size() || !is_letter(code[after])) return true;
-  }
-  return false;
-}
-
 bool ends_with_command(std::string_view code, std::string_view name) {
   return code.size() >= name.size() && code.substr(code.size() - name.size()) == name;
 }
 
-// The names that a line of code gives \input, \include and \subfile: in braces, or
-// up to the next blank, brace or backslash.
-void add_input_names(std::string_view code, std::vector<std::string>& names) {
-  for (std::string_view command : {"\\input", "\\include", "\\subfile"}) {
-    for (std::size_t at = code.find(command); at != std::string_view::npos;
-         at = code.find(command, at + 1)) {
-      std::size_t i = at + command.size();
-      if (i < code.size() && is_letter(code[i])) continue;
-      while (i < code.size() && is_blank(code[i])) ++i;
-      const bool braced = i < code.size() && code[i] == '{';
-      if (braced) ++i;
-      const std::size_t begin = i;
-      while (i < code.size() && code[i] != '}' && code[i] != '{' && code[i] != '\\' &&
-             (braced || !is_blank(code[i])))
-        ++i;
-      const std::string_view name = trimmed(code.substr(begin, i - begin));
-      if (!name.empty() && names.size() < kMostInputs) names.emplace_back(name);
-    }
-  }
+// The name that a command of a line of code gives \input, \include and \subfile,
+// from `i` behind the command's name: in braces, or up to the next blank, brace
+// or backslash.
+std::string_view input_name(std::string_view code, std::size_t i) {
+  while (i < code.size() && is_blank(code[i])) ++i;
+  const bool braced = i < code.size() && code[i] == '{';
+  if (braced) ++i;
+  const std::size_t begin = i;
+  while (i < code.size() && code[i] != '}' && code[i] != '{' && code[i] != '\\' &&
+         (braced || !is_blank(code[i])))
+    ++i;
+  return trimmed(code.substr(begin, i - begin));
 }
 
 // What the search needs of one file.
@@ -135,7 +127,7 @@ Facts read_facts(const fs::path& path) {
   Facts facts;
   bool opening = true;
   bool last_ends_as_root = false;  // the last line of code ends with \bye or \end
-  each_line(path, [&](const std::string& line) {
+  each_line(path, [&](std::string_view line) {
     if (opening && !trimmed(line).empty()) {
       opening = trimmed(line).front() == '%';
       if (facts.root.empty()) facts.root = magic_value(line, "root");
@@ -144,11 +136,23 @@ Facts read_facts(const fs::path& path) {
     }
     const std::string_view code = trimmed(without_comment(line));
     if (code.empty()) return;
+    if (code.find('\\') == std::string_view::npos) {  // most lines of text
+      last_ends_as_root = false;
+      return;
+    }
     last_ends_as_root = ends_with_command(code, "\\bye") || ends_with_command(code, "\\end");
-    if (code.find('\\') == std::string_view::npos) return;  // most lines of text
-    if (holds_command(code, "\\documentclass") || holds_command(code, "\\documentstyle"))
-      facts.document_class = true;
-    add_input_names(code, facts.inputs);
+    // The control words of the line, by their backslashes (most lines of text have none).
+    for (std::size_t at = code.find('\\'); at != std::string_view::npos; at = code.find('\\', at + 1)) {
+      std::size_t end = at + 1;
+      while (end < code.size() && is_letter(code[end])) ++end;
+      const std::string_view name = code.substr(at + 1, end - at - 1);
+      if (name == "documentclass" || name == "documentstyle") facts.document_class = true;
+      if (name == "input" || name == "include" || name == "subfile") {
+        const std::string_view input = input_name(code, end);
+        if (!input.empty() && facts.inputs.size() < kMostInputs) facts.inputs.emplace_back(input);
+      }
+      if (end > at + 1) at = end - 1;
+    }
   });
   facts.ends_as_root = last_ends_as_root;
   return facts;
@@ -163,6 +167,26 @@ const Facts& facts_of(const fs::path& path) {
   auto found = known.find(key);
   if (found == known.end()) found = known.emplace(key, read_facts(path)).first;
   return found->second;
+}
+
+// True when the bytes of the file `path` hold `word`: a file that never names the
+// target cannot input it, and is passed over without reading its lines.
+bool mentions(const fs::path& path, const std::string& word) {
+  if (word.empty()) return true;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  const std::boyer_moore_horspool_searcher searcher(word.begin(), word.end());
+  std::vector<char> block(64 * 1024 + word.size());
+  std::size_t kept = 0;  // the last bytes of the block before, which a match may begin in
+  while (in.read(block.data() + kept, static_cast<std::streamsize>(block.size() - kept)), in.gcount() > 0) {
+    const std::size_t count = kept + static_cast<std::size_t>(in.gcount());
+    const char* const begin = block.data();
+    const char* const end = begin + count;
+    if (std::search(begin, end, searcher) != end) return true;
+    kept = std::min(count, word.size() - 1);
+    std::memmove(block.data(), block.data() + count - kept, kept);
+  }
+  return false;
 }
 
 bool same_file(const fs::path& a, const fs::path& b) {
@@ -219,8 +243,9 @@ std::string root_of(const fs::path& file, int depth, std::set<std::string>& sear
   const fs::path above = directory.empty() ? fs::path("..") : directory / "..";
   for (fs::path& candidate : tex_files_of(above, file))
     candidates.push_back(candidate.lexically_normal());
+  const std::string stem = file.stem().string();
   for (const fs::path& candidate : candidates) {
-    if (!inputs(facts_of(candidate), candidate.parent_path(), file)) continue;
+    if (!mentions(candidate, stem) || !inputs(facts_of(candidate), candidate.parent_path(), file)) continue;
     if (!searched.insert(candidate.lexically_normal().string()).second) continue;
     std::string root = root_of(candidate, depth + 1, searched);
     if (!root.empty()) return root;
