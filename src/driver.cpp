@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "bsortarr.h"
+#include "candidates.h"
 #include "charclass.h"
 #include "csort.h"
 #include "dictionary.h"
@@ -22,6 +23,8 @@
 #include "low.h"
 #include "markcheck.h"
 #include "messages.h"
+#include "markdraft.h"
+#include "occurrences.h"
 #include "phrases.h"
 #include "replacement.h"
 #include "runcontext.h"
@@ -104,6 +107,14 @@ void apply_switch(const char* argument, RunContext& context) {
       break;
     case 'f':
       context.dictionary_name = value;
+      break;
+    case 'd':
+      context.latex_scanning = true;
+      context.defining_only = true;
+      break;
+    case 't':
+      context.latex_scanning = true;
+      context.candidates_only = true;
       break;
     case 'c':
       *index_command = value;
@@ -260,6 +271,19 @@ int run(int argc, char** argv) {
     seen_words->read(lw_name);
     LW->filter = &*seen_words;
   }
+  // m -d reads the book once, noting every mark while the marked copies wait; then
+  // it chooses the marks and writes the copies with the chosen ones.
+  std::optional<OccurrenceChoice> occurrences;
+  std::optional<MarkDrafts> drafts;
+  if (context.defining_only && command == 'm') {
+    context.occurrences = &occurrences.emplace();
+    context.drafts = &drafts.emplace();
+    for (int file = next; file < argc; ++file) {
+      tex_name = argv[file];
+      draft_marks(*LW, tex_name, context);
+    }
+    occurrences->decide();
+  }
   // With -v, m builds the book unmarked before marking it, and checks it after.
   std::optional<MarkCheck> check;
   if (command == 'm' && context.check_engine) {
@@ -280,7 +304,10 @@ int run(int argc, char** argv) {
       rootless_guessing.push_back(tex_name.str());
   }
   if (check) check->check_and_write();
-  if (context.phrases) context.phrases->add_to(*LW);
+  if (context.phrases && context.candidates_only)
+    add_candidate_phrases(*context.phrases, *LW);
+  else if (context.phrases)
+    context.phrases->add_to(*LW);
   if (dictionary) fill_forms(*LW, listed_before, *dictionary);
   if (seen) seen_words->report_refused();
   if (seen) seen_words->prepare(lw_name);

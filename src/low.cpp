@@ -5,8 +5,14 @@
 #include <cstring>
 #include <set>
 #include <string>
+#include <memory>
+#include <type_traits>
+#include <vector>
 
 #include "bsortarr.h"
+#include "candidates.h"
+#include "markdraft.h"
+#include "occurrences.h"
 #include "phrases.h"
 #include "replacement.h"
 #include "samefile.h"
@@ -200,9 +206,44 @@ class ListedWords final : public WordSink {
   PhraseCounter* phrases_;
 };
 
+// The same under -t: only the candidate terms that the list lacks are added, while
+// `phrases` counts the phrases of every word.
+class CandidateWords final : public WordSink {
+ public:
+  CandidateWords(ListOfWords& list, PhraseCounter* phrases) : collector_(list), phrases_(phrases) {}
+  void placed_word(const char* word, std::size_t length, bool follows,
+                   const WordPlace& place) override {
+    candidates_.word(word, length, follows, place,
+                     [this](const char* term, std::size_t size) { collector_.collect(term, size); });
+    if (phrases_) phrases_->word(word, length, follows);
+  }
+  /// Ends the text, whose index commands held `index_entries`.
+  void finish(const std::vector<std::string>& index_entries) {
+    auto collect = [this](const char* term, std::size_t size) { collector_.collect(term, size); };
+    candidates_.end_of_text(collect);
+    for (const std::string& entry : index_entries) candidates_.index_entry(entry, collect);
+    collector_.finish();
+    if (phrases_) phrases_->end_of_text();
+  }
+
+ private:
+  CandidateTerms candidates_;
+  WordCollector collector_;
+  PhraseCounter* phrases_;
+};
+
+// `index_entries` gets the entries of the author's index commands while the text is
+// read, under -t.
 template <class Scanner>
-void add_words(ListOfWords& list, Scanner& scanner, PhraseCounter* phrases) {
-  ListedWords words(list, phrases);
+void add_words(ListOfWords& list, Scanner& scanner, const RunContext& context,
+               const std::vector<std::string>& index_entries) {
+  if (context.candidates_only) {
+    CandidateWords words(list, context.phrases);
+    read_placed_words(scanner, words);
+    words.finish(index_entries);
+    return;
+  }
+  ListedWords words(list, context.phrases);
   read_words(scanner, words);
   words.finish();
 }
@@ -221,13 +262,16 @@ class PlainScanner : public TString {
   void place_phrase_mark(const Entry& entry) { write_mark(*out, entry); }
   /// Phrases are found only by the TeX-aware scanner.
   bool follows_previous_word() const { return false; }
+  /// So are emphases, titles and sections.
+  WordPlace place() const { return {}; }
 };
 
 // Runs `work` with the scanner of this run on the TeX file `name`, open as `input`:
 // the TeX-aware one under -l, the plain one otherwise.
 template <class Work>
 void with_scanner(InFile& input, OutFile* output, const CString& name, const RunContext& context,
-                  Work work) {
+                  Work work, TexScanner::MarkWriter writer = write_mark,
+                  std::vector<std::string>* index_entries = nullptr) {
   if (!tex_rules) {
     PlainScanner scanner(input, output);
     work(scanner);
@@ -242,7 +286,8 @@ void with_scanner(InFile& input, OutFile* output, const CString& name, const Run
   options.mark_command = index_command->str();
   options.group_marks = context.group_marks;
   options.no_marks = tex_definitions && tex_definitions->listed_verbatim(name.str());
-  TexScanner scanner(input, output, *tex_rules, write_mark, options);
+  options.index_entries = index_entries;
+  TexScanner scanner(input, output, *tex_rules, writer, options);
   work(scanner);
 }
 
@@ -253,8 +298,11 @@ void ListOfWords::makelist(CString& name, const RunContext& context) {
   appendext(name, "TEX");
   if (!file.open(name.str())) fail_open_tex(name.str());
   say("Adding words from file ", name.str(), " to the list.\n");
-  with_scanner(file, nullptr, name, context,
-               [&](auto& scanner) { add_words(*this, scanner, context.phrases); });
+  std::vector<std::string> index_entries;
+  with_scanner(
+      file, nullptr, name, context,
+      [&](auto& scanner) { add_words(*this, scanner, context, index_entries); }, write_mark,
+      context.candidates_only ? &index_entries : nullptr);
   report_dropped(file, name);
 }
 
@@ -329,6 +377,72 @@ void mark_words(ListOfWords& list, Scanner& scanner) {
   read_words(scanner, words);
 }
 
+// Under -d the marks go through `marks`, which stands in for the scanner's own.
+template <class Scanner, class Marks>
+void mark_words_through(ListOfWords& list, Scanner& scanner, Marks& marks) {
+  MarkedWords<Marks> words(list, marks);
+  read_words(scanner, words);
+}
+
+// The draft that the scanner of a -d reading writes its marks to.
+MarkDraft* drafting = nullptr;
+void write_draft_mark(OutFile& out, const Entry& entry) { drafting->write(out, entry); }
+
+// A scanner's stand-in for the marks of a -d reading: each mark is noted with the
+// place of its word and placed into the draft, tagged.
+template <class Scanner>
+class DraftedMarks {
+ public:
+  DraftedMarks(Scanner& scanner, OccurrenceChoice& choice, MarkDraft& draft)
+      : scanner_(scanner), choice_(choice), draft_(draft) {}
+  void place_mark(const Entry& entry) { place(entry, false); }
+  void place_phrase_mark(const Entry& entry) { place(entry, true); }
+
+ private:
+  void place(const Entry& entry, bool phrase) {
+    const WordPlace place = scanner_.place();
+    draft_.placing(choice_.note(entry, place), entry, place.in_title);
+    if (phrase)
+      scanner_.place_phrase_mark(entry);
+    else
+      scanner_.place_mark(entry);
+    draft_.placed();
+  }
+  Scanner& scanner_;
+  OccurrenceChoice& choice_;
+  MarkDraft& draft_;
+};
+
+// Reads a file into `draft`.
+void read_into_draft(ListOfWords& list, const CString& name, const RunContext& context,
+                     MarkDraft& draft) {
+  InFile input;
+  if (!input.open(name.str())) fail_open_tex(name.str());
+  drafting = &draft;
+  with_scanner(
+      input, &draft.out(), name, context,
+      [&](auto& scanner) {
+        DraftedMarks<std::remove_reference_t<decltype(scanner)>> marks(scanner, *context.occurrences,
+                                                                       draft);
+        mark_words_through(list, scanner, marks);
+      },
+      write_draft_mark);
+  drafting = nullptr;
+  draft.finish();
+  report_dropped(input, name);
+}
+
+// Marks a text read again: every occurrence, or under -d the chosen ones.
+template <class Scanner>
+void mark_again(ListOfWords& list, Scanner& scanner, const RunContext& context) {
+  if (!context.occurrences) {
+    mark_words(list, scanner);
+    return;
+  }
+  ChosenMarks<Scanner> marks(scanner, *context.occurrences);
+  mark_words_through(list, scanner, marks);
+}
+
 // Under -v: the marked file goes to where the record says, each mark with its
 // identity, and the record learns which marks it holds.
 void mark_for_check(ListOfWords& list, InFile& input, const CString& name, const CString& output_name,
@@ -341,14 +455,24 @@ void mark_for_check(ListOfWords& list, InFile& input, const CString& name, const
   say(output_name.str(), "\n");
   const unsigned long first_mark = record.marks + 1;
   recording = &record;
-  with_scanner(input, &checked, name, context, [&](auto& scanner) { mark_words(list, scanner); });
+  with_scanner(input, &checked, name, context,
+               [&](auto& scanner) { mark_again(list, scanner, context); });
   recording = nullptr;
-  report_dropped(input, name);
+  if (!context.drafts) report_dropped(input, name);  // a -d reading reported it
   if (!checked.close()) fail_close_output(written.c_str());
   record.files.push_back({name.str(), output_name.str(), written, first_mark, record.marks + 1 - first_mark});
 }
 
 }  // namespace
+
+void draft_marks(ListOfWords& list, CString& name, const RunContext& context) {
+  appendext(name, "TEX");
+  context.occurrences->begin_file();
+  MarkDrafts::OfFile file{std::make_unique<MarkDraft>(write_mark, context.drafts->scratch),
+                          context.occurrences->noted()};
+  read_into_draft(list, name, context, *file.draft);
+  context.drafts->files.push_back(std::move(file));
+}
 
 // The marked file is written beside its old version and replaces it whole, with the
 // TeX file's permission bits (under -v it is written for the checker first).
@@ -360,6 +484,12 @@ void ListOfWords::mark(CString& name, const RunContext& context) {
   changeext(output_name, output_extension->str());
   if (same_file(name.str(), output_name.str())) fail_same_file();
   if (!input.open(name.str())) fail_open_tex(name.str());
+  MarkDraft* draft = nullptr;
+  if (context.drafts) {
+    const MarkDrafts::OfFile& file = context.drafts->files[context.drafts->next++];
+    draft = file.draft.get();
+    context.occurrences->replay_from(file.first_mark);
+  }
   if (context.mark_record) {
     mark_for_check(*this, input, name, output_name, context);
     return;
@@ -368,7 +498,11 @@ void ListOfWords::mark(CString& name, const RunContext& context) {
   output.mode_from(name.str());
   say("Processing file ", name.str(), "\n    and writing results into ");
   say(output_name.str(), "\n");
-  with_scanner(input, &output.out(), name, context, [&](auto& scanner) { mark_words(*this, scanner); });
-  report_dropped(input, name);
+  // A draft that cannot be used (its text holds the sentinel) is read again.
+  if (!draft || !draft->copy_chosen(output.out(), *context.occurrences, context.group_marks)) {
+    with_scanner(input, &output.out(), name, context,
+                 [&](auto& scanner) { mark_again(*this, scanner, context); });
+    if (!draft) report_dropped(input, name);
+  }
   if (!output.commit()) fail_close_output(output_name.str());
 }

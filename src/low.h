@@ -15,6 +15,9 @@
 #include <vector>
 
 #include "class.h"
+#include "runcontext.h"
+
+class ListOfWords;
 
 /// Names of this length or more are refused by the extension rule.
 constexpr std::size_t kNameLimit = 80;
@@ -34,6 +37,12 @@ extern std::set<std::string> guessed_commands;
 /// Puts "." + `extension` in place of the name's own extension, or adds it.
 /// Ends the run with "File name too long." for a name of 80 characters or more.
 void changeext(CString& name, const char* extension);
+
+/// The reading of m -d: notes in context.occurrences every mark that `list` would
+/// give the TeX file `name` (".tex" added when it has no extension) and keeps the
+/// marked copy in context.drafts, for mark() to write once the choice is made.
+/// Ends the run with "Can't open input file" as mark() would.
+void draft_marks(ListOfWords& list, CString& name, const RunContext& context);
 
 /// The command that each mark of a checking build (-v) carries right before it:
 /// \ZORVENseen{N}, N counting the marks of the run from 1.

@@ -135,8 +135,9 @@ const char* const kCzechFunctionWords[] = {
     "t\xA1m", "ty",   "u",     "u\x91", "v",     "ve",    "z",     "za",    "ze",    "\x91" "e",
 };
 
-// A function word, also with a capital initial ("The", "Že", "Či"): the initial is
-// taken in its small letter by the letter case of the run's collation.
+}  // namespace
+
+// The initial is taken in its small letter by the letter case of the run's collation.
 bool is_function_word(const std::string& word) {
   if (word.empty()) return false;
   const Collation& rules = collation();
@@ -147,8 +148,6 @@ bool is_function_word(const std::string& word) {
     return std::any_of(std::begin(kCzechFunctionWords), std::end(kCzechFunctionWords), same);
   return std::any_of(std::begin(kEnglishFunctionWords), std::end(kEnglishFunctionWords), same);
 }
-
-}  // namespace
 
 void PhraseCounter::word(const char* word, std::size_t length, bool follows) {
   if (!follows) recent_count_ = 0;

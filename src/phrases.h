@@ -85,6 +85,10 @@ class PhraseFinder {
   std::string form_;
 };
 
+/// True for a word that begins or ends no index term in the active language ("the",
+/// "of", "se"), also with a capital initial ("The", "Že").
+bool is_function_word(const std::string& word);
+
 class PhraseCounter {
  public:
   /// Phrases met this many times or more are added to the list.

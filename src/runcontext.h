@@ -9,6 +9,8 @@
 #ifndef ZORVEN_RUNCONTEXT_H_
 #define ZORVEN_RUNCONTEXT_H_
 
+class OccurrenceChoice;
+struct MarkDrafts;
 class PhraseCounter;
 struct MarkRecord;
 
@@ -44,6 +46,14 @@ struct RunContext {
   MarkRecord* mark_record = nullptr;
   /// The counter of -p for b and a; null otherwise. Not owned.
   PhraseCounter* phrases = nullptr;
+  /// m marks only the occurrences that matter (-d, implies -l).
+  bool defining_only = false;
+  /// b and a list only the candidate terms (-t, implies -l).
+  bool candidates_only = false;
+  /// Under m -d: the marks of the book noted and chosen, and the marked copies that
+  /// wait for the choice; null otherwise. Not owned.
+  OccurrenceChoice* occurrences = nullptr;
+  MarkDrafts* drafts = nullptr;
 };
 
 #endif  // ZORVEN_RUNCONTEXT_H_

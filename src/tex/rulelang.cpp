@@ -53,6 +53,13 @@ constexpr std::pair<std::string_view, CommandAction> kActionNames[] = {
 };
 constexpr std::string_view kVerbatimTo = "verbatim to ";
 
+constexpr std::pair<std::string_view, unsigned char> kPropertyNames[] = {
+    {"emphasis", kEmphasisProperty},
+    {"section", kSectioningProperty},
+    {"definition", kDefinitionProperty},
+    {"index", kIndexEntryProperty},
+};
+
 constexpr std::pair<std::string_view, EnvironmentBody> kBodyNames[] = {
     {"text", E::kText}, {"math", E::kMath}, {"no text", E::kNoText}, {"verbatim", E::kVerbatim}};
 
@@ -69,6 +76,8 @@ constexpr const char kBadAction[] =
     "makeatother, MakeShortVerb, DeleteShortVerb, csname, box, font, math open, math close, "
     "false conditional, catcode, verbatim to END";
 constexpr const char kBadBody[] = "the body is none of text, math, no text, verbatim";
+constexpr const char kBadProperty[] =
+    "after the action or the body come properties: emphasis, section, definition, index";
 constexpr const char kNoColon[] = "the arguments follow a colon";
 constexpr const char kBadArgument[] =
     "an argument is none of star, [name], [text], [title], (name), text, math-text, name, title, "
@@ -229,14 +238,43 @@ class LineParser {
     return nullptr;
   }
 
-  // (ACTION) of commands, (BODY) of environments; blanks inside count as one.
+  // (ACTION, PROPERTY...) of commands, (BODY, PROPERTY...) of environments: the parts
+  // between commas; the first is the action, the body or a property, the rest are
+  // properties.
   const char* what() {
     const std::size_t close = line_.find(')', i_);
     if (close == std::string_view::npos) return kUnclosed;
-    std::string words;
-    for (std::string_view word : words_of(line_.substr(i_ + 1, close - i_ - 1)))
-      words.append(words.empty() ? "" : " ").append(word);
+    const std::string_view inside = line_.substr(i_ + 1, close - i_ - 1);
     i_ = close + 1;
+    for (std::size_t start = 0; start <= inside.size();) {
+      const bool first = start == 0;
+      const std::size_t end = std::min(inside.find(',', start), inside.size());
+      const std::string words = joined_words(inside.substr(start, end - start));
+      start = end + 1;
+      if (const unsigned char property = property_named(words)) {
+        rule_.properties |= property;
+        continue;
+      }
+      if (!first) return kBadProperty;
+      if (const char* bad = action_or_body(words)) return bad;
+    }
+    return nullptr;
+  }
+
+  // The words of `part` with one blank between each two.
+  static std::string joined_words(std::string_view part) {
+    std::string words;
+    for (std::string_view word : words_of(part)) words.append(words.empty() ? "" : " ").append(word);
+    return words;
+  }
+
+  static unsigned char property_named(const std::string& words) {
+    for (const auto& [name, property] : kPropertyNames)
+      if (words == name) return property;
+    return 0;
+  }
+
+  const char* action_or_body(const std::string& words) {
     if (rule_.kind == RuleLine::Kind::kEnvironments) {
       for (const auto& [name, body] : kBodyNames)
         if (words == name) {

@@ -13,7 +13,11 @@
 // close, false conditional, catcode, or "verbatim to END" (the text up to the bytes END is
 // verbatim; END holds no blank and no ')'). Without one the command only reads its
 // arguments. The BODY of an environment is text (without one), math, no text or
-// verbatim. The ARGUMENTS, read left to right (their letters of texrules.h in
+// verbatim. Behind the action or the body, or in their place, and separated by
+// commas, come the properties of the words inside (RuleProperty in texrules.h):
+// emphasis, section (the command begins a section of the book), definition, index
+// (its raw argument is an entry of the author's index); as in
+// "\section (title, section): star title" or "{definition} (definition): [title]". The ARGUMENTS, read left to right (their letters of texrules.h in
 // brackets):
 //   star [*]   [name] [o]   [text] [O]   [title] [t]   (name) [P]   text [a]
 //   math-text [A]   name [n]   title [T]   titles... [g]   names... [N]   raw [r]
@@ -53,6 +57,7 @@ struct RuleLine {
   CommandAction action = CommandAction::kArguments;  // kCommands
   EnvironmentBody body = EnvironmentBody::kText;     // kEnvironments
   ArgumentList arguments;  // "verbatim to END": one kUntil argument, END
+  unsigned char properties = 0;  // RuleProperty bits (texrules.h)
 };
 
 /// Parses one line (without its line feed) into `rule`: null when it is a rule, a

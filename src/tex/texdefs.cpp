@@ -561,7 +561,19 @@ class DefinitionReader {
       }
       if (!take_group(group)) return;
     }
-    add_environment({Kind::kTheorem, trimmed(group), {}, false, {}});
+    add_environment({Kind::kTheorem, trimmed(group), {}, false, theorem_title()});
+  }
+
+  // The title that a theorem kind's name may be followed by ("[counter]{Definition}"),
+  // kept as its body; what follows stays unread.
+  std::string theorem_title() {
+    const std::size_t at = i_;
+    std::string option, title;
+    while (take_bracket(option)) {
+    }
+    const bool titled = take_group(title);
+    i_ = at;
+    return titled ? trimmed(title) : std::string();
   }
 
   // Continues reading inside a body that was just taken, so that what it holds
@@ -968,7 +980,7 @@ class DefinitionReader {
     take_star();
     std::string name;
     if (!take_group(name)) return;
-    add_environment({Kind::kTheorem, trimmed(name), {}, false, {}});
+    add_environment({Kind::kTheorem, trimmed(name), {}, false, theorem_title()});
   }
 
   // [options]{a,b}: calls `take(name)` for each name of the list, trimmed.
@@ -1363,13 +1375,21 @@ class ParameterUses final : public WordSink {
     uses_[number] |= use == ParameterUse::kText ? kText : use == ParameterUse::kTitle ? kTitle
                                                                                    : kOther;
   }
+  void parameter_properties(int number, unsigned char properties) override {
+    properties_ |= properties;
+    (void)number;
+  }
   void all_other() {
     for (unsigned& use : uses_) use = kOther;
   }
   unsigned of(int number) const { return number >= 1 && number <= 9 ? uses_[number] : 0; }
+  /// The RuleProperty bits of the places where the body puts parameters in text:
+  /// \newcommand\define[1]{\textbf{#1}} emphasises.
+  unsigned char properties() const { return properties_; }
 
  private:
   unsigned uses_[10] = {};
+  unsigned char properties_ = 0;
 };
 
 // The rule that inference gave a definition, kept to tell when a round changes it.
@@ -1379,6 +1399,7 @@ struct InferredRule {
   CommandAction action = CommandAction::kArguments;
   EnvironmentBody body = EnvironmentBody::kText;
   ArgumentList arguments;
+  unsigned char properties = 0;  // RuleProperty bits
 
   static InferredRule kept() { return {Of::kKept, {}, {}, {}}; }
   static InferredRule command(CommandAction action, ArgumentList arguments) {
@@ -1389,7 +1410,7 @@ struct InferredRule {
   }
   bool operator==(const InferredRule& other) const {
     return of == other.of && action == other.action && body == other.body &&
-           arguments == other.arguments;
+           arguments == other.arguments && properties == other.properties;
   }
   bool operator!=(const InferredRule& other) const { return !(*this == other); }
 };
@@ -1821,6 +1842,7 @@ class RuleInference {
         break;
       case Kind::kTheorem:
         rule = InferredRule::environment(EnvironmentBody::kText, {{K::kOptionalTitle, {}}});
+        if (is_definition_kind(definition)) rule.properties = kDefinitionProperty;
         if (applied_[i] != rule) set_environment(definition.name, rule);
         break;
       case Kind::kVerbatimEnvironment:
@@ -1860,18 +1882,20 @@ class RuleInference {
       return InferredRule::kept();
     if (definition.declares_parameters && first_file_.at(definition.name) != definition.file)
       return InferredRule::kept();
-    ArgumentList arguments = definition.declares_parameters
-                                 ? arguments_of(definition, uses_in(definition))
-                                 : tail_arguments(definition);
+    const ParameterUses uses = definition.declares_parameters ? uses_in(definition) : ParameterUses();
+    ArgumentList arguments = definition.declares_parameters ? arguments_of(definition, uses)
+                                                            : tail_arguments(definition);
     ArgumentList rest;
     if (definition.declares_parameters && rest_of_tail_call(definition, rest))
       arguments.insert(arguments.end(), rest.begin(), rest.end());
     else if (definition.declares_parameters && may_read_on(definition))
       arguments.push_back({ArgumentKind::kAnyTitles, {}});
     InferredRule rule = InferredRule::command(CommandAction::kArguments, std::move(arguments));
+    rule.properties = uses.properties();
+    if (steps_section_counter(definition)) rule.properties |= kSectioningProperty;
     if (rule != applied_[&definition - definitions_.data()])
       rules_.define_command(definition.name, rule.action, rule.arguments,
-                            definition.declares_parameters);
+                            definition.declares_parameters, rule.properties);
     return rule;
   }
 
@@ -1906,8 +1930,9 @@ class RuleInference {
       return InferredRule::kept();
     const CommandRule& target_rule = rules_.command(target);
     InferredRule rule = InferredRule::command(target_rule.action, target_rule.arguments);
+    rule.properties = target_rule.properties;
     if (rule != applied_[&definition - definitions_.data()])
-      rules_.define_command(definition.name, rule.action, rule.arguments, false);
+      rules_.define_command(definition.name, rule.action, rule.arguments, false, rule.properties);
     return rule;
   }
 
@@ -1925,7 +1950,36 @@ class RuleInference {
   }
 
   void set_environment(const std::string& name, const InferredRule& rule) {
-    rules_.define_environment(name, rule.body, rule.arguments);
+    rules_.define_environment(name, rule.body, rule.arguments, rule.properties);
+  }
+
+  // A plain TeX macro that begins a chapter or a section steps its counter:
+  // "\global\advance\chapno by 1", "\stepcounter{section}"; a subsection's does not count.
+  static bool steps_section_counter(const Definition& definition) {
+    const std::string& body = definition.body;
+    for (const char* step : {"\\advance", "stepcounter{"}) {
+      for (std::size_t at = body.find(step); at != std::string::npos; at = body.find(step, at + 1)) {
+        std::size_t i = at + std::strlen(step);
+        while (i < body.size() && (body[i] == ' ' || body[i] == '\\')) ++i;
+        std::size_t end = i;
+        while (end < body.size() && is_ascii_letter(body[end])) ++end;
+        const std::string counter = body.substr(i, end - i);
+        if (counter.compare(0, 3, "sub") == 0) continue;
+        if (counter.compare(0, 4, "chap") == 0 || counter.compare(0, 3, "sec") == 0) return true;
+      }
+    }
+    return false;
+  }
+
+  // A theorem kind for definitions: its name or its title says so ("defn",
+  // "Definition", "Definice").
+  static bool is_definition_kind(const Definition& definition) {
+    auto says_definition = [](const std::string& text) {
+      for (const char* stem : {"def", "Def", "DEF"})
+        if (text.compare(0, 3, stem) == 0) return true;
+      return false;
+    };
+    return says_definition(definition.name) || says_definition(definition.body);
   }
 
   const std::vector<Definition>& definitions_;

@@ -31,30 +31,34 @@ TexRules::TexRules() {
 }
 
 void TexRules::set_command(std::string_view name, CommandAction action,
-                           const ArgumentList& arguments) {
+                           const ArgumentList& arguments, unsigned char properties) {
   const bool titles = action != CommandAction::kVerbatimTo && has_title(arguments);
-  commands_[name] = CommandRule{action, arguments, titles, false};
+  commands_[name] = CommandRule{action, arguments, titles, false, properties};
 }
 
 void TexRules::set_environment(std::string_view name, EnvironmentBody body,
-                               const ArgumentList& arguments) {
-  environments_[name] = EnvironmentRule{body, arguments};
+                               const ArgumentList& arguments, unsigned char properties) {
+  environments_[name] = EnvironmentRule{body, arguments, properties};
 }
 
 void TexRules::define_command(std::string_view name, CommandAction action,
-                              const ArgumentList& arguments, bool declares_parameters) {
+                              const ArgumentList& arguments, bool declares_parameters,
+                              unsigned char properties) {
   auto found = commands_.find(name);
   if (found != commands_.end() && found->second.built_in && !declares_parameters) return;
   if (found != commands_.end() && found->second.built_in &&
       found->second.action != CommandAction::kArguments &&
       found->second.action != CommandAction::kTitle)
     return;
-  set_command(keep(name), action, arguments);
+  // A macro of the book in place of a built-in one keeps what the built-in one said of
+  // its words: a \section of the author's still begins a section.
+  if (found != commands_.end() && found->second.built_in) properties |= found->second.properties;
+  set_command(keep(name), action, arguments, properties);
 }
 
 void TexRules::define_environment(std::string_view name, EnvironmentBody body,
-                                  const ArgumentList& arguments) {
-  set_environment(keep(name), body, arguments);
+                                  const ArgumentList& arguments, unsigned char properties) {
+  set_environment(keep(name), body, arguments, properties);
 }
 
 void TexRules::add_verbatim_character(unsigned char c) {
@@ -86,7 +90,8 @@ std::string_view TexRules::keep(std::string_view text) {
 const CommandRule& TexRules::command(std::string_view name) const {
   static const CommandRule kDefault{
       CommandAction::kArguments, {{ArgumentKind::kAnyTitles, {}}}, true, false};
-  static const CommandRule kIndexLike{CommandAction::kArguments, index_arguments(), false, false};
+  static const CommandRule kIndexLike{CommandAction::kArguments, index_arguments(), false, false,
+                                      kIndexEntryProperty};
   auto found = commands_.find(name);
   if (found != commands_.end()) return found->second;
   // The author's own index macros (\indexdef, \myindex) take an entry like \index.
@@ -113,7 +118,7 @@ const char* TexRules::add_rule_line(std::string_view line, RuleSection& section,
       return nullptr;
     case RuleLine::Kind::kEnvironments:
       for (std::string_view name : rule.names)
-        set_environment(own(name), rule.body, rule.arguments);
+        set_environment(own(name), rule.body, rule.arguments, rule.properties);
       return nullptr;
   }
   return nullptr;
@@ -123,11 +128,11 @@ void TexRules::add_command(std::string_view name, const RuleLine& rule, RuleSect
                            bool built_in) {
   name = own(name);
   if (section == RuleSection::kOpmac) {
-    opmac_rules_.push_back({name, rule.action, rule.arguments});
-    if (opmac_on_) set_command(name, rule.action, rule.arguments);
+    opmac_rules_.push_back({name, rule.action, rule.arguments, rule.properties});
+    if (opmac_on_) set_command(name, rule.action, rule.arguments, rule.properties);
     return;
   }
-  set_command(name, rule.action, rule.arguments);
+  set_command(name, rule.action, rule.arguments, rule.properties);
   if (built_in) commands_[name].built_in = true;
 }
 
@@ -142,7 +147,7 @@ std::string_view TexRules::own(std::string_view text) {
 void TexRules::add_opmac_rules() {
   opmac_on_ = true;
   for (const OpmacRule& rule : opmac_rules_)
-    define_command(rule.name, rule.action, rule.arguments, true);
+    define_command(rule.name, rule.action, rule.arguments, true, rule.properties);
 }
 
 void TexRules::load(const char* name) {

@@ -99,11 +99,26 @@ enum class CommandAction {
   kCatcode,         // \catcode`\c=n: what follows reads c by its new class
 };
 
+// What a command or an environment says of the words it holds, beyond whether they
+// are text: they are emphasised (\emph, {\em ...}), it begins a section of the book
+// (\chapter, \section), or they stand in a definition; or its raw argument is an
+// entry of the author's index. The choice of the occurrences that matter (-d) and of
+// the candidate terms (-t) reads these; a property holds for every word inside,
+// however deep.
+enum RuleProperty : unsigned char {
+  kEmphasisProperty = 1,
+  kSectioningProperty = 2,
+  kDefinitionProperty = 4,
+  kIndexEntryProperty = 8,
+};
+
 struct CommandRule {
   CommandAction action = CommandAction::kArguments;
   ArgumentList arguments = {};
   bool titles = false;    // some argument is a title: marks wait for the command's end
   bool built_in = false;  // one of the rules known without being told
+  unsigned char properties = 0;  // RuleProperty bits; for a command that reads no
+                                 // argument they hold for the rest of its group
 };
 
 enum class EnvironmentBody {
@@ -119,6 +134,7 @@ enum class EnvironmentBody {
 struct EnvironmentRule {
   EnvironmentBody body = EnvironmentBody::kText;
   ArgumentList arguments = {{ArgumentKind::kAnyNames, {}}};
+  unsigned char properties = 0;  // RuleProperty bits of its body
 };
 
 class TexRules {
@@ -137,11 +153,12 @@ class TexRules {
   /// Sets the rule that a definition in the author's files gives the command `name`.
   /// A built-in rule stays when it does more than read arguments or a title, or when
   /// the definition declares no parameters of its own (`declares_parameters` false).
+  /// `properties` are the RuleProperty bits that the definition gives it.
   void define_command(std::string_view name, CommandAction action, const ArgumentList& arguments,
-                      bool declares_parameters);
+                      bool declares_parameters, unsigned char properties = 0);
   /// Sets the rule that a definition in the author's files gives an environment.
   void define_environment(std::string_view name, EnvironmentBody body,
-                          const ArgumentList& arguments);
+                          const ArgumentList& arguments, unsigned char properties = 0);
   /// Makes `c` a byte that reads verbatim text up to its next occurrence on the line.
   void add_verbatim_character(unsigned char c);
   /// The bytes made verbatim delimiters by definitions.
@@ -175,8 +192,10 @@ class TexRules {
   const EnvironmentRule& environment(std::string_view name) const;
 
  private:
-  void set_command(std::string_view name, CommandAction action, const ArgumentList& arguments);
-  void set_environment(std::string_view name, EnvironmentBody body, const ArgumentList& arguments);
+  void set_command(std::string_view name, CommandAction action, const ArgumentList& arguments,
+                   unsigned char properties = 0);
+  void set_environment(std::string_view name, EnvironmentBody body, const ArgumentList& arguments,
+                       unsigned char properties = 0);
   /// Adds the rule of one line of rules, in `section` (which a section line changes);
   /// null, or the reason the line is bad.
   const char* add_rule_line(std::string_view line, RuleSection& section, bool built_in);
@@ -189,6 +208,7 @@ class TexRules {
     std::string_view name;
     CommandAction action;
     ArgumentList arguments;
+    unsigned char properties;
   };
 
   std::unordered_map<std::string_view, CommandRule> commands_;

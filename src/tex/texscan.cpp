@@ -194,6 +194,7 @@ const unsigned char* TexScanner::base_flags() {
     flags[c] = (is_white(c) ? kWhiteByte : 0) | (is_blank(c) ? kBlankByte : 0) |
                (is_blank(c) || c == '~' ? kTieByte : 0) | (is_value_byte(c) ? kValueByte : 0) |
                (is_digit(c) || c == '^' ? kGlueByte : 0) |
+               (c == '.' || c == '?' || c == '!' ? kStopByte : 0) |
                (is_word_letter(c) && !(use_utf8 && c >= 0x80) ? kLetterByte : 0);
   }
   made_for_letters = isletter;
@@ -246,6 +247,8 @@ void TexScanner::word_found() {
   word_end_passed_ = false;
   found_follows_ = follows_word_;
   follows_word_ = true;
+  found_begins_sentence_ = sentence_begins_;
+  sentence_begins_ = false;
   line_ends_since_word_ = 0;
 }
 
@@ -289,6 +292,7 @@ void TexScanner::pop() {
     if (top.flushes_marks) {
       flush_marks();
       --waiting_titles_;
+      sentence_begins_ = true;  // the text after a title or an \item begins anew
     }
     if (top.keywords_after) keywords_ = top.keywords_after;
     if (top.value_after) value_then_ = top.value_after;
@@ -343,6 +347,7 @@ void TexScanner::paragraph_ends() {
   }
   pop_down_to(lowest);
   keywords_ = value_then_ = nullptr;  // TeX reads no keyword across a paragraph's end
+  sentence_begins_ = true;
 }
 
 void TexScanner::flush_marks() {
@@ -645,6 +650,9 @@ void TexScanner::take_plain(const Token& token) {
     plain = true;
   }
   if (!plain) return;
+  // A sentence ends in its run's first or last byte: "x." "x.)" "x?'' ".
+  if ((flags_of(token.bytes[0]) | flags_of(token.bytes[token.length - 1])) & kStopByte)
+    sentence_begins_ = true;
   joined_ = false;
   if (!(all & kWhiteByte)) keywords_ = nullptr;
   if (!(all & kValueByte)) value_then_ = nullptr;
@@ -876,8 +884,10 @@ void TexScanner::run_command(std::string_view name, const KeywordSyntax* value) 
       break;
   }
   take_overlay();
+  if (rule.properties & kSectioningProperty) ++section_;
   Frame frame{FrameKind::kCommand, mode()};
   frame.arguments = &rule.arguments;
+  frame.properties = rule.properties;
   frame.flushes_marks = rule.titles && !in_title();
   frame.one_token_arguments = !rule.built_in;
   if (!rule.arguments.empty() && rule.arguments.back().kind == ArgumentKind::kAnyTitles)
@@ -896,6 +906,8 @@ void TexScanner::run_command(std::string_view name, const KeywordSyntax* value) 
   if (frame.arguments->empty() && !frame.keywords_after && !frame.value_after &&
       !frame.flushes_marks) {
     follows_word_ = false;
+    // A declaration ({\em ...}) holds to the end of its group.
+    if (rule.properties && !frames_.empty()) frames_.back().properties |= rule.properties;
     return;
   }
   if (frame.guessed && options_.guessed)
@@ -1163,7 +1175,12 @@ void TexScanner::advance_arguments() {
     case K::kRaw:
       if (c != '{') break;
       take();
-      take_raw_braced();
+      if (options_.index_entries && (frames_[self].properties & kIndexEntryProperty)) {
+        options_.index_entries->emplace_back();
+        take_raw_braced(&options_.index_entries->back());
+      } else {
+        take_raw_braced();
+      }
       return;
     case K::kTikz:
       if (c == '{') {
@@ -1284,6 +1301,7 @@ bool TexScanner::take_braced_name(std::string& name) {
 void TexScanner::take_begin() {
   std::string name;
   if (!take_braced_name(name)) return;
+  sentence_begins_ = true;
   if (name == "document") {
     preamble_ = false;
     pop_down_to(0);
@@ -1294,6 +1312,7 @@ void TexScanner::take_begin() {
   const bool verbatim = rule.body == EnvironmentBody::kVerbatim;
   const Mode body = rule.body == EnvironmentBody::kText ? mode() : Mode::kNoText;
   Frame environment{FrameKind::kEnvironment, body};
+  environment.properties = rule.properties;
   environment.ends_at_paragraph = rule.body == EnvironmentBody::kMath;
   environment.verbatim = verbatim;
   if (!push_named(std::move(environment), name) || rule.arguments.empty()) return;
@@ -1408,7 +1427,7 @@ void TexScanner::close_math(MathEnd end) {
 
 // The rest of a {...} whose opening brace was taken, braces counted and nothing
 // else looked at; a blank line ends it.
-void TexScanner::take_raw_braced() {
+void TexScanner::take_raw_braced(std::string* into) {
   int open = 1;
   for (int c = peek(); c >= 0; c = peek()) {
     if (c == '\n') {
@@ -1417,11 +1436,13 @@ void TexScanner::take_raw_braced() {
         return;
       }
       take();
+      if (into) *into += ' ';
       continue;
     }
     take_raw(c);
     if (c == '{') ++open;
     if (c == '}' && --open == 0) return;
+    if (into && into->size() < kMaxName) *into += static_cast<char>(c);
   }
 }
 
@@ -1662,7 +1683,11 @@ void TexScanner::take_parameter_after_sign(ParameterUse use) {
     take();
   } else if (c >= '1' && c <= '9') {
     take();
-    if (options_.parameters) options_.parameters->parameter(c - '0', use);
+    if (!options_.parameters) return;
+    options_.parameters->parameter(c - '0', use);
+    const unsigned char properties = properties_here();
+    if (use != ParameterUse::kOther && properties)
+      options_.parameters->parameter_properties(c - '0', properties);
   }
 }
 

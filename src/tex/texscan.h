@@ -76,6 +76,8 @@ struct TexScanOptions {
   WordSink* parameters = nullptr;  // scanning a macro's body: told of its parameters
   std::set<std::string>* guessed = nullptr;     // gets the names of commands without a
                                                 // rule whose arguments held words
+  std::vector<std::string>* index_entries = nullptr;  // gets the raw arguments of the
+                                                      // author's index commands
 };
 
 class TexScanner {
@@ -121,6 +123,18 @@ class TexScanner {
   /// stand between the word just found and the word of the text before it: the two
   /// may be words of one phrase.
   bool follows_previous_word() const { return found_follows_; }
+  /// Where the word just found stands: in an emphasis, a title or a definition (by
+  /// the properties of the rules around it), at a sentence's start, in which section.
+  WordPlace place() const {
+    WordPlace place;
+    const unsigned properties = properties_here();
+    place.emphasised = properties & kEmphasisProperty;
+    place.in_definition = properties & kDefinitionProperty;
+    place.in_title = word_in_title_;
+    place.begins_sentence = found_begins_sentence_;
+    place.section = section_;
+    return place;
+  }
 
   /// Places the mark of `entry`, the word just returned: directly behind it, or
   /// behind the title it stands in; none when an index command of the author
@@ -172,7 +186,15 @@ class TexScanner {
     CharClass closer_was = CharClass::kOther;  // and its class outside it
     std::size_t name = kUnnamed;      // in frame_names_: a kEnvironment's name, a guessed
                                       // kCommand's name
+    unsigned char properties = 0;     // RuleProperty bits that hold inside it (and
+                                      // inside the frames it holds)
   };
+  // The RuleProperty bits that hold where the scan stands: those of every frame open.
+  unsigned char properties_here() const {
+    unsigned char properties = 0;
+    for (const Frame& frame : frames_) properties |= frame.properties;
+    return properties;
+  }
   static constexpr std::size_t kUnnamed = static_cast<std::size_t>(-1);
 
   // What the interpreter knows of a byte in one lookup: whether it is a letter of
@@ -186,6 +208,7 @@ class TexScanner {
     kTieByte = 16,    // blank, tab or '~'
     kValueByte = 32,  // white or a byte of a number: a value may still come
     kGlueByte = 64,   // a digit or '^', to which letters after it may be glued
+    kStopByte = 2,    // '.', '?' or '!': a sentence may end (tested of any byte of a run)
   };
   static const unsigned char* base_flags();
   static const Catcodes& set_up_codes(Catcodes& codes, const TexRules& rules,
@@ -323,7 +346,7 @@ class TexScanner {
   void paragraph_ends();
 
   // Arguments and regions that hold no words, read at once.
-  void take_raw_braced();
+  void take_raw_braced(std::string* into = nullptr);
   void take_delimited(int delimiter);
   void take_parenthesized();
   void take_verbatim_argument();
@@ -391,6 +414,9 @@ class TexScanner {
   bool follows_word_ = false;      // only phrase separators since the last word
   int line_ends_since_word_ = 0;
   bool found_follows_ = false;     // follows_word_ when the word found was found
+  bool sentence_begins_ = true;    // no word since a paragraph began or a sentence ended
+  bool found_begins_sentence_ = false;  // sentence_begins_ when the word found was found
+  unsigned section_ = 0;           // the sections begun so far
   bool joined_ = false;            // an accent or a letter made by a control sequence
                                    // was just read: letters right after it join it
   std::bitset<256> short_verb_;    // bytes made short verbatim delimiters
@@ -500,6 +526,7 @@ inline void TexScanner::words_passed_over() {
   word_in_title_ = false;
   follows_word_ = true;
   line_ends_since_word_ = 0;
+  sentence_begins_ = false;
 }
 
 // The next word found by take_quick() alone, as each_word() asks for it; false with

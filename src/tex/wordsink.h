@@ -1,6 +1,7 @@
 // What a reading of TeX hands on to whoever reads the text: each word of typeset
-// text, whether it may go on a phrase with the word before it, and, in a macro's
-// body, where each of the macro's parameters is used.
+// text, whether it may go on a phrase with the word before it, where it stands (in
+// an emphasis, a title, a definition; in which section), and, in a macro's body,
+// where each of the macro's parameters is used.
 //
 // The readers call a sink as they find these, in the order of the text; between
 // the calls of word() the sink may place the word's marks through its reader. A
@@ -15,6 +16,20 @@
 
 // How a macro's body uses one of its parameters, as the reading of the body finds it.
 enum class ParameterUse { kText, kTitle, kOther };
+
+// Where a word of the text stands, as the reading finds it. The sections are counted
+// from 0 in each file read: each command that begins a section of the book
+// (\chapter, \section, or the book's own) starts the next.
+struct WordPlace {
+  bool emphasised = false;     // inside an emphasis: \emph{...}, {\bf ...}, \define{...}
+  bool in_title = false;       // in a title: a section's, a caption, a theorem's name
+  bool in_definition = false;  // in a definition-like environment
+  bool begins_sentence = false;  // first of its paragraph, title, environment or item,
+                                 // or behind a '.', '?' or '!'
+  unsigned section = 0;
+  /// True where a word is defined or named: an emphasis, a title or a definition.
+  bool defining() const { return emphasised || in_title || in_definition; }
+};
 
 class WordSink {
  public:
@@ -39,10 +54,22 @@ class WordSink {
     (void)length;
     (void)follows;
   }
+  /// The same word with the place where it stands; by default only word() is told.
+  virtual void placed_word(const char* word, std::size_t length, bool follows,
+                           const WordPlace& place) {
+    (void)place;
+    this->word(word, length, follows);
+  }
   /// In a macro's body: the parameter #`number` is used as `use`.
   virtual void parameter(int number, ParameterUse use) {
     (void)number;
     (void)use;
+  }
+  /// In a macro's body: the parameter #`number` is used as text or title where the RuleProperty
+  /// bits `properties` (texrules.h) hold, when some do.
+  virtual void parameter_properties(int number, unsigned char properties) {
+    (void)number;
+    (void)properties;
   }
 };
 
@@ -57,6 +84,16 @@ void read_words(Reader& reader, Sink& sink) {
     reader.each_word(take, [&](const char* bytes, std::size_t length) { return sink.wants(bytes, length); });
   else
     reader.each_word(take, Lexer::AnyWord());
+}
+
+/// The same with placed_word(), for a sink that reads where each word stands.
+template <class Reader, class Sink>
+void read_placed_words(Reader& reader, Sink& sink) {
+  reader.each_word(
+      [&](const char* word, std::size_t length) {
+        sink.placed_word(word, length, reader.follows_previous_word(), reader.place());
+      },
+      [&](const char* bytes, std::size_t length) { return sink.wants(bytes, length); });
 }
 
 #endif  // ZORVEN_TEX_WORDSINK_H_

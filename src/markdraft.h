@@ -1,0 +1,105 @@
+// The marked copy of a TeX file under m -d while the choice of its marks waits for
+// the whole book (occurrences.h): the file is read once, with every mark of plain m
+// written into a scratch copy between two sentinel bytes and tagged with the
+// occurrence it was noted as; once the choice is made, the copy goes to the marked
+// file with the chosen marks only, and without the sentinels.
+//
+// The sentinel is the byte 26, which the text-mode rules let through from no file
+// (textstream.h): only a marking command of the command line may hold it, and a copy
+// whose sentinels are not the marks' is not used. A mark that stands in a group of
+// its own ("{\index{x}}") takes its braces with it.
+// The drafts of a run lie one behind the other in one unnamed temporary file, gone
+// with the run however it ends.
+#ifndef ZORVEN_MARKDRAFT_H_
+#define ZORVEN_MARKDRAFT_H_
+
+#include <cstddef>
+#include <cstdio>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "textstream.h"
+
+class Entry;
+class OccurrenceChoice;
+
+/// The temporary file of the drafts. Ends the run with "Can't open output file" when
+/// it cannot be made, and with "Can't read from input file." when it cannot be read.
+class ScratchFile {
+ public:
+  ScratchFile();
+  ~ScratchFile();
+  ScratchFile(const ScratchFile&) = delete;
+  ScratchFile& operator=(const ScratchFile&) = delete;
+  std::FILE* file() const { return file_; }
+  /// Its size in bytes, as far as it is written.
+  long size();
+
+ private:
+  std::FILE* file_;
+};
+
+class MarkDraft {
+ public:
+  /// Writes the marks of `write_mark` between sentinels, at the end of `scratch`,
+  /// where no other draft may be written until this one is finished. Ends the run
+  /// with "Can't open output file" when it cannot be written.
+  MarkDraft(void (*write_mark)(OutFile& out, const Entry& entry), ScratchFile& scratch);
+  MarkDraft(const MarkDraft&) = delete;
+  MarkDraft& operator=(const MarkDraft&) = delete;
+
+  /// Where the reading copies the file to.
+  OutFile& out() { return out_; }
+  /// Around the placing of the mark of the noted occurrence `ordinal`, of `entry`,
+  /// which stands in a title when `in_title` (its mark may then be written later,
+  /// when the title ends).
+  void placing(std::size_t ordinal, const Entry& entry, bool in_title);
+  void placed();
+  /// Writes the mark of `entry` between sentinels, tagged with the occurrence that
+  /// placed it.
+  void write(OutFile& out, const Entry& entry);
+
+  /// Ends the copy. Ends the run with "Can't write to output file." when the
+  /// scratch copy cannot be written.
+  void finish();
+  /// Copies the draft to `to` with the marks of the occurrences that `choice` chose;
+  /// `group_marks` when each mark stands in braces of its own. False, writing
+  /// nothing, when the copy holds sentinels of its own. Ends the run with "Can't read
+  /// from input file." when the scratch copy cannot be read.
+  bool copy_chosen(OutFile& to, const OccurrenceChoice& choice, bool group_marks);
+
+ private:
+  static constexpr std::size_t kUntagged = static_cast<std::size_t>(-1);
+
+  static constexpr char kSentinel = 26;
+
+  // The whole scratch copy, of `size` bytes.
+  std::unique_ptr<char[]> read_whole(std::size_t& size);
+
+  void (*write_mark_)(OutFile& out, const Entry& entry);
+  ScratchFile& scratch_;
+  long start_;    // where the draft begins in the scratch file
+  long end_ = 0;  // where it ends, once finished
+  OutFile out_;
+  std::vector<std::size_t> ordinals_;  // of each mark written, in its order
+  bool placing_ = false;
+  std::size_t current_ = kUntagged;   // the occurrence being placed
+  // The first occurrence of each entry in the title under way, whose mark waits
+  // for the title's end.
+  std::unordered_map<const Entry*, std::size_t> in_title_;
+};
+
+/// The drafts of a book's files, in the order of the files, each with the ordinal
+/// of its first mark: a file whose draft cannot be used is read again from there.
+struct MarkDrafts {
+  struct OfFile {
+    std::unique_ptr<MarkDraft> draft;
+    std::size_t first_mark;  // the ordinal of its first mark noted
+  };
+  std::vector<OfFile> files;
+  std::size_t next = 0;  // the next file to mark
+  ScratchFile scratch;
+};
+
+#endif  // ZORVEN_MARKDRAFT_H_

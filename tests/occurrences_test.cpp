@@ -1,0 +1,99 @@
+// m -d: the occurrences that matter are marked, one per index form and section, and
+// the rest of the text is left as it is.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "run_zorven.h"
+#include "tool_texts.h"
+
+namespace {
+
+// `-e -d m book t.tex` of the list `list` over `text`: t.new holds `marked`.
+ProgramCase chosen(const char* name, const std::string& list, const std::string& text,
+                   const std::string& marked) {
+  return {name, {"-e", "-d", "m", "book", "t.tex"}, {{"t.tex", text}, {"book.LW", list}}, {}, {}, 0,
+          {}, "", {{"t.new", dos(marked)}}};
+}
+
+// `count` sections, each with one plain occurrence of "tree"; `first` marked or not.
+std::string one_tree_per_section(int count, const std::string& first) {
+  std::string text = "\\section{S} A " + first + "\n";
+  for (int i = 1; i < count; ++i) text += "\\section{S} A tree.\n";
+  return text;
+}
+
+TEST(DefiningOccurrences, OneMarkPerFormAndSection) {
+  const std::string t = "\\index{tree}";
+  expect_program_cases({
+      chosen("an emphasis rather than the first occurrence", "tree\n",
+       "\\section{One} A tree, a \\emph{tree}.\n\\section{Two} Every \\textit{tree}.\n",
+       "\\section{One} A tree, a \\emph{tree}." + t + "\n\\section{Two} Every \\textit{tree}." + t + "\n"),
+      chosen("a declaration in a group", "tree\n",
+       "\\section{One} A tree, a {\\em tree}.\n",
+       "\\section{One} A tree, a {\\em tree" + t + "}.\n"),
+      chosen("a title, marked behind it", "tree\n",
+       "\\section{One} A tree grows.\n\\section{Trees and tree} A tree.\n",
+       "\\section{One} A tree" + t + " grows.\n\\section{Trees and tree}" + t + " A tree.\n"),
+      chosen("a definition environment where the section discusses the form", "tree\n",
+       "\\section{One} A tree.\n\\begin{definition}A tree is a graph.\\end{definition}\n",
+       "\\section{One} A tree.\n\\begin{definition}A tree" + t + " is a graph.\\end{definition}\n"),
+      chosen("a theorem kind for definitions, by its title", "tree\n",
+       "\\newtheorem{dfn}{Definition}\n\\section{One} A tree.\n"
+       "\\begin{dfn}A tree is a graph.\\end{dfn}\n",
+       "\\newtheorem{dfn}{Definition}\n\\section{One} A tree.\n"
+       "\\begin{dfn}A tree" + t + " is a graph.\\end{dfn}\n"),
+      chosen("the author's macro that emphasises", "tree\n",
+       "\\newcommand\\define[1]{\\textbf{#1}}\n\\section{One} A tree, a \\define{tree}.\n",
+       "\\newcommand\\define[1]{\\textbf{#1}}\n\\section{One} A tree, a \\define{tree}." + t + "\n"),
+      chosen("a section without emphasis gets its first occurrence where it is discussed", "tree\n",
+       "\\section{One} \\emph{tree} tree tree tree tree tree tree tree tree tree\n"
+       "\\section{Two} A tree.\n\\section{Three} A tree, a tree and a tree.\n",
+       "\\section{One} \\emph{tree}" + t + " tree tree tree tree tree tree tree tree tree\n"
+       "\\section{Two} A tree.\n\\section{Three} A tree," + t + " a tree and a tree.\n"),
+      chosen("none in the whole book: its first occurrence", "tree\n", one_tree_per_section(11, "tree."),
+       one_tree_per_section(11, "tree." + t)),
+      chosen("two keys of one form count as one", "tree\ntrees tree\n",
+       "\\section{One} Trees and a tree, \\emph{trees}.\n\\section{Two} A tree, \\emph{tree}, trees.\n",
+       "\\section{One} Trees and a tree, \\emph{trees}." + t + "\n"
+       "\\section{Two} A tree, \\emph{tree}," + t + " trees.\n"),
+      chosen("a phrase is a form of its own", "tree\nbinary~tree\n",
+       "\\section{One} A binary tree, a \\emph{tree}.\n",
+       "\\section{One} A binary tree,\\index{binary~tree} a \\emph{tree}." + t + "\n"),
+      chosen("marks in groups of their own go whole", "tree\n",
+       "\\renewcommand\\index[1]{\\ignorespaces}\n\\section{One} A tree, a \\emph{tree} tree.\n",
+       "\\renewcommand\\index[1]{\\ignorespaces}\n\\section{One} A tree, a \\emph{tree}{" + t +
+       "} tree.\n"),
+      chosen("bytes of every kind in the text", "tree\n",
+       "\\section{One} A tree\x01\x02, a \\emph{tree}\x01.\n",
+       "\\section{One} A tree\x01\x02, a \\emph{tree}" + t + "\x01.\n"),
+      chosen("-d reads as -l does", "tree\n",
+       "\\documentclass{book}\\title{tree}\n\\begin{document}\\section{S} $tree$ tree\\end{document}\n",
+       "\\documentclass{book}\\title{tree}\n\\begin{document}\\section{S} $tree$ tree" + t +
+       "\\end{document}\n"),
+  });
+}
+
+// A marking command that holds the byte 26, which no text does, makes the text be
+// read again once the marks are chosen, with the same choice.
+TEST(DefiningOccurrences, AMarkingCommandOfAnyBytes) {
+  RunResult run = run_zorven({"-e", "-d", "-cix\x1a", "m", "book", "t.tex"},
+                             {{"t.tex", "\\section{One} A tree, a \\emph{tree}.\n"},
+                              {"book.LW", "tree\n"}});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.files["t.new"], dos("\\section{One} A tree, a \\emph{tree}.\\ix\x1a{tree}\n"));
+}
+
+// The sections of a book run on across its files: a file that begins without a
+// sectioning command goes on with the section the file before it ended in.
+TEST(DefiningOccurrences, SectionsRunOnAcrossFiles) {
+  RunResult run = run_zorven({"-e", "-d", "m", "book", "a.tex", "b.tex"},
+                             {{"a.tex", "\\section{One} An \\emph{tree}.\n"},
+                              {"b.tex", "A tree.\n\\section{Two} A tree.\n"},
+                              {"book.LW", "tree\n"}});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.files["a.new"], dos("\\section{One} An \\emph{tree}.\\index{tree}\n"));
+  EXPECT_EQ(run.files["b.new"], dos("A tree.\n\\section{Two} A tree.\\index{tree}\n"));
+}
+
+}  // namespace
