@@ -110,6 +110,13 @@ TEST(UnseenBooks, SlidesDocumentationAndTheSyntaxOfOtherPackages) {
          "\\pdfendlink\n\\pdfliteral direct{q 0 g Q} \\pdfannot width 2pt height 1pt {annot} "
          "\\pdfdest name{dest} xyz \\special{papersize} \\pdfcatalog{/PageMode}\n"
          "\\mubyte\\ae ^^c3^^a6\\endmubyte \\bib{knuth}{book}{author={Knuth}} end\\index{end}\n"}}},
+      {"amsrefs' fields are no text but the title and subtitle, marked behind the entry",
+       {{"t.tex", "\\bib{knuth}{book}{\n  author={Knuth, Donald}, title={The Book},\n"
+                  "  subtitle=Typesetting, publisher={Addison}, note={title=no}\n} end\n"}},
+       {"t.tex"}, "Book The Typesetting end",
+       {{"t.new", "\\bib{knuth}{book}{\n  author={Knuth, Donald}, title={The Book},\n"
+                  "  subtitle=Typesetting, publisher={Addison}, note={title=no}\n}"
+                  "\\index{The}\\index{Book}\\index{Typesetting} end\\index{end}\n"}}},
       {"the title page is no index text",
        {{"t.tex", "\\begin{document}\n\\title{Cover}\\author{Ann\\thanks{Kew}}\\date{May}"
                   "\\subject{Topic}\n\\begin{titlepage}\nTitle page\n\\end{titlepage}\n"

@@ -12,6 +12,7 @@ bool takes_bytes(ArgumentKind kind) {
     case ArgumentKind::kOptionalUntil:
     case ArgumentKind::kOptionalTitleUntil:
     case ArgumentKind::kEmbellishments:
+    case ArgumentKind::kFields:
       return true;
     default:
       return false;
@@ -31,6 +32,6 @@ bool has_title(const ArgumentList& arguments) {
   return std::any_of(arguments.begin(), arguments.end(), [](const Argument& argument) {
     return argument.kind == ArgumentKind::kTitle || argument.kind == ArgumentKind::kOptionalTitle ||
            argument.kind == ArgumentKind::kAnyTitles || argument.kind == ArgumentKind::kTitleUntil ||
-           argument.kind == ArgumentKind::kOptionalTitleUntil;
+           argument.kind == ArgumentKind::kOptionalTitleUntil || argument.kind == ArgumentKind::kFields;
   });
 }

@@ -41,6 +41,8 @@ enum class ArgumentKind : char {
   kOptionalUntil = 'u',  // the first byte, then no text up to the second
   kOptionalTitleUntil = 'U',  // the first byte, then a title up to the second
   kEmbellishments = 'e', // each of these bytes, when it follows, with an argument of no text
+  kFields = 'F',         // {key=value, ...}: the values of the keys named (blank-separated)
+                         // are a title, the rest no text
 };
 
 struct Argument {

@@ -30,7 +30,7 @@ constexpr std::pair<std::string_view, ArgumentKind> kQuotedArgumentNames[] = {
     {"until", K::kUntil},         {"title-until", K::kTitleUntil},
     {"verbatim-until", K::kVerbatimUntil}, {"maybe", K::kMaybe},
     {"optional", K::kOptionalUntil}, {"optional-title", K::kOptionalTitleUntil},
-    {"embellishments", K::kEmbellishments},
+    {"embellishments", K::kEmbellishments}, {"fields", K::kFields},
 };
 
 constexpr std::pair<std::string_view, CommandAction> kActionNames[] = {

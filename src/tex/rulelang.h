@@ -24,7 +24,7 @@
 //   verbatim [v]   command [c]   parameters [p]   let [L]   file [f]   number [#]
 //   tikz [x]   "BYTES" [l]   until "BYTES" [d]   title-until "BYTES" [D]
 //   verbatim-until "BYTES" [V]   maybe "BYTES" [q]   optional "OC" [u]
-//   optional-title "OC" [U]   embellishments "BYTES" [e]
+//   optional-title "OC" [U]   embellishments "BYTES" [e]   fields "KEYS" [F]
 // "BYTES" are 1 to 255 bytes taken as they stand, a quote written twice; those of
 // "optional" and "optional-title" are two, the byte that opens the argument and the
 // one that closes it. A rule

@@ -298,9 +298,35 @@ void TexScanner::pop() {
     if (top.value_after) value_then_ = top.value_after;
   }
   if (top.kind == FrameKind::kDelimited) set_catcode(top.closer, top.closer_was);
+  if (top.title_keys) --fields_open_;
   depth_ = top.depth;
   if (top.name != kUnnamed) frame_names_.pop_back();
   frames_.pop_back();
+}
+
+// {key=value, ...} whose values are no text but those of `keys`, which are read in
+// `title`: a key sets the mode of what follows it in the braces.
+void TexScanner::open_fields(const std::string& keys, Mode title) {
+  const std::size_t below = frames_.size();
+  open_group(FrameKind::kArgument, Mode::kNoText);
+  if (frames_.size() == below) return;  // too deep: only counted
+  frames_.back().title_keys = &keys;
+  frames_.back().title_mode = title;
+  ++fields_open_;
+}
+
+// A word followed by '=' at the top of {key=value, ...} is a key there.
+void TexScanner::take_field_key(std::string_view key) {
+  if (frames_.empty() || !frames_.back().title_keys || frames_.back().depth + 1 != depth_) return;
+  Frame& fields = frames_.back();
+  bool listed = false;
+  for (std::size_t at = 0; at < fields.title_keys->size();) {
+    std::size_t end = fields.title_keys->find(' ', at);
+    if (end == std::string::npos) end = fields.title_keys->size();
+    if (std::string_view(*fields.title_keys).substr(at, end - at) == key) listed = true;
+    at = end + 1;
+  }
+  fields.mode = listed ? fields.title_mode : Mode::kNoText;
 }
 
 void TexScanner::pop_down_to(std::size_t index) {
@@ -544,7 +570,10 @@ bool TexScanner::take_token(const Token& token) {
     case TokenKind::kOther:  // a single byte
       take_single(static_cast<unsigned char>(token.bytes[0]));
       return false;
-    case TokenKind::kWord:
+    case TokenKind::kWord:  // a key of {key=value, ...}; every other by take_quick()
+      take_word(token, mode());
+      take_field_key(lexer_.letters(token));
+      return false;
     case TokenKind::kBlanks:
     case TokenKind::kLineEnd:
       return false;  // taken by take_quick()
@@ -1130,6 +1159,13 @@ void TexScanner::advance_arguments() {
         open_delimited(std::string_view(argument.bytes).substr(1), title);
       else
         take_delimited_argument(std::string_view(argument.bytes).substr(1));
+      return;
+    case K::kFields:
+      ++next;
+      if (c == '{') {
+        take();
+        open_fields(argument.bytes, title);
+      }
       return;
     case K::kEmbellishments:  // as many of them as follow
       if (c > 0 && argument.bytes.find(static_cast<char>(c)) != std::string::npos)

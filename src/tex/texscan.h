@@ -184,6 +184,9 @@ class TexScanner {
     MathEnd math_end = MathEnd::kDollar;
     unsigned char closer = 0;         // kDelimited: the byte that ends it
     CharClass closer_was = CharClass::kOther;  // and its class outside it
+    const std::string* title_keys = nullptr;  // kArgument of {key=value, ...}: the keys
+                                              // whose values are a title
+    Mode title_mode = Mode::kTitle;   // and the mode of those values
     std::size_t name = kUnnamed;      // in frame_names_: a kEnvironment's name, a guessed
                                       // kCommand's name
     unsigned char properties = 0;     // RuleProperty bits that hold inside it (and
@@ -275,6 +278,8 @@ class TexScanner {
   template <class Wanted>
   bool next_plain_word(Wanted wanted);
   void words_passed_over();
+  void open_fields(const std::string& keys, Mode title);
+  void take_field_key(std::string_view key);
   // What a byte taken does to whether its line holds only blanks so far.
   void note_on_line(int c) {
     if (c == '\n')
@@ -411,6 +416,7 @@ class TexScanner {
                                               // a register); these keywords may follow it
   bool word_in_title_ = false;
   bool word_end_passed_ = false;   // pass_word_end() has run for the word found
+  int fields_open_ = 0;            // frames of {key=value, ...} open
   bool follows_word_ = false;      // only phrase separators since the last word
   int line_ends_since_word_ = 0;
   bool found_follows_ = false;     // follows_word_ when the word found was found
@@ -500,6 +506,7 @@ ZORVEN_LEXER_INLINE bool TexScanner::take_word(const Token& token, Mode here) {
 ZORVEN_LEXER_INLINE TexScanner::Quick TexScanner::take_quick(const Token& token, Mode here) {
   switch (token.kind) {
     case TokenKind::kWord:
+      if (fields_open_ && token.next == '=') return Quick::kOther;  // a key may change the mode
       return take_word(token, here) ? Quick::kWord : Quick::kTaken;
     case TokenKind::kBlanks:
       joined_ = false;  // all the rest that blanks tell of phrases and keywords holds
