@@ -32,13 +32,6 @@ const std::vector<std::string> kInOrder = {
 const std::vector<std::string> kHeadings = {"0--9", "A", "C", "\\v{C}", "H", "Ch", "R", "\\v{R}",
                                             "S",    "\\v{S}", "U", "Z", "\\v{Z}"};
 
-std::string slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
 std::vector<std::string> lines_of(const std::string& text) {
   std::vector<std::string> lines;
   std::istringstream in(text);
@@ -70,13 +63,13 @@ class Build {
   ~Build() { fs::remove_all(dir_); }
 
   void write(const std::string& name, const std::string& bytes) { std::ofstream(dir_ / name, std::ios::binary) << bytes; }
-  std::string read(const std::string& name) const { return slurp(dir_ / name); }
+  std::string read(const std::string& name) const { return file_bytes(dir_ / name); }
 
   // Runs `command` in the directory; false with its output in `failure`.
   bool run(const std::string& command, std::string& failure) {
     const std::string line = "cd '" + dir_.string() + "' && " + command + " > step.log 2>&1 < /dev/null";
     if (std::system(line.c_str()) == 0) return true;
-    const std::string log = slurp(dir_ / "step.log");
+    const std::string log = file_bytes(dir_ / "step.log");
     failure = command + " failed:\n" + log.substr(log.size() > 3000 ? log.size() - 3000 : 0);
     return false;
   }

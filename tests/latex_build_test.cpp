@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -25,20 +24,7 @@ bool have(const char* program) {
   return std::system(("command -v " + std::string(program) + " >/dev/null 2>&1").c_str()) == 0;
 }
 
-std::string slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
-Files example_book() {
-  Files files;
-  const fs::path dir = ZORVEN_LATEX_EXAMPLE;
-  for (const auto& item : fs::recursive_directory_iterator(dir))
-    if (item.is_regular_file()) files[fs::relative(item.path(), dir).string()] = slurp(item.path());
-  return files;
-}
+Files example_book() { return files_in(ZORVEN_LATEX_EXAMPLE); }
 
 class BookBuild {
  public:
@@ -67,7 +53,7 @@ class BookBuild {
                      : "pdflatex -interaction=nonstopmode -halt-on-error " + main_ + ".tex";
       command += " > step.log 2>&1 < /dev/null";
       if (std::system(command.c_str()) != 0) {
-        std::string log = slurp(dir_ / "step.log");
+        std::string log = file_bytes(dir_ / "step.log");
         failure = std::string(step) + " failed:\n" + log.substr(log.size() > 3000 ? log.size() - 3000 : 0);
         return false;
       }
@@ -84,13 +70,13 @@ class BookBuild {
                                 " > step.log 2>&1 < /dev/null && pdftotext -layout " + base +
                                 ".pdf " + base + ".txt";
     if (std::system(command.c_str()) != 0) {
-      failure = engine + " failed on " + file + ":\n" + slurp(dir_ / "step.log");
+      failure = engine + " failed on " + file + ":\n" + file_bytes(dir_ / "step.log");
       return {};
     }
-    return slurp(dir_ / (base + ".txt"));
+    return file_bytes(dir_ / (base + ".txt"));
   }
 
-  std::string index_log() const { return slurp(dir_ / (main_ + ".ilg")); }
+  std::string index_log() const { return file_bytes(dir_ / (main_ + ".ilg")); }
 
   // The PDF's text up to the index, which starts on a line of its own, laid out as
   // on the pages: each line as it was broken.
@@ -98,7 +84,7 @@ class BookBuild {
     std::string command = "pdftotext -layout '" + (dir_ / (main_ + ".pdf")).string() + "' '" +
                           (dir_ / (main_ + ".txt")).string() + "'";
     if (std::system(command.c_str()) != 0) return "pdftotext failed";
-    std::string text = slurp(dir_ / (main_ + ".txt"));
+    std::string text = file_bytes(dir_ / (main_ + ".txt"));
     for (std::size_t page = text.find('\f'); page != std::string::npos; page = text.find('\f', page + 1)) {
       const std::size_t heading = text.find_first_not_of(' ', page + 1);
       if (heading != std::string::npos && text.compare(heading, 6, "Index\n") == 0)

@@ -18,13 +18,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
 void write_files(const fs::path& dir, const Files& files) {
   for (const auto& [name, bytes] : files) {
     fs::path path = dir / name;
@@ -33,14 +26,6 @@ void write_files(const fs::path& dir, const Files& files) {
   }
 }
 
-Files collect_files(const fs::path& dir) {
-  Files files;
-  for (const auto& item : fs::recursive_directory_iterator(dir)) {
-    if (item.is_symlink() || !item.is_regular_file()) continue;
-    files[fs::relative(item.path(), dir).string()] = slurp(item.path());
-  }
-  return files;
-}
 
 // The tool's two streams go to files beside the directory, not into it.
 RunResult run_child(const fs::path& dir, const std::vector<std::string>& args,
@@ -88,8 +73,8 @@ RunResult run_child(const fs::path& dir, const std::vector<std::string>& args,
   waitpid(child, &status, 0);
   RunResult run;
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  run.err = slurp(err_path);
-  run.out = slurp(out_path);
+  run.err = file_bytes(err_path);
+  run.out = file_bytes(out_path);
   fs::remove(err_path);
   fs::remove(out_path);
   return run;
@@ -113,10 +98,10 @@ RunResult run_zorven(const std::vector<std::string>& args, const Files& files,
     const std::string output = dir.string() + ".inspected";
     std::string command = "cd '" + dir.string() + "' && (" + options.inspect + ") >'" + output + "'";
     if (std::system(command.c_str()) != 0) throw std::runtime_error("inspect: " + command);
-    run.inspected = slurp(output);
+    run.inspected = file_bytes(output);
     fs::remove(output);
   }
-  run.files = collect_files(dir);
+  run.files = files_in(dir);
   std::system(("chmod -R u+rwx '" + dir.string() + "' 2>/dev/null").c_str());
   fs::remove_all(dir);
   return run;
@@ -164,4 +149,20 @@ std::string dos(const std::string& text) {
     converted += c;
   }
   return converted;
+}
+
+std::string file_bytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+Files files_in(const fs::path& dir) {
+  Files files;
+  for (const auto& item : fs::recursive_directory_iterator(dir)) {
+    if (item.is_symlink() || !item.is_regular_file()) continue;
+    files[fs::relative(item.path(), dir).string()] = file_bytes(item.path());
+  }
+  return files;
 }

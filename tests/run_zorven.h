@@ -3,6 +3,7 @@
 #ifndef ZORVEN_TESTS_RUN_ZORVEN_H_
 #define ZORVEN_TESTS_RUN_ZORVEN_H_
 
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <optional>
@@ -77,5 +78,10 @@ std::function<void(const RunResult&)> err_ends_with(const std::string& tail);
 
 /// Text in MS-DOS text mode, as the tool writes it: every line feed as CR LF.
 std::string dos(const std::string& text);
+
+/// Every byte of the file `path` ("" when it cannot be read).
+std::string file_bytes(const std::filesystem::path& path);
+/// The regular files below `dir` (symbolic links left out), by their names relative to it.
+Files files_in(const std::filesystem::path& dir);
 
 #endif  // ZORVEN_TESTS_RUN_ZORVEN_H_

@@ -7,22 +7,15 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "buildtree.h"
+#include "run_zorven.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
 
 class Scratch {
  public:
@@ -108,17 +101,17 @@ TEST(BuildTree, MirrorsTheBookAndNeverWritesIntoIt) {
     EXPECT_FALSE(fs::is_symlink(ch));
     EXPECT_FALSE(fs::is_symlink(ch / "one.tex"));
     EXPECT_TRUE(fs::is_symlink(ch / "two.tex"));
-    EXPECT_EQ(slurp(ch / "one.tex"), "marked one");
-    EXPECT_EQ(slurp(ch / "two.tex"), "two");
+    EXPECT_EQ(file_bytes(ch / "one.tex"), "marked one");
+    EXPECT_EQ(file_bytes(ch / "two.tex"), "two");
     std::ofstream(fs::path(tree.out()) / "main.aux") << "first";
     ASSERT_TRUE(tree.keep_output());
     std::ofstream(fs::path(tree.out()) / "main.aux") << "second";
     ASSERT_TRUE(tree.restore_output());
-    EXPECT_EQ(slurp(fs::path(tree.out()) / "main.aux"), "first");
+    EXPECT_EQ(file_bytes(fs::path(tree.out()) / "main.aux"), "first");
   }
   EXPECT_FALSE(fs::exists(root));
-  EXPECT_EQ(slurp(book.dir() / "ch/one.tex"), "one");
-  EXPECT_EQ(slurp(book.dir() / "main.tex"), "main");
+  EXPECT_EQ(file_bytes(book.dir() / "ch/one.tex"), "one");
+  EXPECT_EQ(file_bytes(book.dir() / "main.tex"), "main");
 }
 
 }  // namespace

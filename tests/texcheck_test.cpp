@@ -7,8 +7,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -40,13 +38,6 @@ RunOptions in_private_tmp(std::vector<std::string> environment = {}) {
   environment.push_back("TMPDIR=tmp");
   options.environment = environment;
   return options;
-}
-
-std::string slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
 }
 
 const std::string kDocumentClass = "\\documentclass{article}\n";
@@ -194,10 +185,7 @@ TEST(TexCheck, FailuresLeaveTheAuthorsFilesAsTheyWere) {
 // The example book keeps every mark: -v writes exactly what -l m writes.
 TEST(TexCheck, ExampleBookKeepsEveryMark) {
   if (!have("pdflatex")) GTEST_SKIP() << "no TeX";
-  Files book;
-  const fs::path dir = ZORVEN_LATEX_EXAMPLE;
-  for (const auto& item : fs::recursive_directory_iterator(dir))
-    if (item.is_regular_file()) book[fs::relative(item.path(), dir).string()] = slurp(item.path());
+  Files book = files_in(ZORVEN_LATEX_EXAMPLE);
   const std::vector<std::string> sources = {"book.tex", "intro.tex", "trees.tex", "appendix.tex"};
   auto command_line = [&](std::vector<std::string> words) {
     words.insert(words.end(), sources.begin(), sources.end());
