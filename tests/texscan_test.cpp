@@ -86,6 +86,8 @@ const std::vector<TexCase>& tex_cases() {
        "\\documentclass[11pt,twoside]{book}\n\\usepackage{x}\nword\n\\begin{document}\nText\\index{Text}"},
       {"a file without \\documentclass is all body", "Text \\begin{document} more",
        {"Text", "more"}, "Text\\index{Text} \\begin{document} more\\index{more}"},
+      {"labels and references, subfig's too", "\\label(Sub){fig:a} and \\subref*{fig:b} so",
+       {"and", "so"}, "\\label(Sub){fig:a} and\\index{and} \\subref*{fig:b} so\\index{so}"},
       {"nothing after \\end{document}", "a \\end{document} b", {"a"},
        "a\\index{a} \\end{document} b"},
       {"the rest after \\bye is copied as it stands",
