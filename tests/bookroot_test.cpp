@@ -82,6 +82,15 @@ TEST(BookRoot, FindsTheMainFile) {
   }
 }
 
+// A main file asked about first is read only up to its \documentclass; asked about
+// for a chapter, it is read whole, and its \include after that line is found.
+TEST(BookRoot, AMainFileAskedAboutFirstStillTellsItsChapters) {
+  Tree tree({{"main.tex", kMain}, {"ch1.tex", "Text.\n"}});
+  EXPECT_EQ(find_book_root(tree.path("main.tex")), tree.path("main.tex"));
+  EXPECT_EQ(fs::path(find_book_root(tree.path("ch1.tex"))).lexically_normal(),
+            fs::path(tree.path("main.tex")).lexically_normal());
+}
+
 TEST(BookRoot, TellsTheEngine) {
   struct Case {
     const char* name;

@@ -24,8 +24,8 @@ constexpr std::size_t kMostCandidates = 400;
 constexpr std::size_t kMostInputs = 10000;
 constexpr int kDeepestSearch = 3;
 
-// Calls `line` with each line of the file `path`, cut to kLongestLine bytes. A line
-// that lies whole in the block read is handed on where it lies.
+// Calls `line` with each line of the file `path`, cut to kLongestLine bytes, until
+// it returns false. A line that lies whole in the block read is handed on where it lies.
 template <class Line>
 void each_line(const fs::path& path, Line line) {
   std::ifstream in(path, std::ios::binary);
@@ -40,12 +40,12 @@ void each_line(const fs::path& path, Line line) {
       const char* const stop = feed ? static_cast<const char*>(feed) : end;
       const std::size_t length = static_cast<std::size_t>(stop - at);
       if (feed && text.empty()) {
-        line(std::string_view(at, std::min(kLongestLine, length)));
+        if (!line(std::string_view(at, std::min(kLongestLine, length)))) return;
       } else {
         const std::size_t room = kLongestLine - std::min(kLongestLine, text.size());
         text.append(at, std::min(room, length));
         if (!feed) break;
-        line(std::string_view(text));
+        if (!line(std::string_view(text))) return;
         text.clear();
       }
       at = stop + 1;
@@ -120,11 +120,16 @@ struct Facts {
   bool document_class = false;
   bool ends_as_root = false;  // its code ends with \bye or \end
   std::vector<std::string> inputs;
+  bool whole = true;  // read to its end; else up to its \documentclass, and `inputs`
+                      // are not all of them
 };
 
 // The magic lines are read among the comment (and blank) lines that open the file.
-Facts read_facts(const fs::path& path) {
+// A file with \documentclass is a root, and whether it is, or which engine it asks
+// for, needs nothing after it: read `whole`, the file's inputs are read too.
+Facts read_facts(const fs::path& path, bool whole) {
   Facts facts;
+  facts.whole = whole;
   bool opening = true;
   bool last_ends_as_root = false;  // the last line of code ends with \bye or \end
   each_line(path, [&](std::string_view line) {
@@ -135,10 +140,10 @@ Facts read_facts(const fs::path& path) {
       if (facts.program.empty()) facts.program = magic_value(line, "TS-program");
     }
     const std::string_view code = trimmed(without_comment(line));
-    if (code.empty()) return;
+    if (code.empty()) return true;
     if (code.find('\\') == std::string_view::npos) {  // most lines of text
       last_ends_as_root = false;
-      return;
+      return true;
     }
     last_ends_as_root = ends_with_command(code, "\\bye") || ends_with_command(code, "\\end");
     // The control words of the line, by their backslashes (most lines of text have none).
@@ -153,6 +158,11 @@ Facts read_facts(const fs::path& path) {
       }
       if (end > at + 1) at = end - 1;
     }
+    if (facts.document_class && !whole) {
+      facts.whole = false;
+      return false;
+    }
+    return true;
   });
   facts.ends_as_root = last_ends_as_root;
   return facts;
@@ -160,12 +170,14 @@ Facts read_facts(const fs::path& path) {
 
 // The facts of each file are read once in a run: the chapters of a book share the
 // candidates for their root.
-const Facts& facts_of(const fs::path& path) {
+// With `inputs` false the facts may stop at the file's \documentclass.
+const Facts& facts_of(const fs::path& path, bool inputs = true) {
   static std::map<std::string, Facts> known;
   std::error_code error;
   const std::string key = fs::absolute(path, error).lexically_normal().string();
   auto found = known.find(key);
-  if (found == known.end()) found = known.emplace(key, read_facts(path)).first;
+  if (found == known.end()) found = known.emplace(key, read_facts(path, inputs)).first;
+  else if (inputs && !found->second.whole) found->second = read_facts(path, true);
   return found->second;
 }
 
@@ -230,7 +242,7 @@ std::vector<fs::path> tex_files_of(const fs::path& directory, const fs::path& fi
 // The root of `file`, searching no file of `searched` again (files that input each
 // other would otherwise be searched over and over).
 std::string root_of(const fs::path& file, int depth, std::set<std::string>& searched) {
-  const Facts& facts = facts_of(file);
+  const Facts& facts = facts_of(file, false);
   if (!facts.root.empty()) {
     const fs::path root = (file.parent_path() / facts.root).lexically_normal();
     std::error_code error;
@@ -270,7 +282,7 @@ bool is_tex_engine(const std::string& name) {
 }
 
 std::string engine_for_root(const std::string& root) {
-  const Facts& facts = facts_of(root);
+  const Facts& facts = facts_of(root, false);
   if (is_tex_engine(facts.program)) return facts.program;
   if (facts.document_class) return "pdflatex";
   for (const std::string& name : facts.inputs)
@@ -281,7 +293,7 @@ std::string engine_for_root(const std::string& root) {
     fs::path input = directory / name;
     if (input.extension() != ".tex") input += ".tex";
     std::error_code error;
-    if (fs::is_regular_file(input, error) && facts_of(input).document_class) return "pdflatex";
+    if (fs::is_regular_file(input, error) && facts_of(input, false).document_class) return "pdflatex";
   }
   return "pdftex";
 }
