@@ -444,6 +444,7 @@ const char* Lexer::convert_letters(const char* p, const char* q) {
   }
   letters_ = internal_.data();
   letters_length_ = static_cast<std::size_t>(to - internal_.data());
+  letters_room_ = internal_.size();
   return p;
 }
 

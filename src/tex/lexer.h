@@ -219,6 +219,13 @@ class Lexer {
     return utf8_ ? std::string_view(letters_, letters_length_) : word.text();
   }
 
+  /// How many bytes from letters(word).data() on may be read (at least as many as
+  /// the letters), valid as long as the token, for copying them in one piece.
+  std::size_t letters_readable(const Token& word) const {
+    if (utf8_ && letters_ != word.bytes) return letters_room_;
+    return word.bytes + word.length == at_ ? static_cast<std::size_t>(end_ - word.bytes) : word.length;
+  }
+
   /// Makes up to `wanted` (at most 256) bytes from here() on readable at once,
   /// reading more when fewer are read, without consuming any: their count (fewer
   /// only at the end of the input), with `bytes` set to them. They stay valid until
@@ -283,6 +290,17 @@ class Lexer {
   // run holds a byte that is no letter or is too long or too near the end of the
   // bytes read to be told here (utf8_word() tells it then).
   bool pair_letters(const char* p, std::size_t run);
+  // The same for the run's first 16 bytes in `word` (those past the run zero).
+  bool run_letters(const char* p, std::size_t run, const std::uint64_t* word);
+  // The run's first 16 bytes, those past it zero, in word[0] and word[1]; false when
+  // it is too long or too near the end of the bytes read.
+  bool load_run(const char* p, std::size_t run, std::uint64_t* word) const {
+    if (run > 16 || end_ - p < 16) return false;
+    std::memcpy(word, p, 16);
+    word[0] &= kRunBytes[run][0];
+    word[1] &= kRunBytes[run][1];
+    return true;
+  }
   // The word of such a run, as utf8_word() would give it.
   ZORVEN_LEXER_INLINE Token letters_word(const char* p, std::size_t run, std::uint8_t flags) {
     at_ = p + run;
@@ -348,6 +366,7 @@ class Lexer {
   std::string internal_;
   const char* letters_ = nullptr;
   std::size_t letters_length_ = 0;
+  std::size_t letters_room_ = 0;  // bytes readable from letters_ when not in the input
   const char* resume_ = nullptr;
   // The last run of word bytes longer than the masks, in the input's buffer.
   const char* long_run_from_ = nullptr;
@@ -569,12 +588,12 @@ ZORVEN_LEXER_INLINE bool Lexer::ascii_bytes(const char* p, std::size_t count) {
 // Then each lead and its continuation become one internal byte, the ASCII bytes
 // between them copied on 16 at a time from a copy of the run.
 ZORVEN_LEXER_INLINE bool Lexer::pair_letters(const char* p, std::size_t run) {
-  constexpr std::uint64_t kTops = 0x8080808080808080u;
-  if (run > 16 || end_ - p < 16) return false;
   std::uint64_t word[4] = {0, 0, 0, 0};
-  std::memcpy(word, p, 16);
-  word[0] &= kRunBytes[run][0];
-  word[1] &= kRunBytes[run][1];
+  return load_run(p, run, word) && run_letters(p, run, word);
+}
+
+ZORVEN_LEXER_INLINE bool Lexer::run_letters(const char* p, std::size_t run, const std::uint64_t* word) {
+  constexpr std::uint64_t kTops = 0x8080808080808080u;
   const std::uint64_t high0 = word[0] & kTops;
   const std::uint64_t high1 = word[1] & kTops;
   if (!(high0 | high1)) {
@@ -588,7 +607,8 @@ ZORVEN_LEXER_INLINE bool Lexer::pair_letters(const char* p, std::size_t run) {
   if ((high0 ^ leads0) != leads0 << 8 || (high1 ^ leads1) != (leads1 << 8 | leads0 >> 56) ||
       leads1 >> 56)
     return false;
-  const char* const raw = reinterpret_cast<const char*>(word);
+  char raw[32] = {};
+  std::memcpy(raw, word, 16);
   char* const start = &internal_[0];
   char* to = start;
   std::size_t from = 0;
@@ -610,6 +630,7 @@ ZORVEN_LEXER_INLINE bool Lexer::pair_letters(const char* p, std::size_t run) {
   to += run - from;
   letters_ = start;
   letters_length_ = static_cast<std::size_t>(to - start);
+  letters_room_ = internal_.size();
   return true;
 }
 
