@@ -156,6 +156,11 @@ TEST(UnseenBooks, MarksKeepTheTypesetting) {
        {{"t.new", "A\\index{A} leaf-like\\index{leaf}\\index{like} don\\index{don}'t\\index{t} "
                   "e\\index{e}.g\\index{g}.x\\index{x} \\marginnote{note\\index{note}}[2mm] "
                   "\\emph{in\\index{in} the}\\index{the} \\emph{end}\\index{end}\n."}}},
+      {"behind the blanks that end an italic argument, which keep its correction before them",
+       {{"t.tex", "\\emph{ first }and \\emph{in\\textbf{deep} } so\n"}},
+       {"t.tex"}, "and deep first in so",
+       {{"t.new", "\\emph{ first }\\index{first}and\\index{and} \\emph{in\\index{in}\\textbf{deep} }"
+                  "\\index{deep} so\\index{so}\n"}}},
       {"a compound's marks wait for its last word, listed or not, and for its text braces",
        {{"t.tex", "\\emph{non}-trivial self-\\emph{test} x-1 a--b e-mail-based, fine-\ntuned\n"}},
        {"t.tex"}, "a b based e fine mail non self test trivial tuned x",

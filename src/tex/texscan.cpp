@@ -525,13 +525,29 @@ void TexScanner::write_compound_marks() {
 void TexScanner::pass_word_end() {
   if (word_end_passed_) return;
   word_end_passed_ = true;
-  while (peek() == '}' && closes_text_argument()) {
+  while (closes_text_argument()) {
+    const std::size_t blanks = blanks_before_brace();
+    if (blanks == 0 && peek() != '}') break;
+    for (std::size_t i = 0; i < blanks; ++i) take();
     take();
     before_special('}');
     close_group();
     pop();  // the command, which reads nothing more
   }
   pass_punctuation();
+}
+
+// The blanks of this line that stand between here and a '}' (`\emph{first }`),
+// or 0. Italic text puts its correction in front of the blanks that end it, which a
+// mark between the word and them would take away.
+std::size_t TexScanner::blanks_before_brace() {
+  const char* bytes;
+  const std::size_t available = lexer_.look_ahead(bytes, 16);
+  std::size_t blanks = 0;
+  while (blanks < available && (bytes[blanks] == ' ' || bytes[blanks] == '\t') &&
+         codes_.of(static_cast<unsigned char>(bytes[blanks])) == CharClass::kBlank)
+    ++blanks;
+  return blanks < available && bytes[blanks] == '}' ? blanks : 0;
 }
 
 // Passes the punctuation that directly follows (see punctuation_length()).

@@ -391,6 +391,7 @@ class TexScanner {
   void settle_compound_marks();
   void write_compound_marks();
   void pass_word_end();
+  std::size_t blanks_before_brace();
   void pass_punctuation();
   bool closes_text_argument() const;
   std::size_t punctuation_length(const char* bytes, std::size_t available) const;
