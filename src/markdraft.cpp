@@ -1,5 +1,6 @@
 #include "markdraft.h"
 
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -13,38 +14,30 @@ namespace {
 
 constexpr char kScratchName[] = "(temporary copy)";
 
-// The copy was written by the text-mode rules, which the marked file's stream applies
-// again: each carriage return they put before a line feed goes. The bytes kept.
-std::size_t drop_line_end_returns(char* copy, std::size_t size) {
-  std::size_t kept = 0;
-  std::size_t from = 0;
-  while (from < size) {
-    const void* found = std::memchr(copy + from, '\r', size - from);
-    std::size_t end = found ? static_cast<std::size_t>(static_cast<const char*>(found) - copy) : size;
-    const bool drop = end + 1 < size && copy[end + 1] == '\n';
-    if (found && !drop) ++end;  // a carriage return of the text's own stays
-    std::memmove(copy + kept, copy + from, end - from);
-    kept += end - from;
-    from = drop ? end + 1 : end;
-  }
-  return kept;
+// How many times `byte` stands in the `size` bytes at `bytes`: a plain loop, which the
+// compiler turns into wide compares.
+std::size_t count_of(const char* bytes, std::size_t size, char byte) {
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < size; ++i) count += bytes[i] == byte;
+  return count;
 }
 
-// How many times `byte` stands in `text`.
-std::size_t count_of(std::string_view text, char byte) {
-  std::size_t count = 0;
-  const char* const end = text.data() + text.size();
-  for (const char* at = text.data();
-       (at = static_cast<const char*>(std::memchr(at, byte, static_cast<std::size_t>(end - at))));
-       ++at)
-    ++count;
-  return count;
+// The scratch file lies in memory where the system allows it, on disk otherwise.
+std::FILE* open_scratch() {
+#ifdef MFD_CLOEXEC
+  const int fd = memfd_create("zorven-drafts", MFD_CLOEXEC);
+  if (fd >= 0) {
+    if (std::FILE* file = fdopen(fd, "w+b")) return file;
+    close(fd);
+  }
+#endif
+  return std::tmpfile();
 }
 
 }  // namespace
 
 ScratchFile::ScratchFile() {
-  file_ = std::tmpfile();
+  file_ = open_scratch();
   if (!file_) fail_open_output(kScratchName);
 }
 
@@ -55,6 +48,21 @@ long ScratchFile::size() {
   const long end = std::ftell(file_);
   if (end < 0) fail_read();
   return end;
+}
+
+ScratchFile::View::View(std::FILE* file, long start, long end) {
+  const long page = sysconf(_SC_PAGESIZE);
+  const long from = page > 0 ? start - start % page : 0;
+  mapped_size_ = static_cast<std::size_t>(end - from);
+  size_ = static_cast<std::size_t>(end - start);
+  if (mapped_size_ == 0) return;
+  mapped_ = mmap(nullptr, mapped_size_, PROT_READ, MAP_PRIVATE, fileno(file), from);
+  if (mapped_ == MAP_FAILED) fail_read();
+  bytes_ = static_cast<const char*>(mapped_) + (start - from);
+}
+
+ScratchFile::View::~View() {
+  if (mapped_size_ != 0) munmap(mapped_, mapped_size_);
 }
 
 // The draft's stream writes through a descriptor of its own onto the file's end.
@@ -95,37 +103,38 @@ void MarkDraft::finish() {
   end_ = scratch_.size();
 }
 
-// The copy is read whole: the bytes between marks go as they stand, each mark whole
-// or not at all. A group mark's braces stand right before its first sentinel and
-// right after its second.
+// The copy is read in one pass: the bytes between marks go as they stand, less the
+// carriage returns that the text-mode rules put before line feeds (the marked file's
+// stream puts them again), each mark whole or not at all. A group mark's braces stand
+// right before its first sentinel and right after its second.
 bool MarkDraft::copy_chosen(OutFile& to, const OccurrenceChoice& choice, bool group_marks) {
-  std::size_t size = 0;
-  const std::unique_ptr<char[]> bytes = read_whole(size);
-  const char sentinel = kSentinel;
-  if (count_of(std::string_view(bytes.get(), size), sentinel) != 2 * ordinals_.size()) return false;
-  const std::string_view copy(bytes.get(), drop_line_end_returns(bytes.get(), size));
-  std::size_t from = 0;
-  for (std::size_t mark = 0;; ++mark) {
-    const std::size_t open = copy.find(sentinel, from);
-    const std::size_t close = open == std::string_view::npos ? open : copy.find(sentinel, open + 1);
-    if (close == std::string_view::npos) break;
-    const std::size_t ordinal = mark < ordinals_.size() ? ordinals_[mark] : kUntagged;
+  const ScratchFile::View view(scratch_.file(), start_, end_);
+  const char* const copy = view.bytes();
+  const std::size_t size = view.size();
+  if (count_of(copy, size, kSentinel) != 2 * ordinals_.size()) return false;
+  std::size_t from = 0;      // the first byte not yet put
+  std::size_t text_from = 0;  // the first byte behind the last mark
+  std::size_t mark = 0;
+  for (std::size_t at = 0; at < size; ++at) {
+    if (copy[at] == '\r') {
+      if (at + 1 < size && copy[at + 1] == '\n') {
+        to.put_bytes(copy + from, at - from);
+        from = at + 1;
+      }
+      continue;
+    }
+    if (copy[at] != kSentinel) continue;
+    const char* close = static_cast<const char*>(std::memchr(copy + at + 1, kSentinel, size - at - 1));
+    const std::size_t end = static_cast<std::size_t>(close - copy);
+    const std::size_t ordinal = ordinals_[mark++];
     const bool keep = ordinal == kUntagged || choice.chosen(ordinal);
-    const bool braces = group_marks && !keep && open > from && copy[open - 1] == '{' &&
-                        close + 1 < copy.size() && copy[close + 1] == '}';
-    to.put_bytes(copy.data() + from, open - from - (braces ? 1 : 0));
-    if (keep) to.put_bytes(copy.data() + open + 1, close - open - 1);
-    from = close + 1 + (braces ? 1 : 0);
+    const bool braces = group_marks && !keep && at > text_from && copy[at - 1] == '{' &&
+                        end + 1 < size && copy[end + 1] == '}';
+    to.put_bytes(copy + from, at - from - (braces ? 1 : 0));
+    if (keep) to.put_bytes(copy + at + 1, end - at - 1);
+    from = text_from = end + 1 + (braces ? 1 : 0);
+    at = from - 1;
   }
-  to.put_bytes(copy.data() + from, copy.size() - from);
+  to.put_bytes(copy + from, size - from);
   return true;
-}
-
-// Read into a block of its own size, which is not cleared first.
-std::unique_ptr<char[]> MarkDraft::read_whole(std::size_t& size) {
-  size = static_cast<std::size_t>(end_ - start_);
-  std::unique_ptr<char[]> bytes(new char[size ? size : 1]);
-  if (std::fseek(scratch_.file(), start_, SEEK_SET) != 0) fail_read();
-  if (std::fread(bytes.get(), 1, size, scratch_.file()) != size) fail_read();
-  return bytes;
 }

@@ -8,8 +8,8 @@
 // (textstream.h): only a marking command of the command line may hold it, and a copy
 // whose sentinels are not the marks' is not used. A mark that stands in a group of
 // its own ("{\index{x}}") takes its braces with it.
-// The drafts of a run lie one behind the other in one unnamed temporary file, gone
-// with the run however it ends.
+// The drafts of a run lie one behind the other in one unnamed temporary file, in
+// memory where the system allows it, gone with the run however it ends.
 #ifndef ZORVEN_MARKDRAFT_H_
 #define ZORVEN_MARKDRAFT_H_
 
@@ -35,6 +35,24 @@ class ScratchFile {
   std::FILE* file() const { return file_; }
   /// Its size in bytes, as far as it is written.
   long size();
+
+  /// The bytes from `start` to `end` of the scratch file, readable while the view
+  /// lasts. Ends the run with "Can't read from input file." when they cannot be read.
+  class View {
+   public:
+    View(std::FILE* file, long start, long end);
+    ~View();
+    View(const View&) = delete;
+    View& operator=(const View&) = delete;
+    const char* bytes() const { return bytes_; }
+    std::size_t size() const { return size_; }
+
+   private:
+    void* mapped_ = nullptr;
+    std::size_t mapped_size_ = 0;
+    const char* bytes_ = "";
+    std::size_t size_ = 0;
+  };
 
  private:
   std::FILE* file_;
@@ -73,9 +91,6 @@ class MarkDraft {
   static constexpr std::size_t kUntagged = static_cast<std::size_t>(-1);
 
   static constexpr char kSentinel = 26;
-
-  // The whole scratch copy, of `size` bytes.
-  std::unique_ptr<char[]> read_whole(std::size_t& size);
 
   void (*write_mark_)(OutFile& out, const Entry& entry);
   ScratchFile& scratch_;

@@ -46,16 +46,22 @@ std::size_t chosen_in(const InSection& here, std::size_t in_book) {
 
 }  // namespace
 
-// The occurrences are taken form by form, in the order of the text, through an index
-// sorted by form.
+// The ordinals of the occurrences grouped by form, in the order of the text within
+// each form: a counting sort, linear in the occurrences.
+std::vector<std::size_t> OccurrenceChoice::by_form() const {
+  std::vector<std::size_t> starts(forms_.size() + 1, 0);
+  for (const Occurrence& occurrence : occurrences_) ++starts[occurrence.form + 1];
+  for (std::size_t form = 1; form < starts.size(); ++form) starts[form] += starts[form - 1];
+  std::vector<std::size_t> order(occurrences_.size());
+  for (std::size_t i = 0; i < occurrences_.size(); ++i) order[starts[occurrences_[i].form]++] = i;
+  return order;
+}
+
+// The occurrences are taken form by form, in the order of the text.
 void OccurrenceChoice::decide() {
   chosen_.assign(occurrences_.size(), false);
   next_ = 0;
-  std::vector<std::size_t> order(occurrences_.size());
-  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::stable_sort(order.begin(), order.end(), [this](std::size_t a, std::size_t b) {
-    return occurrences_[a].form < occurrences_[b].form;
-  });
+  const std::vector<std::size_t> order = by_form();
   std::vector<InSection> sections;
   for (std::size_t start = 0; start < order.size();) {
     const std::uint32_t form = occurrences_[order[start]].form;

@@ -65,6 +65,7 @@ class OccurrenceChoice {
     bool in_definition;  // in a definition-like environment
   };
   std::uint32_t form_of(const Entry& entry);
+  std::vector<std::size_t> by_form() const;
 
   std::vector<Occurrence> occurrences_;
   std::vector<bool> chosen_;
