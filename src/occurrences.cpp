@@ -6,8 +6,11 @@
 
 void OccurrenceChoice::begin_file() { section_base_ = last_section_; }
 
+void OccurrenceChoice::end_file(unsigned last_section) {
+  last_section_ = std::max(last_section_, section_base_ + last_section);
+}
+
 std::size_t OccurrenceChoice::note(const Entry& entry, const WordPlace& place) {
-  last_section_ = std::max(last_section_, section_base_ + place.section);
   occurrences_.push_back({form_of(entry), section_base_ + place.section,
                           place.emphasised || place.in_title, place.in_definition});
   return occurrences_.size() - 1;

@@ -41,6 +41,9 @@ class OccurrenceChoice {
 
   /// Begins the next file of the book; the marks noted after it are its.
   void begin_file();
+  /// Ends the file, whose last section is `last_section` (WordPlace::section): the
+  /// next file goes on with it.
+  void end_file(unsigned last_section);
   /// Notes the next mark that m would place: for `entry`, at a word that stands at
   /// `place`. Returns its ordinal: the marks noted before it.
   std::size_t note(const Entry& entry, const WordPlace& place);
@@ -73,7 +76,7 @@ class OccurrenceChoice {
   std::unordered_map<const Entry*, std::uint32_t> entry_forms_;
   std::unordered_map<std::string, std::uint32_t> forms_;
   std::uint32_t section_base_ = 0;  // the book's section in which the file's first begins
-  std::uint32_t last_section_ = 0;  // the book's section of the last mark noted
+  std::uint32_t last_section_ = 0;  // the book's section where the last file ended
 };
 
 /// A scanner's stand-in for the marks of a reading again: it places the chosen ones.

@@ -85,15 +85,25 @@ TEST(DefiningOccurrences, AMarkingCommandOfAnyBytes) {
 }
 
 // The sections of a book run on across its files: a file that begins without a
-// sectioning command goes on with the section the file before it ended in.
+// sectioning command goes on with the section the file before it ended in, whether
+// or not that section holds marks.
 TEST(DefiningOccurrences, SectionsRunOnAcrossFiles) {
-  RunResult run = run_zorven({"-e", "-d", "m", "book", "a.tex", "b.tex"},
-                             {{"a.tex", "\\section{One} An \\emph{tree}.\n"},
-                              {"b.tex", "A tree.\n\\section{Two} A tree.\n"},
-                              {"book.LW", "tree\n"}});
-  EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.files["a.new"], dos("\\section{One} An \\emph{tree}.\\index{tree}\n"));
-  EXPECT_EQ(run.files["b.new"], dos("A tree.\n\\section{Two} A tree.\\index{tree}\n"));
+  auto two_files = [](const char* name, const std::string& a, const std::string& b,
+                      const std::string& marked_a, const std::string& marked_b) {
+    return ProgramCase{name, {"-e", "-d", "m", "book", "a.tex", "b.tex"},
+                       {{"a.tex", a}, {"b.tex", b}, {"book.LW", "tree\n"}}, {}, {}, 0, {}, "",
+                       {{"a.new", dos(marked_a)}, {"b.new", dos(marked_b)}}};
+  };
+  const std::string t = "\\index{tree}";
+  expect_program_cases({
+      two_files("the section with the mark goes on", "\\section{One} An \\emph{tree}.\n",
+                "A tree.\n\\section{Two} A tree.\n", "\\section{One} An \\emph{tree}." + t + "\n",
+                "A tree.\n\\section{Two} A tree." + t + "\n"),
+      two_files("a last section without marks goes on",
+                "\\section{One} An \\emph{tree}.\n\\section{Two} A leaf.\n", "A tree.\n",
+                "\\section{One} An \\emph{tree}." + t + "\n\\section{Two} A leaf.\n",
+                "A tree." + t + "\n"),
+  });
 }
 
 }  // namespace
