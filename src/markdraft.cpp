@@ -14,13 +14,42 @@ namespace {
 
 constexpr char kScratchName[] = "(temporary copy)";
 
-// How many times `byte` stands in the `size` bytes at `bytes`: a plain loop, which the
-// compiler turns into wide compares.
+// How many times `byte` stands in the `size` bytes at `bytes`: counted in blocks
+// small enough for a byte's count, which the compiler turns into wide compares.
 std::size_t count_of(const char* bytes, std::size_t size, char byte) {
+  constexpr std::size_t kBlock = 255;
   std::size_t count = 0;
-  for (std::size_t i = 0; i < size; ++i) count += bytes[i] == byte;
+  for (std::size_t start = 0; start < size; start += kBlock) {
+    const std::size_t end = size - start < kBlock ? size : start + kBlock;
+    unsigned char in_block = 0;
+    for (std::size_t i = start; i < end; ++i) in_block = static_cast<unsigned char>(in_block + (bytes[i] == byte));
+    count += in_block;
+  }
   return count;
 }
+
+// The next place of one byte in a text, looked for only once the last one found is
+// passed.
+class NextByte {
+ public:
+  NextByte(const char* text, std::size_t size, char byte) : text_(text), size_(size), byte_(byte) {}
+  /// The first place of the byte at or after `from`, or the text's size.
+  std::size_t at_or_after(std::size_t from) {
+    if (found_ < from || !looked_) {
+      const void* at = from < size_ ? std::memchr(text_ + from, byte_, size_ - from) : nullptr;
+      found_ = at ? static_cast<std::size_t>(static_cast<const char*>(at) - text_) : size_;
+      looked_ = true;
+    }
+    return found_;
+  }
+
+ private:
+  const char* text_;
+  std::size_t size_;
+  char byte_;
+  std::size_t found_ = 0;
+  bool looked_ = false;
+};
 
 // The scratch file lies in memory where the system allows it, on disk otherwise.
 std::FILE* open_scratch() {
@@ -50,13 +79,20 @@ long ScratchFile::size() {
   return end;
 }
 
+// The pages of a view are mapped at once where the system can, as they are all read.
+#ifdef MAP_POPULATE
+constexpr int kPopulate = MAP_POPULATE;
+#else
+constexpr int kPopulate = 0;
+#endif
+
 ScratchFile::View::View(std::FILE* file, long start, long end) {
   const long page = sysconf(_SC_PAGESIZE);
   const long from = page > 0 ? start - start % page : 0;
   mapped_size_ = static_cast<std::size_t>(end - from);
   size_ = static_cast<std::size_t>(end - start);
   if (mapped_size_ == 0) return;
-  mapped_ = mmap(nullptr, mapped_size_, PROT_READ, MAP_PRIVATE, fileno(file), from);
+  mapped_ = mmap(nullptr, mapped_size_, PROT_READ, MAP_PRIVATE | kPopulate, fileno(file), from);
   if (mapped_ == MAP_FAILED) fail_read();
   bytes_ = static_cast<const char*>(mapped_) + (start - from);
 }
@@ -112,28 +148,28 @@ bool MarkDraft::copy_chosen(OutFile& to, const OccurrenceChoice& choice, bool gr
   const char* const copy = view.bytes();
   const std::size_t size = view.size();
   if (count_of(copy, size, kSentinel) != 2 * ordinals_.size()) return false;
-  std::size_t from = 0;      // the first byte not yet put
+  NextByte next_return(copy, size, '\r');
+  NextByte next_sentinel(copy, size, kSentinel);
+  std::size_t from = 0;       // the first byte not yet put
   std::size_t text_from = 0;  // the first byte behind the last mark
-  std::size_t mark = 0;
-  for (std::size_t at = 0; at < size; ++at) {
-    if (copy[at] == '\r') {
-      if (at + 1 < size && copy[at + 1] == '\n') {
-        to.put_bytes(copy + from, at - from);
-        from = at + 1;
-      }
+  for (std::size_t mark = 0;;) {
+    const std::size_t open = next_sentinel.at_or_after(from);
+    const std::size_t cr = next_return.at_or_after(from);
+    if (cr < open) {
+      const bool line_end = cr + 1 < size && copy[cr + 1] == '\n';
+      to.put_bytes(copy + from, cr + (line_end ? 0 : 1) - from);
+      from = cr + 1;
       continue;
     }
-    if (copy[at] != kSentinel) continue;
-    const char* close = static_cast<const char*>(std::memchr(copy + at + 1, kSentinel, size - at - 1));
-    const std::size_t end = static_cast<std::size_t>(close - copy);
+    if (open == size) break;
+    const std::size_t close = next_sentinel.at_or_after(open + 1);
     const std::size_t ordinal = ordinals_[mark++];
     const bool keep = ordinal == kUntagged || choice.chosen(ordinal);
-    const bool braces = group_marks && !keep && at > text_from && copy[at - 1] == '{' &&
-                        end + 1 < size && copy[end + 1] == '}';
-    to.put_bytes(copy + from, at - from - (braces ? 1 : 0));
-    if (keep) to.put_bytes(copy + at + 1, end - at - 1);
-    from = text_from = end + 1 + (braces ? 1 : 0);
-    at = from - 1;
+    const bool braces = group_marks && !keep && open > text_from && copy[open - 1] == '{' &&
+                        close + 1 < size && copy[close + 1] == '}';
+    to.put_bytes(copy + from, open - from - (braces ? 1 : 0));
+    if (keep) to.put_bytes(copy + open + 1, close - open - 1);
+    from = text_from = close + 1 + (braces ? 1 : 0);
   }
   to.put_bytes(copy + from, size - from);
   return true;

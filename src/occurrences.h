@@ -67,14 +67,20 @@ class OccurrenceChoice {
     bool named;          // in an emphasis or a title
     bool in_definition;  // in a definition-like environment
   };
+  struct RecentEntry {
+    const Entry* entry = nullptr;
+    std::uint32_t form = 0;
+  };
+  static constexpr std::size_t kRecent = 1024;
   std::uint32_t form_of(const Entry& entry);
-  std::vector<std::size_t> by_form() const;
 
   std::vector<Occurrence> occurrences_;
   std::vector<bool> chosen_;
   std::size_t next_ = 0;
   std::unordered_map<const Entry*, std::uint32_t> entry_forms_;
   std::unordered_map<std::string, std::uint32_t> forms_;
+  std::vector<std::uint32_t> in_book_;  // the occurrences of each form
+  RecentEntry recent_[kRecent];
   std::uint32_t section_base_ = 0;  // the book's section in which the file's first begins
   std::uint32_t last_section_ = 0;  // the book's section where the last file ended
 };
