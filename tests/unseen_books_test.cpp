@@ -51,6 +51,10 @@ void expect_book_cases(const std::vector<BookCase>& cases) {
 
 TEST(UnseenBooks, SlidesDocumentationAndTheSyntaxOfOtherPackages) {
   expect_book_cases({
+      {"a proof tree of bussproofs is no text, inside its environment or not",
+       {{"t.tex", "\\begin{prooftree}\\AxiomC{A}\\UnaryInfC{B}\\end{prooftree} so\n"
+                  "\\AxiomC{C}\\RightLabel{rule}\\UnaryInfC{D}\\DisplayProof\n"}},
+       {"t.tex"}, "so", {}},
       {"an unknown command reads its run of groups and a ( ... ) behind one",
        {{"t.tex", "\\eIf{test}{then part\\;}(\\tcc*[f]{else comment}){else part\\;} x\n"}},
        {"t.tex"}, "else part test then x",
@@ -140,13 +144,19 @@ TEST(UnseenBooks, MarksKeepTheTypesetting) {
                   "\\keyw{trees}.\\index{trees} The\\index{The} (word),\\index{word} "
                   "\\emph{\\textbf{deep}};\\index{deep} ``quoted''\\index{quoted} "
                   "end\\index{end}\n"}}},
-      {"behind the word before a hyphen, a letter after punctuation, a brace after which "
-       "the command reads more, a line end",
+      {"behind the word before a letter after punctuation, a brace after which the command "
+       "reads more, a line end; behind a compound for each of its words",
        {{"t.tex", "A leaf-like don't e.g.x \\marginnote{note}[2mm] \\emph{in the} \\emph{end}\n."}},
        {"t.tex"}, "A don e end g in leaf like note t the x",
-       {{"t.new", "A\\index{A} leaf\\index{leaf}-like\\index{like} don\\index{don}'t\\index{t} "
+       {{"t.new", "A\\index{A} leaf-like\\index{leaf}\\index{like} don\\index{don}'t\\index{t} "
                   "e\\index{e}.g\\index{g}.x\\index{x} \\marginnote{note\\index{note}}[2mm] "
                   "\\emph{in\\index{in} the}\\index{the} \\emph{end}\\index{end}\n."}}},
+      {"a compound's marks wait for its last word, listed or not, and for its text braces",
+       {{"t.tex", "\\emph{non}-trivial self-\\emph{test} x-1 a--b e-mail-based, fine-\ntuned\n"}},
+       {"t.tex"}, "a b based e fine mail non self test trivial tuned x",
+       {{"t.new", "\\emph{non}-trivial\\index{non}\\index{trivial} self\\index{self}-\\emph{test}\\index{test} "
+                  "x\\index{x}-1 a\\index{a}--b\\index{b} e-mail-based,\\index{e}\\index{mail}\\index{based} "
+                  "fine\\index{fine}-\ntuned\\index{tuned}\n"}}},
   });
 }
 
