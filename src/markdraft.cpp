@@ -110,22 +110,35 @@ MarkDraft::MarkDraft(void (*write_mark)(OutFile& out, const Entry& entry), Scrat
 
 void MarkDraft::placing(std::size_t ordinal, const Entry& entry, bool in_title) {
   placing_ = true;
+  current_entry_ = &entry;
   current_ = ordinal;
-  if (in_title) in_title_.emplace(&entry, ordinal);
+  current_in_title_ = in_title;
+  current_written_ = false;
 }
 
-void MarkDraft::placed() { placing_ = false; }
+void MarkDraft::placed() {
+  placing_ = false;
+  if (current_written_) return;
+  std::vector<Waiting>& waiting = waiting_[current_entry_];
+  if (current_in_title_ && !waiting.empty() && waiting.back().in_title) return;
+  waiting.push_back({current_, current_in_title_});
+}
 
-// A mark written while its occurrence is placed is that occurrence's; one written
-// later is a title's, that of the entry's first occurrence in the title.
+// A mark that waits is written after the marks placed since, so the last of the
+// entry's that wait is taken: one that never comes (behind an author's index
+// command) stays at the front, and takes no mark from the others.
 void MarkDraft::write(OutFile& out, const Entry& entry) {
-  std::size_t ordinal = current_;
-  if (!placing_) {
-    const auto found = in_title_.find(&entry);
-    ordinal = found == in_title_.end() ? kUntagged : found->second;
-    if (found != in_title_.end()) in_title_.erase(found);
-  } else {
-    in_title_.erase(&entry);
+  std::size_t ordinal = kUntagged;
+  if (placing_ && &entry == current_entry_ && !current_written_) {
+    ordinal = current_;
+    current_written_ = true;
+  } else if (!waiting_.empty()) {
+    const auto found = waiting_.find(&entry);
+    if (found != waiting_.end()) {
+      ordinal = found->second.back().ordinal;
+      found->second.pop_back();
+      if (found->second.empty()) waiting_.erase(found);
+    }
   }
   ordinals_.push_back(ordinal);
   const char sentinel = kSentinel;

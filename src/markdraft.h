@@ -70,12 +70,14 @@ class MarkDraft {
   /// Where the reading copies the file to.
   OutFile& out() { return out_; }
   /// Around the placing of the mark of the noted occurrence `ordinal`, of `entry`,
-  /// which stands in a title when `in_title` (its mark may then be written later,
-  /// when the title ends).
+  /// which stands in a title when `in_title`. A mark that is not written while it
+  /// is placed waits: the reading writes it later, behind the title or the
+  /// hyphenated compound its word stands in (or never, behind an index command of
+  /// the author's).
   void placing(std::size_t ordinal, const Entry& entry, bool in_title);
   void placed();
   /// Writes the mark of `entry` between sentinels, tagged with the occurrence that
-  /// placed it.
+  /// placed it: the one being placed, else the last of the entry's that wait.
   void write(OutFile& out, const Entry& entry);
 
   /// Ends the copy. Ends the run with "Can't write to output file." when the
@@ -99,10 +101,17 @@ class MarkDraft {
   OutFile out_;
   std::vector<std::size_t> ordinals_;  // of each mark written, in its order
   bool placing_ = false;
-  std::size_t current_ = kUntagged;   // the occurrence being placed
-  // The first occurrence of each entry in the title under way, whose mark waits
-  // for the title's end.
-  std::unordered_map<const Entry*, std::size_t> in_title_;
+  const Entry* current_entry_ = nullptr;  // the entry being placed
+  std::size_t current_ = kUntagged;       // its occurrence
+  bool current_in_title_ = false;
+  bool current_written_ = false;
+  // The occurrences of each entry whose marks wait, in their order; a title's is
+  // the first of the entry's in it, as a title marks each entry once.
+  struct Waiting {
+    std::size_t ordinal;
+    bool in_title;
+  };
+  std::unordered_map<const Entry*, std::vector<Waiting>> waiting_;
 };
 
 /// The drafts of a book's files, in the order of the files, each with the ordinal

@@ -60,6 +60,15 @@ TEST(DefiningOccurrences, OneMarkPerFormAndSection) {
       chosen("a phrase is a form of its own", "tree\nbinary~tree\n",
        "\\section{One} A binary tree, a \\emph{tree}.\n",
        "\\section{One} A binary tree,\\index{binary~tree} a \\emph{tree}." + t + "\n"),
+      chosen("the words of a compound, marked behind it", "tree\nwell\nknown\n",
+       "\\section{One} A \\emph{tree}: a well-known tree-tree, \\emph{known}.\n"
+       "\\section{Two} A well-known tree-tree.\n",
+       "\\section{One} A \\emph{tree}:" + t + " a well-known\\index{well} tree-tree, \\emph{known}."
+       "\\index{known}\n\\section{Two} A well-known\\index{well}\\index{known} tree-tree." + t + "\n"),
+      chosen("an author's index command behind a word takes no later mark's place", "tree\n",
+       "\\section{One} A tree\\index{tree} grows.\n\\section{A tree} tree tree tree tree tree tree tree tree tree\n",
+       "\\section{One} A tree\\index{tree} grows.\n\\section{A tree}" + t +
+           " tree tree tree tree tree tree tree tree tree\n"),
       chosen("marks in groups of their own go whole", "tree\n",
        "\\renewcommand\\index[1]{\\ignorespaces}\n\\section{One} A tree, a \\emph{tree} tree.\n",
        "\\renewcommand\\index[1]{\\ignorespaces}\n\\section{One} A tree, a \\emph{tree}{" + t +
