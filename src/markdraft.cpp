@@ -7,6 +7,7 @@
 #include <memory>
 #include <string_view>
 
+#include "latin2.h"
 #include "messages.h"
 #include "occurrences.h"
 
@@ -140,10 +141,8 @@ void MarkDraft::write(OutFile& out, const Entry& entry) {
       if (found->second.empty()) waiting_.erase(found);
     }
   }
-  ordinals_.push_back(ordinal);
+  marks_.push_back({&entry, ordinal});
   const char sentinel = kSentinel;
-  out.put_bytes(&sentinel, 1);
-  write_mark_(out, entry);
   out.put_bytes(&sentinel, 1);
 }
 
@@ -152,38 +151,46 @@ void MarkDraft::finish() {
   end_ = scratch_.size();
 }
 
-// The copy is read in one pass: the bytes between marks go as they stand, less the
-// carriage returns that the text-mode rules put before line feeds (the marked file's
-// stream puts them again), each mark whole or not at all. A group mark's braces stand
-// right before its first sentinel and right after its second.
+// The copy is read in one pass: the bytes between marks go as they stand. The
+// copy's stream applied the text-mode rules and the code page already: the
+// carriage returns that it put before line feeds go (the marked file's stream puts
+// them again), and under -2 the bytes go as written bytes, which it takes back
+// from the code page. A group mark's braces stand right before and right after its
+// sentinel.
 bool MarkDraft::copy_chosen(OutFile& to, const OccurrenceChoice& choice, bool group_marks) {
   const ScratchFile::View view(scratch_.file(), start_, end_);
   const char* const copy = view.bytes();
   const std::size_t size = view.size();
-  if (count_of(copy, size, kSentinel) != 2 * ordinals_.size()) return false;
+  if (count_of(copy, size, kSentinel) != marks_.size()) return false;
+  const bool as_written = use_latin2;
+  auto put = [&](std::size_t from, std::size_t end) {
+    if (as_written)
+      to.write_bytes(copy + from, end - from);
+    else
+      to.put_bytes(copy + from, end - from);
+  };
   NextByte next_return(copy, size, '\r');
   NextByte next_sentinel(copy, size, kSentinel);
   std::size_t from = 0;       // the first byte not yet put
   std::size_t text_from = 0;  // the first byte behind the last mark
   for (std::size_t mark = 0;;) {
-    const std::size_t open = next_sentinel.at_or_after(from);
-    const std::size_t cr = next_return.at_or_after(from);
-    if (cr < open) {
+    const std::size_t at = next_sentinel.at_or_after(from);
+    const std::size_t cr = as_written ? size : next_return.at_or_after(from);
+    if (cr < at) {
       const bool line_end = cr + 1 < size && copy[cr + 1] == '\n';
-      to.put_bytes(copy + from, cr + (line_end ? 0 : 1) - from);
+      put(from, cr + (line_end ? 0 : 1));
       from = cr + 1;
       continue;
     }
-    if (open == size) break;
-    const std::size_t close = next_sentinel.at_or_after(open + 1);
-    const std::size_t ordinal = ordinals_[mark++];
-    const bool keep = ordinal == kUntagged || choice.chosen(ordinal);
-    const bool braces = group_marks && !keep && open > text_from && copy[open - 1] == '{' &&
-                        close + 1 < size && copy[close + 1] == '}';
-    to.put_bytes(copy + from, open - from - (braces ? 1 : 0));
-    if (keep) to.put_bytes(copy + open + 1, close - open - 1);
-    from = text_from = close + 1 + (braces ? 1 : 0);
+    if (at == size) break;
+    const Mark& here = marks_[mark++];
+    const bool keep = here.ordinal == kUntagged || choice.chosen(here.ordinal);
+    const bool braces = group_marks && !keep && at > text_from && copy[at - 1] == '{' &&
+                        at + 1 < size && copy[at + 1] == '}';
+    put(from, at - (braces ? 1 : 0));
+    if (keep) write_mark_(to, *here.entry);
+    from = text_from = at + 1 + (braces ? 1 : 0);
   }
-  to.put_bytes(copy + from, size - from);
+  put(from, size);
   return true;
 }

@@ -1,13 +1,13 @@
 // The marked copy of a TeX file under m -d while the choice of its marks waits for
-// the whole book (occurrences.h): the file is read once, with every mark of plain m
-// written into a scratch copy between two sentinel bytes and tagged with the
-// occurrence it was noted as; once the choice is made, the copy goes to the marked
-// file with the chosen marks only, and without the sentinels.
+// the whole book (occurrences.h): the file is read once into a scratch copy where
+// each mark of plain m stands as one sentinel byte, with the mark's entry and the
+// occurrence it was noted as kept beside; once the choice is made, the copy goes
+// to the marked file with the chosen marks written in place of their sentinels and
+// the other sentinels dropped.
 //
 // The sentinel is the byte 26, which the text-mode rules let through from no file
-// (textstream.h): only a marking command of the command line may hold it, and a copy
-// whose sentinels are not the marks' is not used. A mark that stands in a group of
-// its own ("{\index{x}}") takes its braces with it.
+// (textstream.h); a copy that holds other sentinels than the marks' is not used. A
+// mark that stands in a group of its own ("{\index{x}}") takes its braces with it.
 // The drafts of a run lie one behind the other in one unnamed temporary file, in
 // memory where the system allows it, gone with the run however it ends.
 #ifndef ZORVEN_MARKDRAFT_H_
@@ -60,7 +60,7 @@ class ScratchFile {
 
 class MarkDraft {
  public:
-  /// Writes the marks of `write_mark` between sentinels, at the end of `scratch`,
+  /// Keeps the marks of `write_mark` as sentinels, at the end of `scratch`,
   /// where no other draft may be written until this one is finished. Ends the run
   /// with "Can't open output file" when it cannot be written.
   MarkDraft(void (*write_mark)(OutFile& out, const Entry& entry), ScratchFile& scratch);
@@ -76,7 +76,7 @@ class MarkDraft {
   /// the author's).
   void placing(std::size_t ordinal, const Entry& entry, bool in_title);
   void placed();
-  /// Writes the mark of `entry` between sentinels, tagged with the occurrence that
+  /// Writes the sentinel of a mark of `entry`, tagged with the occurrence that
   /// placed it: the one being placed, else the last of the entry's that wait.
   void write(OutFile& out, const Entry& entry);
 
@@ -99,7 +99,11 @@ class MarkDraft {
   long start_;    // where the draft begins in the scratch file
   long end_ = 0;  // where it ends, once finished
   OutFile out_;
-  std::vector<std::size_t> ordinals_;  // of each mark written, in its order
+  struct Mark {
+    const Entry* entry;
+    std::size_t ordinal;  // of its occurrence, or kUntagged
+  };
+  std::vector<Mark> marks_;  // each mark written, in its order
   bool placing_ = false;
   const Entry* current_entry_ = nullptr;  // the entry being placed
   std::size_t current_ = kUntagged;       // its occurrence

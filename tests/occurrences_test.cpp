@@ -76,6 +76,9 @@ TEST(DefiningOccurrences, OneMarkPerFormAndSection) {
       chosen("bytes of every kind in the text", "tree\n",
        "\\section{One} A tree\x01\x02, a \\emph{tree}\x01.\n",
        "\\section{One} A tree\x01\x02, a \\emph{tree}" + t + "\x01.\n"),
+      {"the text of a Latin-2 book as it stands (-2)", {"-e", "-2", "-d", "m", "book", "t.tex"},
+       {{"t.tex", "\\section{One} A tree \xF8, a \\emph{tree} \xE1.\n"}, {"book.LW", "tree\n"}}, {}, {}, 0,
+       {}, "", {{"t.new", dos("\\section{One} A tree \xF8, a \\emph{tree}" + t + " \xE1.\n")}}},
       chosen("-d reads as -l does", "tree\n",
        "\\documentclass{book}\\title{tree}\n\\begin{document}\\section{S} $tree$ tree\\end{document}\n",
        "\\documentclass{book}\\title{tree}\n\\begin{document}\\section{S} $tree$ tree" + t +
