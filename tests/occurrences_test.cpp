@@ -86,8 +86,8 @@ TEST(DefiningOccurrences, OneMarkPerFormAndSection) {
   });
 }
 
-// A marking command that holds the byte 26, which no text does, makes the text be
-// read again once the marks are chosen, with the same choice.
+// A marking command that holds the byte 26, the draft's stand-in for a mark, is
+// written as it stands, with the same choice.
 TEST(DefiningOccurrences, AMarkingCommandOfAnyBytes) {
   RunResult run = run_zorven({"-e", "-d", "-cix\x1a", "m", "book", "t.tex"},
                              {{"t.tex", "\\section{One} A tree, a \\emph{tree}.\n"},
