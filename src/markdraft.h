@@ -15,6 +15,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <deque>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -103,7 +104,7 @@ class MarkDraft {
     const Entry* entry;
     std::size_t ordinal;  // of its occurrence, or kUntagged
   };
-  std::vector<Mark> marks_;  // each mark written, in its order
+  std::deque<Mark> marks_;  // each mark written, in its order
   bool placing_ = false;
   const Entry* current_entry_ = nullptr;  // the entry being placed
   std::size_t current_ = kUntagged;       // its occurrence

@@ -25,6 +25,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -74,7 +75,7 @@ class OccurrenceChoice {
   static constexpr std::size_t kRecent = 1024;
   std::uint32_t form_of(const Entry& entry);
 
-  std::vector<Occurrence> occurrences_;
+  std::deque<Occurrence> occurrences_;
   std::vector<bool> chosen_;
   std::size_t next_ = 0;
   std::unordered_map<const Entry*, std::uint32_t> entry_forms_;
