@@ -60,6 +60,11 @@ TEST(UnseenBooks, SlidesDocumentationAndTheSyntaxOfOtherPackages) {
        {"t.tex"}, "else part test then x",
        {{"t.new", "\\eIf{test}{then part\\;}(\\tcc*[f]{else comment}){else part\\;}"
                   "\\index{test}\\index{then}\\index{part}\\index{else} x\\index{x}\n"}}},
+      {"an unknown command reads a < ... > that directly follows its groups as no text",
+       {{"t.tex", "\\cmditem{csdef}{csname}<arguments>{replacement text} <x> y\n"}},
+       {"t.tex"}, "csdef csname replacement text x y",
+       {{"t.new", "\\cmditem{csdef}{csname}<arguments>{replacement text}\\index{csdef}"
+                  "\\index{csname}\\index{replacement}\\index{text} <x\\index{x}> y\\index{y}\n"}}},
       {"a star does not change how an unknown command reads the rest",
        {{"t.tex", "\\qux*[width]{star text}. \\qux[height]{plain text}.\n"}}, {"t.tex"},
        "plain star text",

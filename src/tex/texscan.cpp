@@ -1118,10 +1118,12 @@ void TexScanner::advance_arguments() {
   }
   const Argument& argument = arguments[frames_[self].next];
   const ArgumentKind kind = argument.kind;
-  // A command without a rule reads a star and a ( ... ) that directly follow it or
-  // its arguments too, as its own syntax may (\eIf{c}{a}(note){b}).
+  // A command without a rule reads a star, a ( ... ) and a < ... > that directly
+  // follow it or its arguments too, as its own syntax may (\eIf{c}{a}(note){b},
+  // \cmditem{name}{arg}<arg>{arg}): a mark between them would stop its reading.
   const int direct = peek();
-  const bool joined = kind == ArgumentKind::kAnyTitles && (direct == '*' || direct == '(');
+  const bool joined =
+      kind == ArgumentKind::kAnyTitles && (direct == '*' || direct == '(' || direct == '<');
   // Marks of what a command without a rule took go right behind its last argument
   // and the punctuation that directly follows it, not behind the blanks before
   // whatever follows.
@@ -1132,7 +1134,8 @@ void TexScanner::advance_arguments() {
   }
   if (joined) {
     take();
-    if (direct == '(') take_parenthesized();
+    if (direct == '(') take_parenthesized('(', ')');
+    if (direct == '<') take_parenthesized('<', '>');
     return;
   }
   const std::size_t at = frames_[self].next;
@@ -1544,9 +1547,9 @@ void TexScanner::take_raw_braced(std::string* into) {
   }
 }
 
-// Up to and including the ')' that closes a '(' just taken, outside braces and
-// other parentheses, or up to the end of the line.
-void TexScanner::take_parenthesized() {
+// Up to and including the `close` that closes an `open` just taken ("(" and ")"),
+// outside braces and other such pairs, or up to the end of the line.
+void TexScanner::take_parenthesized(int open, int close) {
   long parentheses = 1;
   long braces = 0;
   for (int c = peek(); c >= 0 && c != '\n'; c = peek()) {
@@ -1558,8 +1561,8 @@ void TexScanner::take_parenthesized() {
     if (c == '{') ++braces;
     if (c == '}' && braces > 0) --braces;
     if (braces > 0) continue;
-    if (c == '(') ++parentheses;
-    if (c == ')' && --parentheses == 0) return;
+    if (c == open) ++parentheses;
+    if (c == close && --parentheses == 0) return;
   }
 }
 

@@ -354,7 +354,7 @@ class TexScanner {
   // Arguments and regions that hold no words, read at once.
   void take_raw_braced(std::string* into = nullptr);
   void take_delimited(int delimiter);
-  void take_parenthesized();
+  void take_parenthesized(int open, int close);
   void take_verbatim_argument();
   bool in_code_argument() const;
   void take_verbatim_body(const std::string& environment);
