@@ -65,6 +65,12 @@ TEST(UnseenBooks, SlidesDocumentationAndTheSyntaxOfOtherPackages) {
        {"t.tex"}, "csdef csname replacement text x y",
        {{"t.new", "\\cmditem{csdef}{csname}<arguments>{replacement text}\\index{csdef}"
                   "\\index{csname}\\index{replacement}\\index{text} <x\\index{x}> y\\index{y}\n"}}},
+      {"in math and where nothing closes them on the line, ( and < behind an unknown "
+       "command are the text's",
+       {{"t.tex", "$\\abs{z}<d$ so $\\foo{z}(d$ then \\foo{z}(d and \\foo{z}<e\n"}},
+       {"t.tex"}, "and d e so then z",
+       {{"t.new", "$\\abs{z}<d$ so\\index{so} $\\foo{z}(d$ then\\index{then} \\foo{z}\\index{z}(d\\index{d} "
+                  "and\\index{and} \\foo{z}\\index{z}<e\\index{e}\n"}}},
       {"a star does not change how an unknown command reads the rest",
        {{"t.tex", "\\qux*[width]{star text}. \\qux[height]{plain text}.\n"}}, {"t.tex"},
        "plain star text",

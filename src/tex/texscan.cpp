@@ -1137,9 +1137,13 @@ void TexScanner::advance_arguments() {
   // A command without a rule reads a star, a ( ... ) and a < ... > that directly
   // follow it or its arguments too, as its own syntax may (\eIf{c}{a}(note){b},
   // \cmditem{name}{arg}<arg>{arg}): a mark between them would stop its reading.
+  // In math, ( and < are the formula's own, and one that closes on no later byte
+  // of the line is text.
   const int direct = peek();
   const bool joined =
-      kind == ArgumentKind::kAnyTitles && (direct == '*' || direct == '(' || direct == '<');
+      kind == ArgumentKind::kAnyTitles &&
+      (direct == '*' || ((direct == '(' || direct == '<') && !in_math() &&
+                         closes_on_this_line(direct, direct == '(' ? ')' : '>')));
   // Marks of what a command without a rule took go right behind its last argument
   // and the punctuation that directly follows it, not behind the blanks before
   // whatever follows.
@@ -1561,6 +1565,35 @@ void TexScanner::take_raw_braced(std::string* into) {
     if (c == '}' && --open == 0) return;
     if (into && into->size() < kMaxName) *into += static_cast<char>(c);
   }
+}
+
+// True when the `open` that comes next is closed by a `close` later on its line,
+// as take_parenthesized() reads them, within a look at the next bytes.
+bool TexScanner::closes_on_this_line(int open, int close) {
+  const char* bytes;
+  const std::size_t available = lexer_.look_ahead(bytes, 512);
+  long pairs = 0;
+  long braces = 0;
+  for (std::size_t i = 0; i < available && bytes[i] != '\n'; ++i) {
+    const int c = static_cast<unsigned char>(bytes[i]);
+    if (c == '\\') {
+      ++i;
+      continue;
+    }
+    if (c == '{') ++braces;
+    if (c == '}' && braces > 0) --braces;
+    if (braces > 0) continue;
+    if (c == open) ++pairs;
+    if (c == close && --pairs == 0) return true;
+  }
+  return false;
+}
+
+bool TexScanner::in_math() const {
+  return innermost_frame([](const Frame& frame) {
+           return frame.kind == FrameKind::kMath ||
+                  (frame.kind == FrameKind::kEnvironment && frame.ends_at_paragraph);
+         }) >= 0;
 }
 
 // Up to and including the `close` that closes an `open` just taken ("(" and ")"),

@@ -354,6 +354,8 @@ class TexScanner {
   // Arguments and regions that hold no words, read at once.
   void take_raw_braced(std::string* into = nullptr);
   void take_delimited(int delimiter);
+  bool closes_on_this_line(int open, int close);
+  bool in_math() const;
   void take_parenthesized(int open, int close);
   void take_verbatim_argument();
   bool in_code_argument() const;
