@@ -41,6 +41,7 @@
 #ifndef ZORVEN_TEX_LEXER_H_
 #define ZORVEN_TEX_LEXER_H_
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -130,7 +131,7 @@ struct Token {
     kAfterDigit = 1,   // a word right behind a digit ("2pt")
     kAfterCarets = 2,  // a word right behind "^^" ("^^e1")
     kAfterBlank = 8,   // a word behind one blank that is no token of its own
-    kUnterminated = 4, // take_until() met the end of the input first
+    kUnterminated = 4, // take_until() met the end of the input first, or a comment did
   };
   const char* bytes = nullptr;  // the token's bytes, valid until the next call
   std::size_t length = 0;
@@ -175,6 +176,18 @@ class Lexer {
   struct AnyWord {
     bool operator()(const char*, std::size_t) const { return true; }
   };
+  /// For a reader of a few control words alone (the definitions reader): passes over
+  /// the tokens up to the next control word whose name `wanted(name, length)` takes
+  /// (the bytes behind its '\\'), adding one to `depth` for each group begin passed
+  /// over and taking one away for each group end; that control word, as next() gives
+  /// it, or kEnd at the end of the input (flagged kUnterminated when a comment runs to
+  /// it). Comments and control symbols are passed over whole: a brace that a control
+  /// symbol names counts for none. Where the escape, the
+  /// comment opener and the two braces are one byte each and names are read byte by
+  /// byte (TeX's ASCII names, or no -u), the bytes between are passed over from masks
+  /// of those four; else through next(), as the scalar mode always does.
+  template <class Wanted>
+  Token next_control_word(Wanted wanted, long& depth);
 
   /// Changes the classes from the next token on.
   void set_codes(const Catcodes& codes);
@@ -300,6 +313,24 @@ class Lexer {
   const char* name_rest(const char* p);
   const char* comment_rest(const char* p);
 
+  // next_control_word(): the four bytes it looks for, and their masks (bit j for
+  // the byte at p + j, of the `count` bytes there).
+  struct ControlBytes {
+    char escape = 0, comment = 0, group_begin = 0, group_end = 0;
+    bool in_masks = false;  // each is one byte, and the masked loop may be taken
+  };
+  struct ControlMasks {
+    std::uint64_t escape = 0, comment = 0, group_begin = 0, group_end = 0;
+  };
+  void note_control_bytes();
+  ControlMasks control_masks(const char* p, std::size_t count) const;
+  template <class Wanted>
+  Token next_control_word_long_way(Wanted wanted, long& depth);
+  // The control word that next() reads from the escape at p (across a refill, or at
+  // the end of the input), when `wanted` takes it; else kEnd with `taken` false.
+  template <class Wanted>
+  Token control_word_read_on(const char* p, Wanted wanted, bool& taken);
+
   InFile& in_;
   Splicer* splicer_;
   Catcodes codes_;
@@ -340,6 +371,7 @@ class Lexer {
   bool pair_letters_[3][64];       // under -u: C3..C5 followed by 80..BF
   unsigned char pair_internal_[3][64];  // and their internal bytes
   std::uint64_t mask_bits_[4][256];  // bit 0 letter, bit 32 ignored, shifted by k
+  ControlBytes control_bytes_;
   bool blank_before_word_ = false;   // the blank is of class blank, the tab too
   bool words_in_masks_ = false;      // next_word() may find the tokens in its masks
 };
@@ -488,6 +520,110 @@ ZORVEN_LEXER_INLINE Token Lexer::next_word(Wanted wanted) {
     at_ = base + offset;
     if (end_ - at_ < 3) return next_word_long_way();
     make_masks(at_);
+  }
+}
+
+// The masked loop of next_control_word(): from at_ it jumps from one escape or
+// comment opener to the next, 64 bytes at a time, counting the braces between from
+// their masks. A comment whose line feed is read, a control symbol and a control
+// word that ends within the bytes read are passed over here; what runs across the
+// end of the bytes read is read by next().
+template <class Wanted>
+ZORVEN_LEXER_INLINE Token Lexer::next_control_word(Wanted wanted, long& depth) {
+  if (mode_ != Mode::kMasks || !control_bytes_.in_masks) return next_control_word_long_way(wanted, depth);
+  auto below = [](std::size_t bit) { return bit >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << bit) - 1; };
+  for (;;) {
+    if (at_ == end_ && !refill(0)) return end_token();
+    const char* const block = at_;
+    const std::size_t count = std::min<std::size_t>(64, static_cast<std::size_t>(end_ - block));
+    const ControlMasks masks = control_masks(block, count);
+    const std::uint64_t stops = masks.escape | masks.comment;
+    std::size_t from = 0;  // the bytes of the block before it are passed over
+    for (;;) {
+      const std::uint64_t ahead = stops & ~below(from);
+      const std::size_t stop = ahead ? static_cast<std::size_t>(__builtin_ctzll(ahead)) : count;
+      const std::uint64_t between = below(stop) & ~below(from);
+      depth += __builtin_popcountll(masks.group_begin & between) -
+               __builtin_popcountll(masks.group_end & between);
+      if (stop >= count) {
+        at_ = block + count;
+        break;
+      }
+      const char* const p = block + stop;
+      if (*p == control_bytes_.comment) {
+        const void* line_feed = std::memchr(p, '\n', static_cast<std::size_t>(end_ - p));
+        if (line_feed) {
+          at_ = static_cast<const char*>(line_feed) + 1;
+          break;
+        }
+        at_ = p;
+        const Token comment = next();  // read on, to its line feed or the end
+        if (comment.kind != TokenKind::kComment || comment.bytes[comment.length - 1] == '\n') break;
+        at_ = end_;
+        return Token{nullptr, 0, TokenKind::kEnd, Token::kUnterminated};
+      }
+      if (end_ - p < 3) {
+        bool taken = false;
+        const Token word = control_word_read_on(p, wanted, taken);
+        if (taken) return word;
+        break;
+      }
+      const char* q = p + 1;
+      if (!is_cs_letter(static_cast<unsigned char>(*q))) {
+        from = stop + 2;  // a control symbol
+        if (from < count) continue;
+        at_ = block + from;
+        break;
+      }
+      while (q < end_ && is_cs_letter(static_cast<unsigned char>(*q))) ++q;
+      if (q == end_) {
+        bool taken = false;
+        const Token word = control_word_read_on(p, wanted, taken);
+        if (taken) return word;
+        break;
+      }
+      if (wanted(p + 1, static_cast<std::size_t>(q - p - 1))) {
+        at_ = q;
+        return Token{p, static_cast<std::size_t>(q - p), TokenKind::kControlWord};
+      }
+      from = static_cast<std::size_t>(q - block);
+      if (from < count) continue;
+      at_ = q;
+      break;
+    }
+  }
+}
+
+template <class Wanted>
+Token Lexer::control_word_read_on(const char* p, Wanted wanted, bool& taken) {
+  at_ = p;
+  const Token token = next();
+  taken = token.kind == TokenKind::kControlWord && wanted(token.bytes + 1, token.length - 1);
+  return taken ? token : Token{};
+}
+
+template <class Wanted>
+Token Lexer::next_control_word_long_way(Wanted wanted, long& depth) {
+  for (;;) {
+    const Token token = next();
+    switch (token.kind) {
+      case TokenKind::kEnd:
+        return token;
+      case TokenKind::kGroupBegin:
+        ++depth;
+        break;
+      case TokenKind::kGroupEnd:
+        --depth;
+        break;
+      case TokenKind::kControlWord:
+        if (wanted(token.bytes + 1, token.length - 1)) return token;
+        break;
+      case TokenKind::kComment:
+        if (token.bytes[token.length - 1] != '\n') return Token{nullptr, 0, TokenKind::kEnd, Token::kUnterminated};
+        break;
+      default:
+        break;
+    }
   }
 }
 

@@ -18,10 +18,6 @@
 #include "tex/texscan.h"
 #include "textstream.h"
 
-#if defined(__x86_64__)
-#include <emmintrin.h>
-#endif
-
 namespace {
 
 using ParameterKind = TexDefinitions::ParameterKind;
@@ -68,63 +64,6 @@ std::string trimmed(std::string_view text) {
   while (!text.empty() && is_white(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
   while (!text.empty() && is_white(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
   return std::string(text);
-}
-
-// The first `byte` in [begin, end), or `end`.
-const char* first_of(char byte, const char* begin, const char* end) {
-  const void* found = std::memchr(begin, byte, static_cast<std::size_t>(end - begin));
-  return found ? static_cast<const char*>(found) : end;
-}
-
-// The first '\\' or '%' in [begin, end), or `end`.
-const char* next_backslash_or_percent(const char* begin, const char* end) {
-  return first_of('%', begin, first_of('\\', begin, end));
-}
-
-// Byte by byte, what brace_balance() does.
-long brace_balance_of_bytes(const char* begin, const char* end) {
-  long balance = 0;
-  for (const char* p = begin; p < end; ++p) balance += (*p == '{') - (*p == '}');
-  return balance;
-}
-
-#if defined(__x86_64__)
-// The sum of the byte lanes of `lanes`, less `bias` for each.
-long lane_sum(__m128i lanes, int bias) {
-  const __m128i halves = _mm_sad_epu8(lanes, _mm_setzero_si128());
-  return _mm_cvtsi128_si32(halves) + _mm_extract_epi16(halves, 4) - 16 * bias;
-}
-
-// brace_balance() 16 bytes at a time (every x86-64 has SSE2): each byte lane adds
-// its braces, which stay within 127 either way for 127 rounds.
-long brace_balance_sse2(const char* begin, const char* end) {
-  long balance = 0;
-  const char* p = begin;
-  const __m128i open = _mm_set1_epi8('{');
-  const __m128i close = _mm_set1_epi8('}');
-  while (end - p >= 16) {
-    const long rounds = std::min<long>((end - p) / 16, 127);
-    __m128i lanes = _mm_set1_epi8(127);  // opening braces add 1, closing ones take 1 away
-    for (long round = 0; round < rounds; ++round, p += 16) {
-      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-      lanes = _mm_add_epi8(_mm_sub_epi8(lanes, _mm_cmpeq_epi8(bytes, open)),
-                           _mm_cmpeq_epi8(bytes, close));
-    }
-    balance += lane_sum(lanes, 127);
-  }
-  return balance + brace_balance_of_bytes(p, end);
-}
-
-#endif
-
-// The opening braces less the closing ones in [begin, end). Every byte of the text
-// that is no comment passes through here once, so it goes many bytes at a time.
-long brace_balance(const char* begin, const char* end) {
-#if defined(__x86_64__)
-  return brace_balance_sse2(begin, end);
-#else
-  return brace_balance_of_bytes(begin, end);
-#endif
 }
 
 // What a control word of interest does to the reading of definitions; every other
@@ -222,20 +161,34 @@ class DefinitionReader {
   DefinitionReader(TexDefinitions& owner, const std::string& name, InFile& file, bool preamble,
                    int depth)
       : owner_(owner),
-        file_(file),
         file_number_(owner.files_read_),
         directory_(directory_of(name)),
-        depth_(depth) {
-    package_ = has_extension(name, ".sty") || has_extension(name, ".cls");
-    at_letter_ = package_;
-    preamble_ = package_ || preamble;
-  }
+        depth_(depth),
+        package_(is_package(name)),
+        at_letter_(package_),
+        preamble_(package_ || preamble),
+        lexer_(file, nullptr, definition_codes(at_letter_)) {}
 
-  // Most of a file is passed over where it lies in the input's buffer; from a control
-  // word that may define or load, and wherever a control word runs to the end of the
-  // buffer, the bytes are read held in `text_`, a definition's worth at a time.
+  // The file's tokens come from the lexer, which passes over all but the control
+  // words that may define or load, counting braces. From such a control word on,
+  // its arguments are read from the bytes behind it, held in `text_` a line at a
+  // time; what the definition leaves of them is lexed again from the reading point.
   void read() {
-    while (pass_over_in_place()) read_held();
+    const auto wanted = [this](const char* name, std::size_t length) {
+      return is_of_interest(std::string_view(name, length));
+    };
+    for (;;) {
+      follow_at_letter(lexer_);
+      const Token word = lexer_.next_control_word(wanted, depth_of_braces_);
+      if (word.kind == TokenKind::kEnd) return;
+      text_.assign(word.bytes, word.length);
+      i_ = text_.size();
+      erased_ = 0;
+      input_ended_ = false;
+      body_ends_.clear();  // the bodies read lay wholly in the bytes held before
+      control_word(1);
+      read_held();
+    }
   }
 
   /// True once a \begin{document} outside braces was read.
@@ -244,121 +197,90 @@ class DefinitionReader {
  private:
   using Definition = TexDefinitions::Definition;
 
-  // Passes over the buffered bytes up to a control word that the held reading must
-  // take, consuming the bytes before its backslash: true then, false at the end of
-  // the input.
-  bool pass_over_in_place() {
-    for (;;) {
-      const char* bytes;
-      const std::size_t count = file_.buffered(bytes);
-      if (count == 0) return false;
-      const char* stop = pass_over(bytes, bytes + count);
-      file_.consume(static_cast<std::size_t>(stop - bytes));
-      if (stop != bytes + count) return true;
-    }
+  // The classes of the definitions' tokens: the escape, the comment opener and the
+  // braces, every other byte passed over; names of ASCII letters, and of '@' where
+  // it is a letter.
+  static bool is_package(const std::string& name) {
+    return has_extension(name, ".sty") || has_extension(name, ".cls");
   }
 
-  // Passes over [p, end) as the held reading would: comments, control symbols and
-  // control words that neither define nor load, counting the braces of the rest in
-  // bulk. Returns the backslash of the first control word that the held reading must
-  // take (it may define or load, or the bytes may end inside it), or `end`.
-  const char* pass_over(const char* p, const char* end) {
-    if (in_comment_) p = past_line_end(p, end);
-    const char* counted = p;        // the braces before it are counted
-    const char* percent = nullptr;  // the first '%' from the last one passed, or `end`
-    for (;;) {
-      if (!percent || percent < p) percent = first_of('%', p, end);
-      const char* special = first_of('\\', p, percent);
-      if (special == end || *special == '%') {
-        depth_of_braces_ += brace_balance(counted, special);
-        if (special == end) return end;
-        p = counted = past_line_end(special, end);
+  static Catcodes definition_codes(bool at_letter) {
+    Catcodes codes;
+    codes.set('\\', CharClass::kEscape);
+    codes.set('%', CharClass::kComment);
+    codes.set('{', CharClass::kGroupBegin);
+    codes.set('}', CharClass::kGroupEnd);
+    codes.set_ascii_names(true);
+    codes.set_at_letter(at_letter);
+    return codes;
+  }
+
+  void follow_at_letter(Lexer& lexer) {
+    if (lexer.codes().at_letter() != at_letter_) lexer.set_codes(definition_codes(at_letter_));
+  }
+
+  // True for the name of a control word that may define or load. Most are turned
+  // away by their first two bytes before their name is looked up.
+  bool is_of_interest(std::string_view name) const {
+    const bool makers = !owner_.theorem_makers_.empty();
+    if (!makers && (name.size() < 2 || !may_start_action(name[0], name[1]))) return false;
+    return action_of(name) != Action::kNone ||
+           (makers && owner_.theorem_makers_.find(name) != owner_.theorem_makers_.end());
+  }
+
+  // Reads the held bytes from the reading point on as the file's: each piece through
+  // a lexer of its own, each control word of interest by its definition's reading,
+  // until they are used up.
+  void read_held() {
+    const auto wanted = [this](const char* name, std::size_t length) {
+      return is_of_interest(std::string_view(name, length));
+    };
+    bool in_comment = false;  // the last piece ended inside a comment
+    while (i_ < text_.size()) {
+      forget_read();
+      if (!held_) held_ = std::make_unique<HeldLexer>(definition_codes(at_letter_));
+      const std::size_t start = i_;
+      const std::size_t length = held_piece(start);
+      if (!held_->in.open_bytes(text_.data() + start, length)) return;
+      const char* piece = nullptr;
+      held_->in.buffered(piece);
+      follow_at_letter(held_->lexer);
+      held_->lexer.restart();
+      if (in_comment && (held_->lexer.take_until("\n").flags & Token::kUnterminated)) {
+        i_ = start + length;
         continue;
       }
-      if (end - special < 3 || needs_held_reading(special, end)) {
-        depth_of_braces_ += brace_balance(counted, special);
-        return special;
+      const Token word = held_->lexer.next_control_word(wanted, depth_of_braces_);
+      in_comment = word.flags & Token::kUnterminated;
+      if (word.kind == TokenKind::kEnd) {
+        i_ = start + length;
+        continue;
       }
-      p = special + 2;  // a control symbol, or a control word's first two bytes
-      if (!is_name_byte(special[1]))  // a brace counted in bulk that stands for none
-        depth_of_braces_ -= (special[1] == '{') - (special[1] == '}');
+      // A control word read on to the end of the piece lies beside it.
+      const bool inside = word.bytes >= piece && word.bytes < piece + length;
+      i_ = start + (inside ? static_cast<std::size_t>(word.bytes - piece) + word.length : length);
+      control_word(i_ - word.length + 1);
     }
   }
 
-  // Past the line feed that ends the comment or line at `p`, or `end`: the comment
-  // then goes on in the next bytes.
-  const char* past_line_end(const char* p, const char* end) {
-    const char* line_feed = first_of('\n', p, end);
-    in_comment_ = line_feed == end;
-    return in_comment_ ? end : line_feed + 1;
-  }
-
-  // True for the control word at `backslash` (two bytes at least follow it) when it
-  // may define or load, or its name runs to `end`. Most are turned away by their
-  // first two bytes before their name is looked for.
-  bool needs_held_reading(const char* backslash, const char* end) const {
-    const char* name = backslash + 1;
-    if (!is_name_byte(*name)) return false;
-    const bool makers = !owner_.theorem_makers_.empty();
-    if (!makers && !may_start_action(name[0], name[1])) return false;
-    const char* name_end = name + 1;
-    while (name_end < end && is_name_byte(*name_end)) ++name_end;
-    if (name_end == end) return true;
-    const std::string_view word(name, static_cast<std::size_t>(name_end - name));
-    const Action action = action_of(word);
-    if (action == Action::kBegin) return !begins_plain_environment(name_end, end);
-    return action != Action::kNone ||
-           (makers && owner_.theorem_makers_.find(word) != owner_.theorem_makers_.end());
-  }
-
-  // True when {name} follows `at` directly, within `end`, and names an environment
-  // that neither ends the preamble nor is verbatim: \begin passes it over as text.
-  bool begins_plain_environment(const char* at, const char* end) const {
-    if (at == end || *at != '{') return false;
-    const char* name = at + 1;
-    const char* close = name;
-    while (close < end && close - name < 64 && !is_white(static_cast<unsigned char>(*close)) &&
-           *close != '}' && *close != '{' && *close != '\\' && *close != '%')
-      ++close;
-    if (close == end || *close != '}') return false;
-    const std::string_view environment(name, static_cast<std::size_t>(close - name));
-    return environment != "document" && !is_verbatim_environment(environment);
-  }
-
-  // Reads from the bytes held, which begin at a backslash, until they are used up.
-  void read_held() {
-    text_.clear();
-    i_ = 0;
-    erased_ = 0;
-    body_ends_.clear();  // the bodies read lay wholly in the bytes held before
-    while (has(i_)) {
-      forget_read();
-      const char c = text_[i_];
-      if (c == '%') {
-        skip_comment();
-      } else if (c == '\\') {
-        ++i_;
-        if (has(i_) && is_name_byte(text_[i_])) {
-          const std::size_t start = i_;
-          skip_name();
-          control_word(start);
-        } else {
-          ++i_;  // a control symbol
-        }
-      } else {
-        skip_plain();
-      }
-      if (i_ >= text_.size()) return;
+  // How many of the held bytes from `start` one piece takes: all that the lexer's
+  // input holds, else whole lines of them (a few where they are short, so that a
+  // piece read again behind each definition stays small), else up to a byte that
+  // ends no name and is no escape.
+  std::size_t held_piece(std::size_t start) const {
+    constexpr std::size_t kShortPiece = 4096;
+    const std::size_t rest = text_.size() - start;
+    if (rest <= kShortPiece) return rest;
+    for (std::size_t most : {kShortPiece, kMaxPiece}) {
+      const std::size_t line_end = text_.rfind('\n', start + std::min(rest, most) - 1);
+      if (line_end != std::string::npos && line_end >= start) return line_end + 1 - start;
     }
+    if (rest <= kMaxPiece) return rest;
+    std::size_t end = start + kMaxPiece;
+    while (end > start + 1 && (is_name_byte(text_[end - 1]) || text_[end - 1] == '\\')) --end;
+    return end - start;
   }
 
-  // Passes over the held bytes up to the next '\\' or '%', counting the braces.
-  void skip_plain() {
-    const char* begin = text_.data() + i_;
-    const char* stop = next_backslash_or_percent(begin, text_.data() + text_.size());
-    depth_of_braces_ += brace_balance(begin, stop);
-    i_ += static_cast<std::size_t>(stop - begin);
-  }
   using Parameter = TexDefinitions::Parameter;
   using Kind = Definition::Kind;
 
@@ -367,14 +289,17 @@ class DefinitionReader {
 
   // True when the byte at `at` is read; reads more of the file when it is needed.
   bool has(std::size_t at) { return at < text_.size() || read_up_to(at); }
+  // The bytes come from the lexer a line at a time, so that the held bytes end where
+  // no token goes on.
   bool read_up_to(std::size_t at) {
     while (at >= text_.size()) {
-      const char* bytes;
-      const std::size_t count = file_.buffered(bytes);
-      if (count == 0) return false;
-      const std::size_t taken = std::min(count, std::max(at + 1 - text_.size(), kHeldStep));
-      text_.append(bytes, taken);
-      file_.consume(taken);
+      if (input_ended_) return false;
+      const Token line = lexer_.take_until("\n");
+      text_.append(line.bytes, line.length);
+      if (line.flags & Token::kUnterminated)
+        input_ended_ = true;
+      else
+        text_ += '\n';
     }
     return true;
   }
@@ -1158,11 +1083,10 @@ class DefinitionReader {
 
   static constexpr std::size_t kKeptBytes = 1 << 16;
   static constexpr std::size_t kMaxName = 64;  // of a control sequence named by \csname
-  static constexpr std::size_t kHeldStep = 256;  // bytes taken into `text_` at least at a time
+  static constexpr std::size_t kMaxPiece = 64 * 1024;  // of the held bytes lexed at once
   static constexpr std::size_t kMaxGroup = 1 << 20;  // a longer "body" is no definition
 
   TexDefinitions& owner_;
-  InFile& file_;
   const std::size_t file_number_;  // of the files read, counted from 1
   std::string text_;  // the bytes of the file from some point before the reading point
   const std::string directory_;
@@ -1176,7 +1100,15 @@ class DefinitionReader {
   bool preamble_ = false;   // loads from here are loads from a preamble
   bool begins_document_ = false;  // \begin{document} was read outside braces
   long depth_of_braces_ = 0;
-  bool in_comment_ = false;  // the bytes passed over in place end inside a comment
+  bool input_ended_ = false;  // the held bytes reach the end of the input
+  Lexer lexer_;
+  // A lexer of the held bytes, made when first needed.
+  struct HeldLexer {
+    explicit HeldLexer(const Catcodes& codes) : lexer(in, nullptr, codes) {}
+    InFile in;
+    Lexer lexer;
+  };
+  std::unique_ptr<HeldLexer> held_;
 };
 
 TexDefinitions* tex_definitions = nullptr;
