@@ -8,10 +8,6 @@
 #include "csort.h"
 #include "utf8.h"
 
-#if defined(__x86_64__)
-#include <emmintrin.h>
-#endif
-
 namespace {
 
 inline unsigned char byte_at(const char* p) { return static_cast<unsigned char>(*p); }
@@ -638,35 +634,4 @@ void Lexer::note_control_bytes() {
   bytes.in_masks = escapes == 1 && comments == 1 && begins == 1 && ends == 1 &&
                    (codes_.ascii_names() || !utf8_);
   control_bytes_ = bytes;
-}
-
-// One comparison of 16 bytes with each of the four gives 16 bits of each mask.
-Lexer::ControlMasks Lexer::control_masks(const char* p, std::size_t count) const {
-  ControlMasks masks;
-  std::size_t j = 0;
-#if defined(__x86_64__)
-  const __m128i escape = _mm_set1_epi8(control_bytes_.escape);
-  const __m128i comment = _mm_set1_epi8(control_bytes_.comment);
-  const __m128i group_begin = _mm_set1_epi8(control_bytes_.group_begin);
-  const __m128i group_end = _mm_set1_epi8(control_bytes_.group_end);
-  auto bits = [](__m128i bytes, __m128i byte, std::size_t shift) {
-    return std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, byte)))} << shift;
-  };
-  for (; j + 16 <= count; j += 16) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + j));
-    masks.escape |= bits(bytes, escape, j);
-    masks.comment |= bits(bytes, comment, j);
-    masks.group_begin |= bits(bytes, group_begin, j);
-    masks.group_end |= bits(bytes, group_end, j);
-  }
-#endif
-  for (; j < count; ++j) {
-    const std::uint64_t bit = std::uint64_t{1} << j;
-    const char c = p[j];
-    if (c == control_bytes_.escape) masks.escape |= bit;
-    if (c == control_bytes_.comment) masks.comment |= bit;
-    if (c == control_bytes_.group_begin) masks.group_begin |= bit;
-    if (c == control_bytes_.group_end) masks.group_end |= bit;
-  }
-  return masks;
 }

@@ -52,6 +52,10 @@
 #include "tex/splicer.h"
 #include "textstream.h"
 
+#if defined(__x86_64__)
+#include <emmintrin.h>
+#endif
+
 // The per-token path is inlined into its reader's loop even where the compiler
 // would not choose to.
 #define ZORVEN_LEXER_INLINE inline __attribute__((always_inline))
@@ -313,24 +317,23 @@ class Lexer {
   const char* name_rest(const char* p);
   const char* comment_rest(const char* p);
 
-  // next_control_word(): the four bytes it looks for, and their masks (bit j for
+  // next_control_word(): the four bytes it looks for, and their mask (bit j for
   // the byte at p + j, of the `count` bytes there).
   struct ControlBytes {
     char escape = 0, comment = 0, group_begin = 0, group_end = 0;
     bool in_masks = false;  // each is one byte, and the masked loop may be taken
   };
-  struct ControlMasks {
-    std::uint64_t escape = 0, comment = 0, group_begin = 0, group_end = 0;
+  // The four bytes, each in every byte lane, where masks are made 16 bytes at a time.
+  struct ControlVectors {
+#if defined(__x86_64__)
+    __m128i escape, comment, group_begin, group_end;
+#endif
   };
   void note_control_bytes();
-  ControlMasks control_masks(const char* p, std::size_t count) const;
+  ControlVectors control_vectors() const;
+  std::uint64_t control_mask(const char* p, std::size_t count, const ControlVectors& vectors) const;
   template <class Wanted>
   Token next_control_word_long_way(Wanted wanted, long& depth);
-  // The control word that next() reads from the escape at p (across a refill, or at
-  // the end of the input), when `wanted` takes it; else kEnd with `taken` false.
-  template <class Wanted>
-  Token control_word_read_on(const char* p, Wanted wanted, bool& taken);
-
   InFile& in_;
   Splicer* splicer_;
   Catcodes codes_;
@@ -523,83 +526,124 @@ ZORVEN_LEXER_INLINE Token Lexer::next_word(Wanted wanted) {
   }
 }
 
-// The masked loop of next_control_word(): from at_ it jumps from one escape or
-// comment opener to the next, 64 bytes at a time, counting the braces between from
-// their masks. A comment whose line feed is read, a control symbol and a control
-// word that ends within the bytes read are passed over here; what runs across the
-// end of the bytes read is read by next().
+// The masked loop of next_control_word(): from at_ it jumps from one of the four
+// bytes to the next, 64 bytes at a time. Braces are counted here; a comment whose
+// line feed is read, a control symbol and a control word that ends within the bytes
+// read are passed over here; what runs across the end of the bytes read is read by
+// next().
 template <class Wanted>
 ZORVEN_LEXER_INLINE Token Lexer::next_control_word(Wanted wanted, long& depth) {
   if (mode_ != Mode::kMasks || !control_bytes_.in_masks) return next_control_word_long_way(wanted, depth);
-  auto below = [](std::size_t bit) { return bit >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << bit) - 1; };
+  const ControlBytes bytes = control_bytes_;
+  const ControlVectors vectors = control_vectors();
+  long braces = 0;  // the depth's change, kept apart until the loop ends
   for (;;) {
-    if (at_ == end_ && !refill(0)) return end_token();
+    if (at_ == end_ && !refill(0)) {
+      depth += braces;
+      return end_token();
+    }
     const char* const block = at_;
     const std::size_t count = std::min<std::size_t>(64, static_cast<std::size_t>(end_ - block));
-    const ControlMasks masks = control_masks(block, count);
-    const std::uint64_t stops = masks.escape | masks.comment;
-    std::size_t from = 0;  // the bytes of the block before it are passed over
-    for (;;) {
-      const std::uint64_t ahead = stops & ~below(from);
-      const std::size_t stop = ahead ? static_cast<std::size_t>(__builtin_ctzll(ahead)) : count;
-      const std::uint64_t between = below(stop) & ~below(from);
-      depth += __builtin_popcountll(masks.group_begin & between) -
-               __builtin_popcountll(masks.group_end & between);
-      if (stop >= count) {
-        at_ = block + count;
-        break;
+    std::uint64_t found = control_mask(block, count, vectors);
+    const char* resume = block + count;  // where the lexer goes on behind the block
+    while (found) {
+      const std::size_t at = static_cast<std::size_t>(__builtin_ctzll(found));
+      const char* const p = block + at;
+      const char c = *p;
+      if (c == bytes.group_begin) {
+        ++braces;
+        found &= found - 1;
+        continue;
       }
-      const char* const p = block + stop;
-      if (*p == control_bytes_.comment) {
-        const void* line_feed = std::memchr(p, '\n', static_cast<std::size_t>(end_ - p));
-        if (line_feed) {
-          at_ = static_cast<const char*>(line_feed) + 1;
+      if (c == bytes.group_end) {
+        --braces;
+        found &= found - 1;
+        continue;
+      }
+      if (c == bytes.comment) {
+        if (const void* line_feed = std::memchr(p, '\n', static_cast<std::size_t>(end_ - p))) {
+          resume = static_cast<const char*>(line_feed) + 1;
           break;
         }
         at_ = p;
         const Token comment = next();  // read on, to its line feed or the end
-        if (comment.kind != TokenKind::kComment || comment.bytes[comment.length - 1] == '\n') break;
-        at_ = end_;
-        return Token{nullptr, 0, TokenKind::kEnd, Token::kUnterminated};
-      }
-      if (end_ - p < 3) {
-        bool taken = false;
-        const Token word = control_word_read_on(p, wanted, taken);
-        if (taken) return word;
+        if (comment.kind == TokenKind::kComment && comment.bytes[comment.length - 1] != '\n') {
+          depth += braces;
+          at_ = end_;
+          return Token{nullptr, 0, TokenKind::kEnd, Token::kUnterminated};
+        }
+        resume = at_;
         break;
       }
+      // An escape. A zero byte, no letter of names, stands at end_.
       const char* q = p + 1;
-      if (!is_cs_letter(static_cast<unsigned char>(*q))) {
-        from = stop + 2;  // a control symbol
-        if (from < count) continue;
-        at_ = block + from;
+      std::size_t behind = at + 2;  // a control symbol's
+      if (end_ - p >= 3 && is_cs_letter(static_cast<unsigned char>(*q))) {
+        do ++q;
+        while (is_cs_letter(static_cast<unsigned char>(*q)));
+        behind = static_cast<std::size_t>(q - block);
+        if (q != end_ && wanted(p + 1, static_cast<std::size_t>(q - p - 1))) {
+          depth += braces;
+          at_ = q;
+          return Token{p, static_cast<std::size_t>(q - p), TokenKind::kControlWord};
+        }
+      }
+      if (end_ - p < 3 || q == end_) {
+        // Read on across a refill, or at the end of the input.
+        at_ = p;
+        const Token token = next();
+        if (token.kind == TokenKind::kControlWord && wanted(token.bytes + 1, token.length - 1)) {
+          depth += braces;
+          return token;
+        }
+        resume = at_;
         break;
       }
-      while (q < end_ && is_cs_letter(static_cast<unsigned char>(*q))) ++q;
-      if (q == end_) {
-        bool taken = false;
-        const Token word = control_word_read_on(p, wanted, taken);
-        if (taken) return word;
+      if (behind >= count) {
+        resume = block + behind;
         break;
       }
-      if (wanted(p + 1, static_cast<std::size_t>(q - p - 1))) {
-        at_ = q;
-        return Token{p, static_cast<std::size_t>(q - p), TokenKind::kControlWord};
-      }
-      from = static_cast<std::size_t>(q - block);
-      if (from < count) continue;
-      at_ = q;
-      break;
+      found &= ~std::uint64_t{0} << behind;
     }
+    at_ = resume;
   }
 }
 
-template <class Wanted>
-Token Lexer::control_word_read_on(const char* p, Wanted wanted, bool& taken) {
-  at_ = p;
-  const Token token = next();
-  taken = token.kind == TokenKind::kControlWord && wanted(token.bytes + 1, token.length - 1);
-  return taken ? token : Token{};
+// The four bytes' mask: one comparison of 16 bytes with each gives 16 bits.
+ZORVEN_LEXER_INLINE std::uint64_t Lexer::control_mask(const char* p, std::size_t count,
+                                                      const ControlVectors& vectors) const {
+  std::uint64_t mask = 0;
+  std::size_t j = 0;
+#if defined(__x86_64__)
+  const auto bits = [&vectors](const char* at) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    const __m128i same =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(chunk, vectors.escape), _mm_cmpeq_epi8(chunk, vectors.comment)),
+                     _mm_or_si128(_mm_cmpeq_epi8(chunk, vectors.group_begin),
+                                  _mm_cmpeq_epi8(chunk, vectors.group_end)));
+    return std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(same))};
+  };
+  if (count == 64) return bits(p) | bits(p + 16) << 16 | bits(p + 32) << 32 | bits(p + 48) << 48;
+  for (; j + 16 <= count; j += 16) mask |= bits(p + j) << j;
+#else
+  (void)vectors;
+#endif
+  const ControlBytes& bytes = control_bytes_;
+  for (; j < count; ++j) {
+    const char c = p[j];
+    if (c == bytes.escape || c == bytes.comment || c == bytes.group_begin || c == bytes.group_end)
+      mask |= std::uint64_t{1} << j;
+  }
+  return mask;
+}
+
+ZORVEN_LEXER_INLINE Lexer::ControlVectors Lexer::control_vectors() const {
+#if defined(__x86_64__)
+  return {_mm_set1_epi8(control_bytes_.escape), _mm_set1_epi8(control_bytes_.comment),
+          _mm_set1_epi8(control_bytes_.group_begin), _mm_set1_epi8(control_bytes_.group_end)};
+#else
+  return {};
+#endif
 }
 
 template <class Wanted>

@@ -175,13 +175,14 @@ class DefinitionReader {
   // time; what the definition leaves of them is lexed again from the reading point.
   void read() {
     const auto wanted = [this](const char* name, std::size_t length) {
-      return is_of_interest(std::string_view(name, length));
+      return is_of_interest(name, length);
     };
     for (;;) {
       follow_at_letter(lexer_);
       const Token word = lexer_.next_control_word(wanted, depth_of_braces_);
       if (word.kind == TokenKind::kEnd) return;
-      text_.assign(word.bytes, word.length);
+      text_.assign(word.bytes, word.length);  // before the lexer reads on
+      if (begins_plain_environment()) continue;
       i_ = text_.size();
       erased_ = 0;
       input_ended_ = false;
@@ -221,11 +222,33 @@ class DefinitionReader {
 
   // True for the name of a control word that may define or load. Most are turned
   // away by their first two bytes before their name is looked up.
-  bool is_of_interest(std::string_view name) const {
-    const bool makers = !owner_.theorem_makers_.empty();
-    if (!makers && (name.size() < 2 || !may_start_action(name[0], name[1]))) return false;
-    return action_of(name) != Action::kNone ||
-           (makers && owner_.theorem_makers_.find(name) != owner_.theorem_makers_.end());
+  bool is_of_interest(const char* name, std::size_t length) const {
+    if ((length < 2 || !may_start_action(name[0], name[1])) && owner_.theorem_makers_.empty())
+      return false;
+    const std::string_view word(name, length);
+    return action_of(word) != Action::kNone ||
+           owner_.theorem_makers_.find(word) != owner_.theorem_makers_.end();
+  }
+
+  // True for a \begin (held) that the lexer's next bytes give {name} that names an
+  // environment neither ending the preamble nor verbatim: it is passed over as text,
+  // and its braces are counted as the lexer reads them.
+  bool begins_plain_environment() {
+    if (text_ != "\\begin") return false;
+    constexpr std::size_t kMostName = 64;
+    const char* bytes = nullptr;
+    const std::size_t count = lexer_.look_ahead(bytes, kMostName + 2);
+    if (count == 0 || bytes[0] != '{') return false;
+    const char* const name = bytes + 1;
+    const char* const end = bytes + count;
+    const char* close = name;
+    while (close < end && close - name < static_cast<long>(kMostName) &&
+           !is_white(static_cast<unsigned char>(*close)) && *close != '}' && *close != '{' &&
+           *close != '\\' && *close != '%')
+      ++close;
+    if (close == end || *close != '}') return false;
+    const std::string_view environment(name, static_cast<std::size_t>(close - name));
+    return environment != "document" && !is_verbatim_environment(environment);
   }
 
   // Reads the held bytes from the reading point on as the file's: each piece through
@@ -233,7 +256,7 @@ class DefinitionReader {
   // until they are used up.
   void read_held() {
     const auto wanted = [this](const char* name, std::size_t length) {
-      return is_of_interest(std::string_view(name, length));
+      return is_of_interest(name, length);
     };
     bool in_comment = false;  // the last piece ended inside a comment
     while (i_ < text_.size()) {
