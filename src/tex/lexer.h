@@ -53,12 +53,13 @@
 #include "textstream.h"
 
 #if defined(__x86_64__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 // The per-token path is inlined into its reader's loop even where the compiler
 // would not choose to.
 #define ZORVEN_LEXER_INLINE inline __attribute__((always_inline))
+#define ZORVEN_LEXER_INLINE_LAMBDA __attribute__((always_inline))
 
 enum class CharClass : std::uint8_t {
   kIgnored,
@@ -185,13 +186,21 @@ class Lexer {
   /// (the bytes behind its '\\'), adding one to `depth` for each group begin passed
   /// over and taking one away for each group end; that control word, as next() gives
   /// it, or kEnd at the end of the input (flagged kUnterminated when a comment runs to
-  /// it). Comments and control symbols are passed over whole: a brace that a control
-  /// symbol names counts for none. Where the escape, the
-  /// comment opener and the two braces are one byte each and names are read byte by
-  /// byte (TeX's ASCII names, or no -u), the bytes between are passed over from masks
-  /// of those four; else through next(), as the scalar mode always does.
-  template <class Wanted>
-  Token next_control_word(Wanted wanted, long& depth);
+  /// it). `starts(first, second)` may turn a control word away by the two bytes behind
+  /// its '\\' before its name is read (the second may be the byte behind a name of one
+  /// letter): it must take every name that `wanted` takes. Comments and control symbols
+  /// are passed over whole: a brace that a control symbol names counts for none. Where
+  /// the escape, the comment opener and the two braces are one byte each and names are
+  /// read byte by byte (TeX's ASCII names, or no -u), the bytes between are passed over
+  /// from masks of those four; else through next(), as the scalar mode always does.
+  template <class Starts, class Wanted>
+  Token next_control_word(Starts starts, Wanted wanted, long& depth);
+  /// Whether next_control_word() may compare 32 bytes at a time where the processor
+  /// can (the default), or only 16: for the tests, which compare both with the scalar mode.
+  static bool& wide_masks_allowed() {
+    static bool allowed = true;
+    return allowed;
+  }
 
   /// Changes the classes from the next token on.
   void set_codes(const Catcodes& codes);
@@ -331,7 +340,49 @@ class Lexer {
   };
   void note_control_bytes();
   ControlVectors control_vectors() const;
-  std::uint64_t control_mask(const char* p, std::size_t count, const ControlVectors& vectors) const;
+  static std::uint64_t control_mask(const char* p, std::size_t count, const ControlBytes& bytes,
+                                    const ControlVectors& vectors);
+  // The masks of a block, 16 bytes at a time, or (where the processor can) 32.
+  struct NarrowMasks {
+    ControlBytes bytes;
+    ControlVectors vectors;
+    std::uint64_t operator()(const char* p, std::size_t count) const {
+      return control_mask(p, count, bytes, vectors);
+    }
+  };
+#if defined(__x86_64__)
+  struct WideMasks {
+    __attribute__((target("avx2"))) WideMasks(const ControlBytes& of, const ControlVectors& narrow)
+        : bytes(of),
+          vectors(narrow),
+          escape(_mm256_set1_epi8(of.escape)),
+          comment(_mm256_set1_epi8(of.comment)),
+          group_begin(_mm256_set1_epi8(of.group_begin)),
+          group_end(_mm256_set1_epi8(of.group_end)) {}
+    __attribute__((target("avx2"))) std::uint64_t operator()(const char* p, std::size_t count) const {
+      if (count < 64) return control_mask(p, count, bytes, vectors);
+      return half(p) | half(p + 32) << 32;
+    }
+    __attribute__((target("avx2"))) std::uint64_t half(const char* p) const {
+      const __m256i chunk = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+      const __m256i same = _mm256_or_si256(
+          _mm256_or_si256(_mm256_cmpeq_epi8(chunk, escape), _mm256_cmpeq_epi8(chunk, comment)),
+          _mm256_or_si256(_mm256_cmpeq_epi8(chunk, group_begin), _mm256_cmpeq_epi8(chunk, group_end)));
+      return std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(same))};
+    }
+    ControlBytes bytes;
+    ControlVectors vectors;
+    __m256i escape, comment, group_begin, group_end;
+  };
+  static bool has_wide_masks() {
+    static const bool wide = __builtin_cpu_supports("avx2");
+    return wide;
+  }
+  template <class Starts, class Wanted>
+  Token next_control_word_wide(Starts starts, Wanted wanted, long& depth);
+#endif
+  template <class Starts, class Wanted, class Masks>
+  Token control_word_in_masks(Starts starts, Wanted wanted, long& depth, const Masks& masks);
   template <class Wanted>
   Token next_control_word_long_way(Wanted wanted, long& depth);
   InFile& in_;
@@ -531,11 +582,27 @@ ZORVEN_LEXER_INLINE Token Lexer::next_word(Wanted wanted) {
 // line feed is read, a control symbol and a control word that ends within the bytes
 // read are passed over here; what runs across the end of the bytes read is read by
 // next().
-template <class Wanted>
-ZORVEN_LEXER_INLINE Token Lexer::next_control_word(Wanted wanted, long& depth) {
+template <class Starts, class Wanted>
+ZORVEN_LEXER_INLINE Token Lexer::next_control_word(Starts starts, Wanted wanted, long& depth) {
   if (mode_ != Mode::kMasks || !control_bytes_.in_masks) return next_control_word_long_way(wanted, depth);
+#if defined(__x86_64__)
+  if (wide_masks_allowed() && has_wide_masks()) return next_control_word_wide(starts, wanted, depth);
+#endif
+  return control_word_in_masks(starts, wanted, depth, NarrowMasks{control_bytes_, control_vectors()});
+}
+
+#if defined(__x86_64__)
+// The masked loop compiled for the processor's 32-byte comparisons.
+template <class Starts, class Wanted>
+__attribute__((target("avx2"))) Token Lexer::next_control_word_wide(Starts starts, Wanted wanted, long& depth) {
+  return control_word_in_masks(starts, wanted, depth, WideMasks(control_bytes_, control_vectors()));
+}
+#endif
+
+template <class Starts, class Wanted, class Masks>
+ZORVEN_LEXER_INLINE Token Lexer::control_word_in_masks(Starts starts, Wanted wanted, long& depth,
+                                                       const Masks& masks) {
   const ControlBytes bytes = control_bytes_;
-  const ControlVectors vectors = control_vectors();
   long braces = 0;  // the depth's change, kept apart until the loop ends
   for (;;) {
     if (at_ == end_ && !refill(0)) {
@@ -544,7 +611,7 @@ ZORVEN_LEXER_INLINE Token Lexer::next_control_word(Wanted wanted, long& depth) {
     }
     const char* const block = at_;
     const std::size_t count = std::min<std::size_t>(64, static_cast<std::size_t>(end_ - block));
-    std::uint64_t found = control_mask(block, count, vectors);
+    std::uint64_t found = masks(block, count);
     const char* resume = block + count;  // where the lexer goes on behind the block
     while (found) {
       const std::size_t at = static_cast<std::size_t>(__builtin_ctzll(found));
@@ -578,7 +645,8 @@ ZORVEN_LEXER_INLINE Token Lexer::next_control_word(Wanted wanted, long& depth) {
       // An escape. A zero byte, no letter of names, stands at end_.
       const char* q = p + 1;
       std::size_t behind = at + 2;  // a control symbol's
-      if (end_ - p >= 3 && is_cs_letter(static_cast<unsigned char>(*q))) {
+      // A name turned away by its first bytes is passed over as bytes of no note.
+      if (end_ - p >= 3 && is_cs_letter(static_cast<unsigned char>(*q)) && starts(q[0], q[1])) {
         do ++q;
         while (is_cs_letter(static_cast<unsigned char>(*q)));
         behind = static_cast<std::size_t>(q - block);
@@ -611,7 +679,8 @@ ZORVEN_LEXER_INLINE Token Lexer::next_control_word(Wanted wanted, long& depth) {
 
 // The four bytes' mask: one comparison of 16 bytes with each gives 16 bits.
 ZORVEN_LEXER_INLINE std::uint64_t Lexer::control_mask(const char* p, std::size_t count,
-                                                      const ControlVectors& vectors) const {
+                                                      const ControlBytes& bytes,
+                                                      const ControlVectors& vectors) {
   std::uint64_t mask = 0;
   std::size_t j = 0;
 #if defined(__x86_64__)
@@ -628,7 +697,6 @@ ZORVEN_LEXER_INLINE std::uint64_t Lexer::control_mask(const char* p, std::size_t
 #else
   (void)vectors;
 #endif
-  const ControlBytes& bytes = control_bytes_;
   for (; j < count; ++j) {
     const char c = p[j];
     if (c == bytes.escape || c == bytes.comment || c == bytes.group_begin || c == bytes.group_end)

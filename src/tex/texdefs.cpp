@@ -174,12 +174,15 @@ class DefinitionReader {
   // its arguments are read from the bytes behind it, held in `text_` a line at a
   // time; what the definition leaves of them is lexed again from the reading point.
   void read() {
-    const auto wanted = [this](const char* name, std::size_t length) {
+    const auto starts = [this](char first, char second) ZORVEN_LEXER_INLINE_LAMBDA {
+      return may_start_action(first, second) || !owner_.theorem_makers_.empty();
+    };
+    const auto wanted = [this](const char* name, std::size_t length) ZORVEN_LEXER_INLINE_LAMBDA {
       return is_of_interest(name, length);
     };
     for (;;) {
       follow_at_letter(lexer_);
-      const Token word = lexer_.next_control_word(wanted, depth_of_braces_);
+      const Token word = lexer_.next_control_word(starts, wanted, depth_of_braces_);
       if (word.kind == TokenKind::kEnd) return;
       text_.assign(word.bytes, word.length);  // before the lexer reads on
       if (begins_plain_environment()) continue;
@@ -221,13 +224,15 @@ class DefinitionReader {
   }
 
   // True for the name of a control word that may define or load. Most are turned
-  // away by their first two bytes before their name is looked up.
-  bool is_of_interest(const char* name, std::size_t length) const {
+  // away by their first two bytes, here, before their name is looked up.
+  ZORVEN_LEXER_INLINE bool is_of_interest(const char* name, std::size_t length) const {
     if ((length < 2 || !may_start_action(name[0], name[1])) && owner_.theorem_makers_.empty())
       return false;
-    const std::string_view word(name, length);
-    return action_of(word) != Action::kNone ||
-           owner_.theorem_makers_.find(word) != owner_.theorem_makers_.end();
+    return is_action_or_maker(std::string_view(name, length));
+  }
+  bool is_action_or_maker(std::string_view name) const {
+    return action_of(name) != Action::kNone ||
+           owner_.theorem_makers_.find(name) != owner_.theorem_makers_.end();
   }
 
   // True for a \begin (held) that the lexer's next bytes give {name} that names an
@@ -255,7 +260,10 @@ class DefinitionReader {
   // a lexer of its own, each control word of interest by its definition's reading,
   // until they are used up.
   void read_held() {
-    const auto wanted = [this](const char* name, std::size_t length) {
+    const auto starts = [this](char first, char second) ZORVEN_LEXER_INLINE_LAMBDA {
+      return may_start_action(first, second) || !owner_.theorem_makers_.empty();
+    };
+    const auto wanted = [this](const char* name, std::size_t length) ZORVEN_LEXER_INLINE_LAMBDA {
       return is_of_interest(name, length);
     };
     bool in_comment = false;  // the last piece ended inside a comment
@@ -273,7 +281,7 @@ class DefinitionReader {
         i_ = start + length;
         continue;
       }
-      const Token word = held_->lexer.next_control_word(wanted, depth_of_braces_);
+      const Token word = held_->lexer.next_control_word(starts, wanted, depth_of_braces_);
       in_comment = word.flags & Token::kUnterminated;
       if (word.kind == TokenKind::kEnd) {
         i_ = start + length;
@@ -551,7 +559,7 @@ class DefinitionReader {
   }
 
   // False when no control word of interest begins with the bytes `first`, `second`.
-  static bool may_start_action(char first, char second) {
+  ZORVEN_LEXER_INLINE static bool may_start_action(char first, char second) {
     const unsigned pair = pair_of(first, second);
     return kActionStarts[pair >> 6] >> (pair & 63) & 1;
   }
