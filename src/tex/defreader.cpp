@@ -161,6 +161,7 @@ class DefinitionReader {
         package_(is_package(name)),
         at_letter_(package_),
         preamble_(package_ || preamble),
+        file_(file),
         lexer_(file, nullptr, definition_codes(at_letter_)) {}
 
   // The file's tokens come from the lexer, which passes over all but the control
@@ -169,7 +170,7 @@ class DefinitionReader {
   // time; what the definition leaves of them is lexed again from the reading point.
   void read() {
     const auto starts = [this](char first, char second) ZORVEN_LEXER_INLINE_LAMBDA {
-      return may_start_action(first, second) || !owner_.theorem_makers_.empty();
+      return may_start_action(first, second) || may_start_theorem_maker(first, second);
     };
     const auto wanted = [this](const char* name, std::size_t length) ZORVEN_LEXER_INLINE_LAMBDA {
       return is_of_interest(name, length);
@@ -179,12 +180,18 @@ class DefinitionReader {
       const Token word = lexer_.next_control_word(starts, wanted, depth_of_braces_);
       if (word.kind == TokenKind::kEnd) return;
       text_.assign(word.bytes, word.length);  // before the lexer reads on
+      const char* const origin = word.bytes + word.length == lexer_.here() ? word.bytes : nullptr;
+      const std::uint64_t mark = file_.fill_mark();
       if (begins_plain_environment()) continue;
       i_ = text_.size();
       erased_ = 0;
       input_ended_ = false;
       body_ends_.clear();  // the bodies read lay wholly in the bytes held before
       control_word(1);
+      // What the definition leaves of the held bytes is read again by the lexer
+      // where they still lie in the input's buffer, else from the held bytes.
+      if (i_ >= text_.size()) continue;
+      if (origin && file_.fill_mark() == mark && lexer_.rewind_to(origin + erased_ + i_)) continue;
       read_held();
     }
   }
@@ -220,8 +227,8 @@ class DefinitionReader {
   // True for the name of a control word that may define or load. Most are turned
   // away by their first two bytes, here, before their name is looked up.
   ZORVEN_LEXER_INLINE bool is_of_interest(const char* name, std::size_t length) const {
-    if ((length < 2 || !may_start_action(name[0], name[1])) && owner_.theorem_makers_.empty())
-      return false;
+    const char second = length >= 2 ? name[1] : '\0';
+    if (!may_start_action(name[0], second) && !may_start_theorem_maker(name[0], second)) return false;
     return is_action_or_maker(std::string_view(name, length));
   }
   bool is_action_or_maker(std::string_view name) const {
@@ -255,7 +262,7 @@ class DefinitionReader {
   // until they are used up.
   void read_held() {
     const auto starts = [this](char first, char second) ZORVEN_LEXER_INLINE_LAMBDA {
-      return may_start_action(first, second) || !owner_.theorem_makers_.empty();
+      return may_start_action(first, second) || may_start_theorem_maker(first, second);
     };
     const auto wanted = [this](const char* name, std::size_t length) ZORVEN_LEXER_INLINE_LAMBDA {
       return is_of_interest(name, length);
@@ -498,9 +505,24 @@ class DefinitionReader {
       if (i + 3 < body.size() && body[i] == '{' && body[i + 1] == '#' && body[i + 2] >= '1' &&
           body[i + 2] <= '9' && body[i + 3] == '}') {
         owner_.theorem_makers_[definition.name] = body[i + 2] - '0';
+        note_theorem_maker_start(definition.name);
         return;
       }
     }
+  }
+
+  void note_theorem_maker_start(const std::string& name) {
+    if (name.empty()) return;
+    for (int second = 0; second < 256; ++second) {
+      if (name.size() >= 2 && second > 0) break;
+      const unsigned pair = pair_of(name[0], name.size() >= 2 ? name[1] : static_cast<char>(second));
+      owner_.theorem_maker_starts_[pair >> 6] |= std::uint64_t{1} << (pair & 63);
+    }
+  }
+
+  ZORVEN_LEXER_INLINE bool may_start_theorem_maker(char first, char second) const {
+    const unsigned pair = pair_of(first, second);
+    return owner_.theorem_maker_starts_[pair >> 6] >> (pair & 63) & 1;
   }
 
   // A call of a theorem maker: its k-th {...} argument names the new kind.
@@ -1126,6 +1148,7 @@ class DefinitionReader {
   bool begins_document_ = false;  // \begin{document} was read outside braces
   long depth_of_braces_ = 0;
   bool input_ended_ = false;  // the held bytes reach the end of the input
+  InFile& file_;
   Lexer lexer_;
   // A lexer of the held bytes, made when first needed.
   struct HeldLexer {

@@ -213,6 +213,16 @@ class Lexer {
   /// next token is kEnd.
   void take_rest();
 
+  /// Reads on from `p` instead of here(), for a reader that read the bytes from p
+  /// raw and would have them lexed after all: p must be one of the bytes read up to
+  /// here() since the input's buffer last moved (InFile::fill_mark()), and the lexer
+  /// have no splicer. False, and nothing changes, when it is none of them.
+  bool rewind_to(const char* p) {
+    if (splicer_ || !base_ || p < base_ || p > at_) return false;
+    at_ = p;
+    return true;
+  }
+
   /// Raw reading, for verbatim text: the next byte (-1 at the end), consumed or not.
   int peek_byte() { return at_ < end_ || refill(0) ? static_cast<unsigned char>(*at_) : -1; }
   int take_byte() {
