@@ -148,8 +148,8 @@ constexpr auto kActionStarts = [] {
 // ---------------------------------------------------------------------------
 // Reading definitions
 
-// Reads one file's text: finds the control words that define or load, and parses
-// what follows them. Everything else is passed over; so are comments.
+// Reads one file's definitions: the interpreter of the control words that define
+// or load, over the tokens of the lexer (see defreader.h).
 class DefinitionReader {
  public:
   DefinitionReader(TexDefinitions& owner, const std::string& name, InFile& file, bool preamble,
@@ -169,15 +169,9 @@ class DefinitionReader {
   // its arguments are read from the bytes behind it, held in `text_` a line at a
   // time; what the definition leaves of them is lexed again from the reading point.
   void read() {
-    const auto starts = [this](char first, char second) ZORVEN_LEXER_INLINE_LAMBDA {
-      return may_start_action(first, second) || may_start_theorem_maker(first, second);
-    };
-    const auto wanted = [this](const char* name, std::size_t length) ZORVEN_LEXER_INLINE_LAMBDA {
-      return is_of_interest(name, length);
-    };
     for (;;) {
       follow_at_letter(lexer_);
-      const Token word = lexer_.next_control_word(starts, wanted, depth_of_braces_);
+      const Token word = next_of_interest(lexer_);
       if (word.kind == TokenKind::kEnd) return;
       text_.assign(word.bytes, word.length);  // before the lexer reads on
       const char* const origin = word.bytes + word.length == lexer_.here() ? word.bytes : nullptr;
@@ -202,13 +196,13 @@ class DefinitionReader {
  private:
   using Definition = TexDefinitions::Definition;
 
-  // The classes of the definitions' tokens: the escape, the comment opener and the
-  // braces, every other byte passed over; names of ASCII letters, and of '@' where
-  // it is a letter.
   static bool is_package(const std::string& name) {
     return has_extension(name, ".sty") || has_extension(name, ".cls");
   }
 
+  // The classes of the definitions' tokens: the escape, the comment opener and the
+  // braces, every other byte passed over; names of ASCII letters, and of '@' where
+  // it is a letter.
   static Catcodes definition_codes(bool at_letter) {
     Catcodes codes;
     codes.set('\\', CharClass::kEscape);
@@ -224,8 +218,20 @@ class DefinitionReader {
     if (lexer.codes().at_letter() != at_letter_) lexer.set_codes(definition_codes(at_letter_));
   }
 
+  // The next control word of interest that `lexer` gives, or kEnd; the braces
+  // before it are counted.
+  Token next_of_interest(Lexer& lexer) {
+    const auto starts = [this](char first, char second) ZORVEN_LEXER_INLINE_LAMBDA {
+      return may_start_action(first, second) || may_start_theorem_maker(first, second);
+    };
+    const auto wanted = [this](const char* name, std::size_t length) ZORVEN_LEXER_INLINE_LAMBDA {
+      return is_of_interest(name, length);
+    };
+    return lexer.next_control_word(starts, wanted, depth_of_braces_);
+  }
+
   // True for the name of a control word that may define or load. Most are turned
-  // away by their first two bytes, here, before their name is looked up.
+  // away by their first two bytes, here or in the lexer, before their name is looked up.
   ZORVEN_LEXER_INLINE bool is_of_interest(const char* name, std::size_t length) const {
     const char second = length >= 2 ? name[1] : '\0';
     if (!may_start_action(name[0], second) && !may_start_theorem_maker(name[0], second)) return false;
@@ -236,9 +242,9 @@ class DefinitionReader {
            owner_.theorem_makers_.find(name) != owner_.theorem_makers_.end();
   }
 
-  // True for a \begin (held) that the lexer's next bytes give {name} that names an
-  // environment neither ending the preamble nor verbatim: it is passed over as text,
-  // and its braces are counted as the lexer reads them.
+  // True when the held bytes are \begin and the lexer's next bytes {name}, naming an
+  // environment that neither ends the preamble nor is verbatim: it is passed over as
+  // text, its braces counted as the lexer reads them.
   bool begins_plain_environment() {
     if (text_ != "\\begin") return false;
     constexpr std::size_t kMostName = 64;
@@ -261,12 +267,6 @@ class DefinitionReader {
   // a lexer of its own, each control word of interest by its definition's reading,
   // until they are used up.
   void read_held() {
-    const auto starts = [this](char first, char second) ZORVEN_LEXER_INLINE_LAMBDA {
-      return may_start_action(first, second) || may_start_theorem_maker(first, second);
-    };
-    const auto wanted = [this](const char* name, std::size_t length) ZORVEN_LEXER_INLINE_LAMBDA {
-      return is_of_interest(name, length);
-    };
     bool in_comment = false;  // the last piece ended inside a comment
     while (i_ < text_.size()) {
       forget_read();
@@ -282,7 +282,7 @@ class DefinitionReader {
         i_ = start + length;
         continue;
       }
-      const Token word = held_->lexer.next_control_word(starts, wanted, depth_of_braces_);
+      const Token word = next_of_interest(held_->lexer);
       in_comment = word.flags & Token::kUnterminated;
       if (word.kind == TokenKind::kEnd) {
         i_ = start + length;

@@ -36,6 +36,9 @@
 // Of the macro files in TeX's own tree, which are not read, three are known by name:
 // the classes ltxguide and ltxdoc, which make |...| verbatim, and OPmac (\input opmac).
 //
+// The reading of each file is the definitions reader's (defreader.h); the inference
+// of rules is here.
+//
 // Nothing here writes a file or ends the run but for want of memory (std::bad_alloc,
 // which the caller turns into its message).
 #ifndef ZORVEN_TEXDEFS_H_
