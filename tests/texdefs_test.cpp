@@ -350,6 +350,7 @@ TEST_F(TexDefs, OnlyABeginDocumentOutsideBracesEndsThePreamble) {
        "{" + std::string(64 * 1024 - 21, ' '), "}\n", true},
       {"behind other environments", "\\begin{itemize}\\begin{x*}\\end{x*}\\end{itemize}", "\n",
        false},
+      {"behind a body that ends in \\verb", "\\def\\x{\\verb~}\n\\def\\y{\\def\\z{\\verb|}}\n", "\n", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -180,14 +180,36 @@ class DefinitionReader {
       i_ = text_.size();
       erased_ = 0;
       input_ended_ = false;
-      body_ends_.clear();  // the bodies read lay wholly in the bytes held before
+      take_open_bodies(origin, mark);
       control_word(1);
       // What the definition leaves of the held bytes is read again by the lexer
       // where they still lie in the input's buffer, else from the held bytes.
       if (i_ >= text_.size()) continue;
-      if (origin && file_.fill_mark() == mark && lexer_.rewind_to(origin + erased_ + i_)) continue;
+      if (origin && file_.fill_mark() == mark && lexer_.rewind_to(origin + erased_ + i_)) {
+        leave_open_bodies(origin, mark);
+        continue;
+      }
       read_held();
     }
+  }
+
+  // The bodies being read when the lexer is sent back into the held bytes are read
+  // on by the lexer: where they end in the input's buffer is kept for the next
+  // definition, which holds the bytes from `origin` (null when they lie in no
+  // buffer) with the buffer filled at `mark`. Bodies end within the bytes held when
+  // they are taken, so a new fill of the buffer leaves none of them open; when the
+  // lexer is not sent back, the held reading goes on to their ends.
+  void take_open_bodies(const char* origin, std::uint64_t mark) {
+    body_ends_.clear();
+    if (origin && mark == open_bodies_mark_)
+      for (const char* end : open_bodies_)
+        if (end >= origin) body_ends_.push_back(static_cast<std::size_t>(end - origin));
+    open_bodies_.clear();
+  }
+  void leave_open_bodies(const char* origin, std::uint64_t mark) {
+    for (std::size_t end : body_ends_)
+      if (end >= erased_ + i_) open_bodies_.push_back(origin + end);
+    open_bodies_mark_ = mark;
   }
 
   /// True once a \begin{document} outside braces was read.
@@ -1141,7 +1163,9 @@ class DefinitionReader {
   std::size_t i_ = 0;
   std::size_t erased_ = 0;  // the bytes of the file before text_
   std::vector<std::size_t> body_ends_;  // the closing braces of the bodies being read,
-                                        // counted from the file's start, innermost last
+                                        // counted from the first byte held, innermost last
+  std::vector<const char*> open_bodies_;  // see take_open_bodies()
+  std::uint64_t open_bodies_mark_ = 0;
   bool package_ = false;    // a .sty or .cls: all preamble, '@' a letter
   bool at_letter_ = false;
   bool preamble_ = false;   // loads from here are loads from a preamble
