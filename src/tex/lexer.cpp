@@ -619,7 +619,7 @@ Token Lexer::take_until(std::string_view delimiter) {
 // Control words alone
 
 void Lexer::note_control_bytes() {
-  ControlBytes bytes;
+  NoteBytes bytes;
   int escapes = 0, comments = 0, begins = 0, ends = 0;
   for (int c = 0; c < 256; ++c) {
     const char byte = static_cast<char>(c);
@@ -631,7 +631,7 @@ void Lexer::note_control_bytes() {
       default: break;
     }
   }
-  bytes.in_masks = escapes == 1 && comments == 1 && begins == 1 && ends == 1 &&
-                   (codes_.ascii_names() || !utf8_);
   control_bytes_ = bytes;
+  control_in_masks_ = escapes == 1 && comments == 1 && begins == 1 && ends == 1 &&
+                      (codes_.ascii_names() || !utf8_);
 }

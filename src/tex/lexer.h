@@ -49,12 +49,9 @@
 #include <string_view>
 #include <type_traits>
 
+#include "tex/bytemasks.h"
 #include "tex/splicer.h"
 #include "textstream.h"
-
-#if defined(__x86_64__)
-#include <immintrin.h>
-#endif
 
 // The per-token path is inlined into its reader's loop even where the compiler
 // would not choose to.
@@ -336,58 +333,10 @@ class Lexer {
   const char* name_rest(const char* p);
   const char* comment_rest(const char* p);
 
-  // next_control_word(): the four bytes it looks for, and their mask (bit j for
-  // the byte at p + j, of the `count` bytes there).
-  struct ControlBytes {
-    char escape = 0, comment = 0, group_begin = 0, group_end = 0;
-    bool in_masks = false;  // each is one byte, and the masked loop may be taken
-  };
-  // The four bytes, each in every byte lane, where masks are made 16 bytes at a time.
-  struct ControlVectors {
-#if defined(__x86_64__)
-    __m128i escape, comment, group_begin, group_end;
-#endif
-  };
+  // next_control_word(): the four bytes it looks for, from the classes, and whether
+  // each is one byte, so that the masked loop may be taken.
   void note_control_bytes();
-  ControlVectors control_vectors() const;
-  static std::uint64_t control_mask(const char* p, std::size_t count, const ControlBytes& bytes,
-                                    const ControlVectors& vectors);
-  // The masks of a block, 16 bytes at a time, or (where the processor can) 32.
-  struct NarrowMasks {
-    ControlBytes bytes;
-    ControlVectors vectors;
-    std::uint64_t operator()(const char* p, std::size_t count) const {
-      return control_mask(p, count, bytes, vectors);
-    }
-  };
 #if defined(__x86_64__)
-  struct WideMasks {
-    __attribute__((target("avx2"))) WideMasks(const ControlBytes& of, const ControlVectors& narrow)
-        : bytes(of),
-          vectors(narrow),
-          escape(_mm256_set1_epi8(of.escape)),
-          comment(_mm256_set1_epi8(of.comment)),
-          group_begin(_mm256_set1_epi8(of.group_begin)),
-          group_end(_mm256_set1_epi8(of.group_end)) {}
-    __attribute__((target("avx2"))) std::uint64_t operator()(const char* p, std::size_t count) const {
-      if (count < 64) return control_mask(p, count, bytes, vectors);
-      return half(p) | half(p + 32) << 32;
-    }
-    __attribute__((target("avx2"))) std::uint64_t half(const char* p) const {
-      const __m256i chunk = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-      const __m256i same = _mm256_or_si256(
-          _mm256_or_si256(_mm256_cmpeq_epi8(chunk, escape), _mm256_cmpeq_epi8(chunk, comment)),
-          _mm256_or_si256(_mm256_cmpeq_epi8(chunk, group_begin), _mm256_cmpeq_epi8(chunk, group_end)));
-      return std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(same))};
-    }
-    ControlBytes bytes;
-    ControlVectors vectors;
-    __m256i escape, comment, group_begin, group_end;
-  };
-  static bool has_wide_masks() {
-    static const bool wide = __builtin_cpu_supports("avx2");
-    return wide;
-  }
   template <class Starts, class Wanted>
   Token next_control_word_wide(Starts starts, Wanted wanted, long& depth);
 #endif
@@ -435,7 +384,8 @@ class Lexer {
   bool pair_letters_[3][64];       // under -u: C3..C5 followed by 80..BF
   unsigned char pair_internal_[3][64];  // and their internal bytes
   std::uint64_t mask_bits_[4][256];  // bit 0 letter, bit 32 ignored, shifted by k
-  ControlBytes control_bytes_;
+  NoteBytes control_bytes_;
+  bool control_in_masks_ = false;
   bool blank_before_word_ = false;   // the blank is of class blank, the tab too
   bool words_in_masks_ = false;      // next_word() may find the tokens in its masks
 };
@@ -594,25 +544,25 @@ ZORVEN_LEXER_INLINE Token Lexer::next_word(Wanted wanted) {
 // next().
 template <class Starts, class Wanted>
 ZORVEN_LEXER_INLINE Token Lexer::next_control_word(Starts starts, Wanted wanted, long& depth) {
-  if (mode_ != Mode::kMasks || !control_bytes_.in_masks) return next_control_word_long_way(wanted, depth);
+  if (mode_ != Mode::kMasks || !control_in_masks_) return next_control_word_long_way(wanted, depth);
 #if defined(__x86_64__)
   if (wide_masks_allowed() && has_wide_masks()) return next_control_word_wide(starts, wanted, depth);
 #endif
-  return control_word_in_masks(starts, wanted, depth, NarrowMasks{control_bytes_, control_vectors()});
+  return control_word_in_masks(starts, wanted, depth, NarrowMasks(control_bytes_));
 }
 
 #if defined(__x86_64__)
 // The masked loop compiled for the processor's 32-byte comparisons.
 template <class Starts, class Wanted>
 __attribute__((target("avx2"))) Token Lexer::next_control_word_wide(Starts starts, Wanted wanted, long& depth) {
-  return control_word_in_masks(starts, wanted, depth, WideMasks(control_bytes_, control_vectors()));
+  return control_word_in_masks(starts, wanted, depth, WideMasks(control_bytes_));
 }
 #endif
 
 template <class Starts, class Wanted, class Masks>
 ZORVEN_LEXER_INLINE Token Lexer::control_word_in_masks(Starts starts, Wanted wanted, long& depth,
                                                        const Masks& masks) {
-  const ControlBytes bytes = control_bytes_;
+  const NoteBytes bytes = control_bytes_;
   long braces = 0;  // the depth's change, kept apart until the loop ends
   for (;;) {
     if (at_ == end_ && !refill(0)) {
@@ -685,43 +635,6 @@ ZORVEN_LEXER_INLINE Token Lexer::control_word_in_masks(Starts starts, Wanted wan
     }
     at_ = resume;
   }
-}
-
-// The four bytes' mask: one comparison of 16 bytes with each gives 16 bits.
-ZORVEN_LEXER_INLINE std::uint64_t Lexer::control_mask(const char* p, std::size_t count,
-                                                      const ControlBytes& bytes,
-                                                      const ControlVectors& vectors) {
-  std::uint64_t mask = 0;
-  std::size_t j = 0;
-#if defined(__x86_64__)
-  const auto bits = [&vectors](const char* at) {
-    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-    const __m128i same =
-        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(chunk, vectors.escape), _mm_cmpeq_epi8(chunk, vectors.comment)),
-                     _mm_or_si128(_mm_cmpeq_epi8(chunk, vectors.group_begin),
-                                  _mm_cmpeq_epi8(chunk, vectors.group_end)));
-    return std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(same))};
-  };
-  if (count == 64) return bits(p) | bits(p + 16) << 16 | bits(p + 32) << 32 | bits(p + 48) << 48;
-  for (; j + 16 <= count; j += 16) mask |= bits(p + j) << j;
-#else
-  (void)vectors;
-#endif
-  for (; j < count; ++j) {
-    const char c = p[j];
-    if (c == bytes.escape || c == bytes.comment || c == bytes.group_begin || c == bytes.group_end)
-      mask |= std::uint64_t{1} << j;
-  }
-  return mask;
-}
-
-ZORVEN_LEXER_INLINE Lexer::ControlVectors Lexer::control_vectors() const {
-#if defined(__x86_64__)
-  return {_mm_set1_epi8(control_bytes_.escape), _mm_set1_epi8(control_bytes_.comment),
-          _mm_set1_epi8(control_bytes_.group_begin), _mm_set1_epi8(control_bytes_.group_end)};
-#else
-  return {};
-#endif
 }
 
 template <class Wanted>
