@@ -113,6 +113,21 @@ std::string sample(bool utf8) {
          std::string(300, 'w') + " \\" + std::string(300, 'n') + " end"s;
 }
 
+// UTF-8 words whose bytes the masks read in two eight-byte words, and their near
+// misses: runs of 15, 16 and 17 bytes, letter pairs across the two words and at a
+// run's end, a lead last of 16 bytes, lone continuations, invalid leads, pairs that
+// are no Czech letter, and three- and four-byte characters next to letters.
+std::string utf8_edges() {
+  return "a\xC3\xA1 abcdefg\xC5\x99" "abcdef abcdefg\xC5\x99" "abcdefg abcdefghijklmn\xC3\xA1 "
+         "abcdefghijklmno\xC3\xA1 abcdefghijklmno\xC5 abcdefghijklmno\xC3 ab\xA1" "cd \xA1" "ab \xC3" "a "
+         "x\xC3\x80y "
+         "x\xE2\x82\xAC" "y z\xF0\x9F\x98\x80w \xC5\xC5\x99 "
+         "\xC5\xA1\xC5\xA1\xC5\xA1\xC5\xA1\xC5\xA1\xC5\xA1\xC5\xA1\xC5\xA1 \xC4\x8C" "CHyba "
+         "2\xC3\xA1 ^^\xC3\xA1 \\\xC5\x99x \\x\xC5\x99 \xC5\xBE\xC3\xBA\xC5\xA5\xC3\xA9"
+         "abcdefghij\xC4\x9B\xC4\x9B\xC4\x9B\xC4\x9B\xC4\x9B\xC4\x9B\xC4\x9B" "klmnopqrst\xC5\xAF\xC5 "
+         "\xC3\xA1\xC3\xA1\xC3\xA1\xC3\xA1\xC3\xA1\xC3\xA1\xC3\xA1\xC3 %\xC5\x99\n\xC5\x99\xC3\xAD";
+}
+
 // The mask mode gives the scalar reference's tokens wherever the sample stands:
 // shifted over a 64-byte window, and with a refill of the input's buffer at each of
 // its bytes, under each reading.
@@ -124,14 +139,17 @@ TEST_F(LexerTest, MasksGiveTheScalarTokensAtEveryOffsetAndRefill) {
     bool at_letter;
     bool active_and_verbatim;
     bool plain;
+    bool edges;  // the sample of UTF-8 edges, not the common one
   };
   const Reading readings[] = {
-      {"plain, Czech", false, true, false, false, true},
-      {"plain, English", false, false, false, false, true},
-      {"plain, UTF-8", true, true, false, false, true},
-      {"TeX, Czech", false, true, false, true, false},
-      {"TeX, '@' a letter", false, true, true, false, false},
-      {"TeX, UTF-8, active and verbatim", true, true, true, true, false},
+      {"plain, Czech", false, true, false, false, true, false},
+      {"plain, English", false, false, false, false, true, false},
+      {"plain, UTF-8", true, true, false, false, true, false},
+      {"TeX, Czech", false, true, false, true, false, false},
+      {"TeX, '@' a letter", false, true, true, false, false, false},
+      {"TeX, UTF-8, active and verbatim", true, true, true, true, false, false},
+      {"plain, UTF-8 edges", true, true, false, false, true, true},
+      {"TeX, UTF-8 edges", true, true, false, false, false, true},
   };
   constexpr std::size_t kBlock = 64 * 1024;
   for (const Reading& reading : readings) {
@@ -144,7 +162,7 @@ TEST_F(LexerTest, MasksGiveTheScalarTokensAtEveryOffsetAndRefill) {
       codes.set('~', CharClass::kActive);
       codes.set('|', CharClass::kShortVerbatim);
     }
-    const std::string text = sample(reading.utf8);
+    const std::string text = reading.edges ? utf8_edges() : sample(reading.utf8);
     std::vector<std::size_t> paddings;
     for (std::size_t shift = 0; shift < 64; ++shift) paddings.push_back(shift);
     for (std::size_t cut = 0; cut <= text.size(); ++cut) paddings.push_back(kBlock - cut);
@@ -185,16 +203,20 @@ TEST_F(LexerTest, WordsReadAloneFromTheMasksAreTheScalarOnes) {
     const char* name;
     bool utf8;
     bool czech;
+    bool edges;  // the sample of UTF-8 edges, not the common one
   };
-  const Reading readings[] = {
-      {"Czech", false, true}, {"English", false, false}, {"UTF-8", true, true}};
+  const Reading readings[] = {{"Czech", false, true, false},
+                              {"English", false, false, false},
+                              {"UTF-8", true, true, false},
+                              {"UTF-8 edges", true, true, true}};
   constexpr std::size_t kBlock = 64 * 1024;
   for (const Reading& reading : readings) {
     SCOPED_TRACE(reading.name);
     use_rules(reading.czech);
     use_utf8 = reading.utf8;
-    const std::string text = sample(reading.utf8) + "\\foo\\bar \\x%y\nz\\" +
-                             (reading.utf8 ? "\xC5\x99" : "\xA9") + "w";
+    const std::string text = reading.edges ? utf8_edges()
+                                           : sample(reading.utf8) + "\\foo\\bar \\x%y\nz\\" +
+                                                 (reading.utf8 ? "\xC5\x99" : "\xA9") + "w";
     std::vector<std::size_t> paddings;
     for (std::size_t shift = 0; shift < 64; ++shift) paddings.push_back(shift);
     for (std::size_t cut = 0; cut <= text.size(); ++cut) paddings.push_back(kBlock - cut);

@@ -144,6 +144,20 @@ struct Token {
   std::string_view text() const { return {bytes, length}; }
 };
 
+// The bytes of a run of up to 16 as two little-endian eight-byte words: kRunBytes[n]
+// keeps the first n.
+struct RunBytes {
+  std::uint64_t masks[17][2];
+  constexpr RunBytes() : masks() {
+    for (int n = 0; n <= 16; ++n) {
+      masks[n][0] = n >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * n)) - 1;
+      masks[n][1] = n >= 16 ? ~std::uint64_t{0} : n <= 8 ? 0 : (std::uint64_t{1} << (8 * (n - 8))) - 1;
+    }
+  }
+  const std::uint64_t* operator[](std::size_t n) const { return masks[n]; }
+};
+inline constexpr RunBytes kRunBytes;
+
 class Lexer {
  public:
   enum class Mode { kMasks, kScalar };
@@ -238,6 +252,13 @@ class Lexer {
     return utf8_ ? std::string_view(letters_, letters_length_) : word.text();
   }
 
+  /// How many bytes from letters(word).data() on may be read (at least as many as
+  /// the letters), valid as long as the token, for copying them in one piece.
+  std::size_t letters_readable(const Token& word) const {
+    if (utf8_ && letters_ != word.bytes) return letters_room_;
+    return word.bytes + word.length == at_ ? static_cast<std::size_t>(end_ - word.bytes) : word.length;
+  }
+
   /// Makes up to `wanted` (at most 256) bytes from here() on readable at once,
   /// reading more when fewer are read, without consuming any: their count (fewer
   /// only at the end of the input), with `bytes` set to them. They stay valid until
@@ -283,6 +304,9 @@ class Lexer {
   const char* next_live_scalar();
   const char* letters_end_scalar(const char* p);
   void make_masks(const char* from);
+  // The masked loop of next_word(), for 8-bit or UTF-8 texts.
+  template <bool kUtf8, class Wanted>
+  Token masked_words(Wanted wanted);
   // The word ending the masked loop of next_word(), or its long way.
   Token masked_word(const char* p, std::size_t run);
   Token next_word_long_way();
@@ -293,6 +317,28 @@ class Lexer {
   // Under -u: the word that begins at p, with the end q of the run of its bytes;
   // `made` false when p begins none.
   Token utf8_word(const char* p, const char* q, bool& made);
+  // Under -u, for a run of word bytes at p of `run` bytes within the masks: true
+  // when all of it is letters (ASCII ones and letter pairs), with its letters in
+  // the internal form set as the last word's; false, setting nothing, when the
+  // run holds a byte that is no letter or is too long or too near the end of the
+  // bytes read to be told here (utf8_word() tells it then).
+  bool pair_letters(const char* p, std::size_t run);
+  // The same for the run's first 16 bytes in `word` (those past the run zero).
+  bool run_letters(const char* p, std::size_t run, const std::uint64_t* word);
+  // The run's first 16 bytes, those past it zero, in word[0] and word[1]; false when
+  // it is too long or too near the end of the bytes read.
+  bool load_run(const char* p, std::size_t run, std::uint64_t* word) const {
+    if (run > 16 || end_ - p < 16) return false;
+    std::memcpy(word, p, 16);
+    word[0] &= kRunBytes[run][0];
+    word[1] &= kRunBytes[run][1];
+    return true;
+  }
+  // The word of such a run, as utf8_word() would give it.
+  ZORVEN_LEXER_INLINE Token letters_word(const char* p, std::size_t run, std::uint8_t flags) {
+    at_ = p + run;
+    return Token{p, run, TokenKind::kWord, flags, static_cast<unsigned char>(p[run])};
+  }
   // The bytes from p to q that are letters (ASCII ones and letter pairs), in the
   // internal form in internal_; where they end.
   const char* convert_letters(const char* p, const char* q);
@@ -364,6 +410,7 @@ class Lexer {
   std::string internal_;
   const char* letters_ = nullptr;
   std::size_t letters_length_ = 0;
+  std::size_t letters_room_ = 0;  // bytes readable from letters_ when not in the input
   const char* resume_ = nullptr;
   // The last run of word bytes longer than the masks, in the input's buffer.
   const char* long_run_from_ = nullptr;
@@ -383,6 +430,10 @@ class Lexer {
   bool word_bytes_[256];
   bool pair_letters_[3][64];       // under -u: C3..C5 followed by 80..BF
   unsigned char pair_internal_[3][64];  // and their internal bytes
+  // Under -u: the internal byte of each letter pair, by its lead C3..C5 and its
+  // continuation 80..BF (index (lead - C3) * 64 + continuation - 80); 0 for a pair
+  // that is no letter.
+  unsigned char pair_letter_[3 * 64];
   std::uint64_t mask_bits_[4][256];  // bit 0 letter, bit 32 ignored, shifted by k
   NoteBytes control_bytes_;
   bool control_in_masks_ = false;
@@ -417,6 +468,8 @@ ZORVEN_LEXER_INLINE Token Lexer::next() {
                        static_cast<std::uint8_t>(word_flags(p) | after_blank),
                        static_cast<unsigned char>(*q)};
         }
+        if (pair_letters(p, run))
+          return letters_word(p, run, static_cast<std::uint8_t>(word_flags(p) | after_blank));
         bool made = true;
         Token token = utf8_word(p, q, made);
         token.flags |= after_blank;
@@ -479,6 +532,12 @@ ZORVEN_LEXER_INLINE Token Lexer::next() {
 template <class Wanted>
 ZORVEN_LEXER_INLINE Token Lexer::next_word(Wanted wanted) {
   if (!words_in_masks_) return next_word_long_way();
+  return utf8_ ? masked_words<true>(wanted) : masked_words<false>(wanted);
+}
+
+// The loop is made once for each encoding, so that the 8-bit one asks nothing of it.
+template <bool kUtf8, class Wanted>
+ZORVEN_LEXER_INLINE Token Lexer::masked_words(Wanted wanted) {
   for (;;) {
     const char* const base = mask_base_;
     const std::size_t count = mask_count_;
@@ -504,12 +563,18 @@ ZORVEN_LEXER_INLINE Token Lexer::next_word(Wanted wanted) {
       std::size_t run = after ? static_cast<std::size_t>(__builtin_ctzll(after)) : 64;
       if (run) {
         if (offset + run >= count) break;
-        // An 8-bit word's bytes are its letters: one not wanted is passed over here.
-        if (!std::is_same_v<Wanted, AnyWord> && !utf8_ && !wanted(base + offset, run)) {
-          offset += run;
-          continue;
+        // An 8-bit word's bytes are its letters, and so are a UTF-8 word's when all
+        // its bytes are letters: one not wanted is passed over here.
+        if constexpr (kUtf8) {
+          if (!pair_letters(base + offset, run)) return masked_word(base + offset, run);
+          if (std::is_same_v<Wanted, AnyWord> || wanted(letters_, letters_length_))
+            return letters_word(base + offset, run, 0);
+        } else {
+          if (std::is_same_v<Wanted, AnyWord> || wanted(base + offset, run))
+            return letters_word(base + offset, run, 0);
         }
-        return masked_word(base + offset, run);
+        offset += run;
+        continue;
       }
       if (class_of(base + offset) == CharClass::kComment) {
         const void* line_feed = std::memchr(base + offset, '\n', static_cast<std::size_t>(end_ - base - offset));
@@ -525,7 +590,7 @@ ZORVEN_LEXER_INLINE Token Lexer::next_word(Wanted wanted) {
         offset += 2;
         continue;
       }
-      if (offset + 1 + run >= count || (utf8_ && !ascii_bytes(base + offset + 1, run))) break;
+      if (offset + 1 + run >= count || (kUtf8 && !ascii_bytes(base + offset + 1, run))) break;
       offset += run + 2;
     }
     // Where the loop stopped the masks are made anew, unless that is where they
@@ -685,6 +750,58 @@ ZORVEN_LEXER_INLINE std::size_t Lexer::pass_over_words(Wanted wanted) {
 ZORVEN_LEXER_INLINE bool Lexer::ascii_bytes(const char* p, std::size_t count) {
   for (const char* q = p + count; p < q; ++p)
     if (static_cast<unsigned char>(*p) >= 0x80) return false;
+  return true;
+}
+
+// The run is read as two eight-byte words, when 16 bytes are readable from p: the
+// bytes from 0x80 have their top bit set, the leads (from 0xC0) the next one too,
+// and the run is well formed when each continuation stands right behind a lead.
+// Then each lead and its continuation become one internal byte, the ASCII bytes
+// between them copied on 16 at a time from a copy of the run.
+ZORVEN_LEXER_INLINE bool Lexer::pair_letters(const char* p, std::size_t run) {
+  std::uint64_t word[4] = {0, 0, 0, 0};
+  return load_run(p, run, word) && run_letters(p, run, word);
+}
+
+ZORVEN_LEXER_INLINE bool Lexer::run_letters(const char* p, std::size_t run, const std::uint64_t* word) {
+  constexpr std::uint64_t kTops = 0x8080808080808080u;
+  const std::uint64_t high0 = word[0] & kTops;
+  const std::uint64_t high1 = word[1] & kTops;
+  if (!(high0 | high1)) {
+    letters_ = p;
+    letters_length_ = run;
+    return true;
+  }
+  const std::uint64_t leads0 = high0 & word[0] << 1;
+  const std::uint64_t leads1 = high1 & word[1] << 1;
+  // Continuations behind leads, and a lead last in the run has none.
+  if ((high0 ^ leads0) != leads0 << 8 || (high1 ^ leads1) != (leads1 << 8 | leads0 >> 56) ||
+      leads1 >> 56)
+    return false;
+  char raw[32] = {};
+  std::memcpy(raw, word, 16);
+  char* const start = &internal_[0];
+  char* to = start;
+  std::size_t from = 0;
+  auto take_pair = [&](std::size_t at) {
+    const unsigned lead = static_cast<unsigned char>(raw[at]) - 0xC3u;
+    const unsigned char letter =
+        lead < 3 ? pair_letter_[lead * 64 + (static_cast<unsigned char>(raw[at + 1]) - 0x80u)] : 0;
+    std::memcpy(to, raw + from, 16);
+    to += at - from;
+    *to++ = static_cast<char>(letter);
+    from = at + 2;
+    return letter != 0;
+  };
+  for (std::uint64_t leads = leads0; leads; leads &= leads - 1)
+    if (!take_pair(static_cast<std::size_t>(__builtin_ctzll(leads)) / 8)) return false;
+  for (std::uint64_t leads = leads1; leads; leads &= leads - 1)
+    if (!take_pair(8 + static_cast<std::size_t>(__builtin_ctzll(leads)) / 8)) return false;
+  std::memcpy(to, raw + from, 16);
+  to += run - from;
+  letters_ = start;
+  letters_length_ = static_cast<std::size_t>(to - start);
+  letters_room_ = internal_.size();
   return true;
 }
 

@@ -137,8 +137,9 @@ class TexScanner {
   }
 
   /// Places the mark of `entry`, the word just returned: directly behind it, or
-  /// behind the title it stands in; none when an index command of the author
-  /// directly follows the word. An entry is marked once per title.
+  /// behind the title it stands in, or behind the hyphenated compound it begins
+  /// (`well-known`); none when an index command of the author directly follows the
+  /// word. An entry is marked once per title.
   void place_mark(const Entry& entry);
   /// The same for a phrase that the word just returned ends: the author's index
   /// command behind the word is the word's entry, so the phrase is marked all the same.
@@ -353,7 +354,7 @@ class TexScanner {
   // Arguments and regions that hold no words, read at once.
   void take_raw_braced(std::string* into = nullptr);
   void take_delimited(int delimiter);
-  void take_parenthesized();
+  void take_parenthesized(int open, int close);
   void take_verbatim_argument();
   bool in_code_argument() const;
   void take_verbatim_body(const std::string& environment);
@@ -383,7 +384,14 @@ class TexScanner {
 
   void flush_marks();
   void write_mark(const Entry& entry);
+  bool compound_continues();
+  std::size_t hyphen_and_letter(const char* bytes, std::size_t available) const;
+  bool is_compound_letter(unsigned char byte) const;
+  bool compound_ends_plainly();
+  void settle_compound_marks();
+  void write_compound_marks();
   void pass_word_end();
+  std::size_t blanks_before_brace();
   void pass_punctuation();
   bool closes_text_argument() const;
   std::size_t punctuation_length(const char* bytes, std::size_t available) const;
@@ -448,6 +456,7 @@ class TexScanner {
   std::vector<SavedCatcode> saved_catcodes_;  // what the groups open must restore
   long semi_groups_ = 0;  // \begingroup less \endgroup
   std::vector<const Entry*> deferred_;  // marks waiting for their title's end
+  std::vector<const Entry*> compound_marks_;  // marks waiting for their compound's end
   std::unordered_set<const Entry*> deferred_set_;
 };
 
@@ -542,10 +551,11 @@ inline void TexScanner::words_passed_over() {
 template <class Wanted>
 ZORVEN_LEXER_INLINE bool TexScanner::next_plain_word(Wanted wanted) {
   if (out_ && out_->bad()) return false;  // next_word() reports it
+  settle_compound_marks();
   for (;;) {
     const Mode here = mode();
     if (here == Mode::kText && !keywords_ && !value_then_ && !joined_ &&
-        lexer_.pass_over_words(wanted))
+        compound_marks_.empty() && lexer_.pass_over_words(wanted))
       words_passed_over();
     const Token token = lexer_.next();
     switch (take_quick(token, here)) {
