@@ -1589,12 +1589,13 @@ bool TexScanner::closes_on_this_line(int open, int close) {
   return false;
 }
 
-bool TexScanner::in_math() const {
-  return innermost_frame([](const Frame& frame) {
-           return frame.kind == FrameKind::kMath ||
-                  (frame.kind == FrameKind::kEnvironment && frame.ends_at_paragraph);
-         }) >= 0;
+// Math, or an environment whose body is math (which a blank line ends).
+bool TexScanner::is_math(const Frame& frame) {
+  return frame.kind == FrameKind::kMath ||
+         (frame.kind == FrameKind::kEnvironment && frame.ends_at_paragraph);
 }
+
+bool TexScanner::in_math() const { return innermost_frame(is_math) >= 0; }
 
 // Up to and including the `close` that closes an `open` just taken ("(" and ")"),
 // outside braces and other such pairs, or up to the end of the line.
@@ -1844,10 +1845,7 @@ void TexScanner::take_parameter_after_sign(ParameterUse use) {
 // The mode that text inside math has (\intertext): that of the innermost math's
 // surroundings.
 TexScanner::Mode TexScanner::mode_outside_math() const {
-  const int math = innermost_frame([](const Frame& frame) {
-    return frame.kind == FrameKind::kMath ||
-           (frame.kind == FrameKind::kEnvironment && frame.ends_at_paragraph);
-  });
+  const int math = innermost_frame(is_math);
   if (math < 0) return mode();
   if (preamble_ || finished_) return Mode::kNoText;
   return math == 0 ? Mode::kText : frames_[static_cast<std::size_t>(math) - 1].mode;

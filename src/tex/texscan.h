@@ -355,6 +355,7 @@ class TexScanner {
   void take_raw_braced(std::string* into = nullptr);
   void take_delimited(int delimiter);
   bool closes_on_this_line(int open, int close);
+  static bool is_math(const Frame& frame);
   bool in_math() const;
   void take_parenthesized(int open, int close);
   void take_verbatim_argument();
