@@ -241,31 +241,8 @@ void TexScanner::take_line_end() {
   if (blank) paragraph_ends();
 }
 
-// What separates one word from the next: blanks, ties, control spaces, comments and
-// at most one line end keep the next word in the same phrase; anything else ends it.
-void TexScanner::word_found() {
-  word_end_passed_ = false;
-  found_follows_ = follows_word_;
-  follows_word_ = true;
-  found_begins_sentence_ = sentence_begins_;
-  sentence_begins_ = false;
-  line_ends_since_word_ = 0;
-}
-
-void TexScanner::line_end_in_gap() {
-  if (++line_ends_since_word_ > 1) follows_word_ = false;
-}
 // ---------------------------------------------------------------------------
 // Frames
-
-TexScanner::Mode TexScanner::mode() const {
-  if (preamble_ || finished_) return Mode::kNoText;
-  return frames_.empty() ? Mode::kText : frames_.back().mode;
-}
-
-// True inside the arguments of a command whose marks wait for its end, whatever the
-// mode is there (math inside a title is no text, but its marks are the title's).
-bool TexScanner::in_title() const { return waiting_titles_ > 0; }
 
 // Frames nest no deeper than kMaxFrames, so that no input can make them take
 // memory without bound; braces opened beyond are only counted.

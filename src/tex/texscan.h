@@ -50,6 +50,7 @@
 
 #include "charclass.h"
 #include "textstream.h"
+#include "utf8.h"
 #include "tex/lexer.h"
 #include "tex/splicer.h"
 #include "tex/texrules.h"
@@ -229,8 +230,15 @@ class TexScanner {
   // A byte of a control word's name: an ASCII letter, or '@' after \makeatletter.
   bool is_name_byte(int c) const { return is_ascii_letter(c) || (c == '@' && codes_.at_letter()); }
 
-  Mode mode() const;
-  bool in_title() const;
+  // The mode where the scan stands: no text in the preamble and after the document's
+  // end, else the innermost frame's.
+  Mode mode() const {
+    if (preamble_ || finished_) return Mode::kNoText;
+    return frames_.empty() ? Mode::kText : frames_.back().mode;
+  }
+  // True inside the arguments of a command whose marks wait for its end, whatever the
+  // mode is there (math inside a title is no text, but its marks are the title's).
+  bool in_title() const { return waiting_titles_ > 0; }
   bool push(Frame&& frame);
   bool push_named(Frame&& frame, std::string_view name);
   const std::string& name_of(const Frame& frame) const { return frame_names_[frame.name]; }
@@ -272,11 +280,21 @@ class TexScanner {
   void take_single(int c);
   void take_paragraph_end(const Token& token);
   void take_plain(const Token& token);
+  // take_plain() of a run of one ASCII byte, with its ByteFlag bits `flags`.
+  void take_plain_byte(unsigned flags) {
+    if (flags & kStopByte) sentence_begins_ = true;
+    joined_ = false;
+    if (!(flags & kWhiteByte)) keywords_ = nullptr;
+    if (!(flags & kValueByte)) value_then_ = nullptr;
+    if (!(flags & kBlankByte)) line_blank_ = false;
+    if (!(flags & kTieByte)) follows_word_ = false;
+  }
   bool take_word(const Token& token, Mode here);
   enum class Quick { kWord, kTaken, kOther };
   Quick take_quick(const Token& token, Mode here);
   template <class Wanted>
   bool next_plain_word(Wanted wanted);
+  bool take_running_word(const Token& token);
   void words_passed_over();
   void open_fields(const std::string& keys, Mode title);
   void take_field_key(std::string_view key);
@@ -288,8 +306,19 @@ class TexScanner {
       line_blank_ = false;
   }
   void comment_ends(bool with_line_feed);
-  void word_found();
-  void line_end_in_gap();
+  // What separates one word from the next: blanks, ties, control spaces, comments and
+  // at most one line end keep the next word in the same phrase; anything else ends it.
+  void word_found() {
+    word_end_passed_ = false;
+    found_follows_ = follows_word_;
+    follows_word_ = true;
+    found_begins_sentence_ = sentence_begins_;
+    sentence_begins_ = false;
+    line_ends_since_word_ = 0;
+  }
+  void line_end_in_gap() {
+    if (++line_ends_since_word_ > 1) follows_word_ = false;
+  }
   bool is_plainly_text(bool after_digit, int next);
   bool is_text_word(std::string_view letters, bool after_digit, int next);
   bool take_as_keyword(std::string_view letters, bool after_digit);
@@ -516,11 +545,15 @@ ZORVEN_LEXER_INLINE TexScanner::Quick TexScanner::take_quick(const Token& token,
       line_blank_ = true;
       line_end_in_gap();
       return Quick::kTaken;
-    case TokenKind::kOther:
-      if (codes_.of(static_cast<unsigned char>(token.bytes[0])) == CharClass::kSingle)
-        return Quick::kOther;
-      take_plain(token);
+    case TokenKind::kOther: {
+      const unsigned char first = static_cast<unsigned char>(token.bytes[0]);
+      if (codes_.of(first) == CharClass::kSingle) return Quick::kOther;
+      if (token.length == 1 && first < 0x80)
+        take_plain_byte(flags_of(static_cast<char>(first)));
+      else
+        take_plain(token);
       return Quick::kTaken;
+    }
     default:
       return Quick::kOther;
   }
@@ -542,12 +575,14 @@ inline void TexScanner::words_passed_over() {
 template <class Wanted>
 ZORVEN_LEXER_INLINE bool TexScanner::next_plain_word(Wanted wanted) {
   if (out_ && out_->bad()) return false;  // next_word() reports it
+  // The tokens that take_quick() takes leave the frames, and so the mode, as they are.
+  const Mode here = mode();
   for (;;) {
-    const Mode here = mode();
     if (here == Mode::kText && !keywords_ && !value_then_ && !joined_ &&
         lexer_.pass_over_words(wanted))
       words_passed_over();
     const Token token = lexer_.next();
+    if (here == Mode::kText && take_running_word(token)) return true;
     switch (take_quick(token, here)) {
       case Quick::kWord:
         return true;
@@ -559,6 +594,27 @@ ZORVEN_LEXER_INLINE bool TexScanner::next_plain_word(Wanted wanted) {
         return false;
     }
   }
+}
+
+// A word token of running text (where mode() is kText) that take_word() would take
+// as plainly text, taken as it would: true when it took the token. Its letters are
+// its bytes but under -u, and lie in the input's buffer unless the word ran on over
+// a refill.
+ZORVEN_LEXER_INLINE bool TexScanner::take_running_word(const Token& token) {
+  if (token.kind != TokenKind::kWord || use_utf8 || keywords_ || value_then_ ||
+      (token.flags & (Token::kAfterDigit | Token::kAfterCarets)) || token.next == '=' ||
+      token.next == '\\' || (joined_ && !(token.flags & Token::kAfterBlank)))
+    return false;
+  joined_ = false;
+  found_ = token.bytes;
+  found_length_ = token.length;
+  found_readable_ = token.bytes + token.length == lexer_.here()
+                        ? static_cast<std::size_t>(lexer_.readable_end() - token.bytes)
+                        : 0;
+  line_blank_ = false;
+  word_in_title_ = false;
+  word_found();
+  return true;
 }
 
 template <class Take, class Wanted>
