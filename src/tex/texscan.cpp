@@ -417,12 +417,14 @@ bool TexScanner::next_word() {
 }
 
 void TexScanner::place_mark(const Entry& entry) {
+  marks_placed_ = true;
   if (!word_in_title_) pass_word_end();
   if (index_command_follows()) return;
   place_phrase_mark(entry);
 }
 
 void TexScanner::place_phrase_mark(const Entry& entry) {
+  marks_placed_ = true;
   if (!word_in_title_) {
     pass_word_end();
     write_mark(entry);

@@ -293,7 +293,7 @@ class TexScanner {
   enum class Quick { kWord, kTaken, kOther };
   Quick take_quick(const Token& token, Mode here);
   template <class Wanted>
-  bool next_plain_word(Wanted wanted);
+  bool next_plain_word(Wanted wanted, Mode here);
   bool take_running_word(const Token& token);
   void words_passed_over();
   void open_fields(const std::string& keys, Mode title);
@@ -429,6 +429,7 @@ class TexScanner {
   Catcodes codes_;    // the byte classes the lexer reads by
   Lexer lexer_;
   bool marks_at_passed_ = false;  // marks go where the splicer stands, not at the lexer
+  bool marks_placed_ = false;     // place_mark() or place_phrase_mark() ran
   Token pending_;                 // read by next_plain_word(), for next_word() to take
   bool has_pending_ = false;
 
@@ -569,14 +570,12 @@ inline void TexScanner::words_passed_over() {
   sentence_begins_ = false;
 }
 
-// The next word found by take_quick() alone, as each_word() asks for it; false with
-// the token that ends the run left for next_word(). Where every word is plainly
-// text, the lexer passes over those that `wanted` rejects.
+// The next word found by take_quick() alone, as each_word() asks for it, where the
+// mode is `here`; false with the token that ends the run left for next_word(). Where
+// every word is plainly text, the lexer passes over those that `wanted` rejects.
 template <class Wanted>
-ZORVEN_LEXER_INLINE bool TexScanner::next_plain_word(Wanted wanted) {
+ZORVEN_LEXER_INLINE bool TexScanner::next_plain_word(Wanted wanted, Mode here) {
   if (out_ && out_->bad()) return false;  // next_word() reports it
-  // The tokens that take_quick() takes leave the frames, and so the mode, as they are.
-  const Mode here = mode();
   for (;;) {
     if (here == Mode::kText && !keywords_ && !value_then_ && !joined_ &&
         lexer_.pass_over_words(wanted))
@@ -620,11 +619,16 @@ ZORVEN_LEXER_INLINE bool TexScanner::take_running_word(const Token& token) {
 template <class Take, class Wanted>
 void TexScanner::each_word(Take take, Wanted wanted) {
   while (next_word()) {
+    // The tokens that take_quick() takes leave the frames, and so the mode, as they
+    // are; only a mark placed by `take` may close frames.
+    Mode here = mode();
     do {
       if (!wanted(found_, found_length_)) continue;
       hold_word();
+      marks_placed_ = false;
       take(str(), wordLength());
-    } while (next_plain_word(wanted));
+      if (marks_placed_) here = mode();
+    } while (next_plain_word(wanted, here));
   }
 }
 
