@@ -24,10 +24,21 @@ constexpr std::size_t kMostCandidates = 400;
 constexpr std::size_t kMostInputs = 10000;
 constexpr int kDeepestSearch = 3;
 
-// Calls `line` with each line of the file `path`, cut to kLongestLine bytes, until
-// it returns false. A line that lies whole in the block read is handed on where it lies.
-template <class Line>
-void each_line(const fs::path& path, Line line) {
+// The last byte in [begin, end) that is `byte`, or null.
+const char* last_of(char byte, const char* begin, const char* end) {
+  while (end > begin)
+    if (*--end == byte) return end;
+  return nullptr;
+}
+
+// Reads the file `path` line by line until a callback returns false. `line` is
+// called with each line that holds a '%', or begins in one block and ends in the
+// next, cut to kLongestLine bytes; the whole lines between them, which hold no '%'
+// (no comment), go to `lines_of_code` in runs, line feeds included, so that a long
+// text costs a search for a byte rather than a call per line. A line that lies whole
+// in the block read is handed on where it lies.
+template <class Line, class LinesOfCode>
+void each_line(const fs::path& path, Line line, LinesOfCode lines_of_code) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return;
   std::vector<char> block(64 * 1024);
@@ -35,7 +46,20 @@ void each_line(const fs::path& path, Line line) {
   while (in.read(block.data(), static_cast<std::streamsize>(block.size())), in.gcount() > 0) {
     const char* at = block.data();
     const char* const end = at + in.gcount();
+    const char* percent = nullptr;  // the next '%' from `at`, or `end`
     while (at < end) {
+      if (text.empty()) {  // the lines up to the line of the next '%'
+        if (percent < at) {
+          const void* found = std::memchr(at, '%', static_cast<std::size_t>(end - at));
+          percent = found ? static_cast<const char*>(found) : end;
+        }
+        const char* const feed = last_of('\n', at, percent);
+        if (feed) {
+          if (!lines_of_code(std::string_view(at, static_cast<std::size_t>(feed + 1 - at)))) return;
+          at = feed + 1;
+          if (at == end) break;
+        }
+      }
       const void* feed = std::memchr(at, '\n', static_cast<std::size_t>(end - at));
       const char* const stop = feed ? static_cast<const char*>(feed) : end;
       const std::size_t length = static_cast<std::size_t>(stop - at);
@@ -124,6 +148,26 @@ struct Facts {
                       // are not all of them
 };
 
+// Notes the control words of `code` (lines without comments) that make a root or
+// input a file.
+void take_control_words(std::string_view code, Facts& facts) {
+  for (std::size_t at = code.find('\\'); at != std::string_view::npos; at = code.find('\\', at + 1)) {
+    std::size_t end = at + 1;
+    while (end < code.size() && is_letter(code[end])) ++end;
+    const std::string_view name = code.substr(at + 1, end - at - 1);
+    if (name == "documentclass" || name == "documentstyle") facts.document_class = true;
+    if (name == "input" || name == "include" || name == "subfile") {
+      const std::string_view input = input_name(code.substr(0, code.find('\n', end)), end);
+      if (!input.empty() && facts.inputs.size() < kMostInputs) facts.inputs.emplace_back(input);
+    }
+    if (end > at + 1) at = end - 1;
+  }
+}
+
+bool ends_as_root(std::string_view code) {
+  return ends_with_command(code, "\\bye") || ends_with_command(code, "\\end");
+}
+
 // The magic lines are read among the comment (and blank) lines that open the file.
 // A file with \documentclass is a root, and whether it is, or which engine it asks
 // for, needs nothing after it: read `whole`, the file's inputs are read too.
@@ -132,7 +176,12 @@ Facts read_facts(const fs::path& path, bool whole) {
   facts.whole = whole;
   bool opening = true;
   bool last_ends_as_root = false;  // the last line of code ends with \bye or \end
-  each_line(path, [&](std::string_view line) {
+  auto enough = [&] {
+    if (!facts.document_class || whole) return false;
+    facts.whole = false;
+    return true;
+  };
+  auto take_line = [&](std::string_view line) {
     if (opening && !trimmed(line).empty()) {
       opening = trimmed(line).front() == '%';
       if (facts.root.empty()) facts.root = magic_value(line, "root");
@@ -141,29 +190,28 @@ Facts read_facts(const fs::path& path, bool whole) {
     }
     const std::string_view code = trimmed(without_comment(line));
     if (code.empty()) return true;
-    if (code.find('\\') == std::string_view::npos) {  // most lines of text
-      last_ends_as_root = false;
+    last_ends_as_root = ends_as_root(code);
+    take_control_words(code, facts);
+    return !enough();
+  };
+  // Whole lines without comments, read at once once the opening lines are passed:
+  // only their last line of code can end the file's code.
+  auto take_lines_of_code = [&](std::string_view lines) {
+    if (opening) {
+      for (std::size_t at = 0; at < lines.size();) {
+        const std::size_t feed = lines.find('\n', at);
+        if (!take_line(lines.substr(at, std::min(feed - at, kLongestLine)))) return false;
+        at = feed + 1;
+      }
       return true;
     }
-    last_ends_as_root = ends_with_command(code, "\\bye") || ends_with_command(code, "\\end");
-    // The control words of the line, by their backslashes (most lines of text have none).
-    for (std::size_t at = code.find('\\'); at != std::string_view::npos; at = code.find('\\', at + 1)) {
-      std::size_t end = at + 1;
-      while (end < code.size() && is_letter(code[end])) ++end;
-      const std::string_view name = code.substr(at + 1, end - at - 1);
-      if (name == "documentclass" || name == "documentstyle") facts.document_class = true;
-      if (name == "input" || name == "include" || name == "subfile") {
-        const std::string_view input = input_name(code, end);
-        if (!input.empty() && facts.inputs.size() < kMostInputs) facts.inputs.emplace_back(input);
-      }
-      if (end > at + 1) at = end - 1;
-    }
-    if (facts.document_class && !whole) {
-      facts.whole = false;
-      return false;
-    }
-    return true;
-  });
+    const std::string_view code = trimmed(lines);
+    if (code.empty()) return true;
+    last_ends_as_root = ends_as_root(code);
+    take_control_words(code, facts);
+    return !enough();
+  };
+  each_line(path, take_line, take_lines_of_code);
   facts.ends_as_root = last_ends_as_root;
   return facts;
 }
