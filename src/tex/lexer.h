@@ -153,6 +153,10 @@ class Lexer {
 
   /// The next token; kEnd at the end of the input, and from then on.
   Token next();
+  /// The same token, but where the masks are used up and a whole mask of bytes is
+  /// read they are made anew from here first, so that the common token behind them
+  /// is found inline too. For a reader that takes most tokens of running text.
+  Token next_in_masks();
   /// For a reader of words alone: the next word, or kEnd; the tokens between are
   /// passed over, and a control word with the byte behind its name, unexamined.
   /// The words are those next() gives, but without flags. Under classes where every
@@ -424,6 +428,13 @@ ZORVEN_LEXER_INLINE Token Lexer::next() {
     }
   }
   return any_token();
+}
+
+ZORVEN_LEXER_INLINE Token Lexer::next_in_masks() {
+  if (mode_ == Mode::kMasks && static_cast<std::size_t>(at_ - mask_base_) >= mask_count_ &&
+      end_ - at_ > 64)
+    make_masks(at_);
+  return next();
 }
 
 // The masked loop: from at_ it jumps from one byte that is not ignored to the next.

@@ -395,9 +395,9 @@ bool TexScanner::next_word() {
       lexer_.take_rest();
     // Most tokens leave the frames as they are, and so the mode: they are taken here.
     const Mode here = mode();
-    Token token = has_pending_ ? pending_ : lexer_.next();
+    Token token = has_pending_ ? pending_ : lexer_.next_in_masks();
     has_pending_ = false;
-    for (;; token = lexer_.next()) {
+    for (;; token = lexer_.next_in_masks()) {
       const Quick quick = take_quick(token, here);
       if (quick == Quick::kWord) return true;
       if (quick == Quick::kOther) break;

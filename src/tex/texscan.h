@@ -580,7 +580,7 @@ ZORVEN_LEXER_INLINE bool TexScanner::next_plain_word(Wanted wanted, Mode here) {
     if (here == Mode::kText && !keywords_ && !value_then_ && !joined_ &&
         lexer_.pass_over_words(wanted))
       words_passed_over();
-    const Token token = lexer_.next();
+    const Token token = lexer_.next_in_masks();
     if (here == Mode::kText && take_running_word(token)) return true;
     switch (take_quick(token, here)) {
       case Quick::kWord:
