@@ -45,6 +45,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <unordered_set>
 #include <vector>
 
@@ -124,6 +125,11 @@ class TexScanner {
   /// stand between the word just found and the word of the text before it: the two
   /// may be words of one phrase.
   bool follows_previous_word() const { return found_follows_; }
+  /// Tells the scanner that its caller reads neither follows_previous_word() nor
+  /// place() from here on: words of running text are then found without what only
+  /// those need.
+  void read_words_alone() { words_alone_ = true; }
+
   /// Where the word just found stands: in an emphasis, a title or a definition (by
   /// the properties of the rules around it), at a sentence's start, in which section.
   WordPlace place() const {
@@ -295,6 +301,7 @@ class TexScanner {
   template <class Wanted>
   bool next_plain_word(Wanted wanted, Mode here);
   bool take_running_word(const Token& token);
+  void take_quiet_word(const Token& word);
   void words_passed_over();
   void open_fields(const std::string& keys, Mode title);
   void take_field_key(std::string_view key);
@@ -430,6 +437,7 @@ class TexScanner {
   Lexer lexer_;
   bool marks_at_passed_ = false;  // marks go where the splicer stands, not at the lexer
   bool marks_placed_ = false;     // place_mark() or place_phrase_mark() ran
+  bool words_alone_ = false;      // the caller reads only the words (read_words_alone())
   Token pending_;                 // read by next_plain_word(), for next_word() to take
   bool has_pending_ = false;
 
@@ -576,6 +584,17 @@ inline void TexScanner::words_passed_over() {
 template <class Wanted>
 ZORVEN_LEXER_INLINE bool TexScanner::next_plain_word(Wanted wanted, Mode here) {
   if (out_ && out_->bad()) return false;  // next_word() reports it
+  // For a reader of every word alone, a word behind a quiet gap is found at once (a
+  // reader that chooses words passes over most of them in the lexer instead).
+  if constexpr (std::is_same_v<Wanted, Lexer::AnyWord>) {
+    if (words_alone_ && here == Mode::kText && !keywords_ && !value_then_) {
+      const Token word = lexer_.next_quiet_word();
+      if (word.kind == TokenKind::kWord) {
+        take_quiet_word(word);
+        return true;
+      }
+    }
+  }
   for (;;) {
     if (here == Mode::kText && !keywords_ && !value_then_ && !joined_ &&
         lexer_.pass_over_words(wanted))
@@ -593,6 +612,20 @@ ZORVEN_LEXER_INLINE bool TexScanner::next_plain_word(Wanted wanted, Mode here) {
         return false;
     }
   }
+}
+
+// A word of running text behind a quiet gap (see Lexer::next_quiet_word()), which
+// take_word() would take as plainly text, taken as the gap's tokens and the word
+// would leave the scan, but for where the word stands and whether it follows the
+// word before it, which a reader of words alone does not ask.
+ZORVEN_LEXER_INLINE void TexScanner::take_quiet_word(const Token& word) {
+  joined_ = false;
+  line_blank_ = false;
+  word_in_title_ = false;
+  found_ = word.bytes;
+  found_length_ = word.length;
+  found_readable_ = static_cast<std::size_t>(lexer_.readable_end() - word.bytes);
+  word_found();
 }
 
 // A word token of running text (where mode() is kText) that take_word() would take
