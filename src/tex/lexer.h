@@ -416,6 +416,10 @@ ZORVEN_LEXER_INLINE Token Lexer::next() {
           case CharClass::kMathShift:
             at_ = p + 1;
             return Token{p, 1, TokenKind::kMathShift};
+          case CharClass::kBlank:  // a lone blank before a command or a brace
+            if (class_of(p + 1) == CharClass::kBlank || class_of(p + 1) == CharClass::kLetter) break;
+            at_ = p + 1;
+            return Token{p, 1, TokenKind::kBlanks};
           case CharClass::kEscape:
             if (end_ - p >= 3 && (codes_.ascii_names() || !utf8_)) {
               const char* q = p + 1;
