@@ -159,11 +159,9 @@ class TString : public CString {
   void hold(const Token& word, std::string_view letters, const Lexer& lexer) {
     const std::size_t count = letters.size();
     if (count >= room_ || room_ < kSmallestBlock) make_room(count + 1);
-    // A short word of the input's buffer is copied in a fixed size, which copies fastest.
-    if (count < kSmallestBlock && letters.data() == word.bytes &&
-        word.bytes + word.length == lexer.here() &&
-        lexer.readable_end() - word.bytes >= static_cast<std::ptrdiff_t>(kSmallestBlock))
-      std::memcpy(text, word.bytes, kSmallestBlock);
+    // A short word is copied in a fixed size, which copies fastest.
+    if (count < kSmallestBlock && lexer.letters_readable(word) >= kSmallestBlock)
+      std::memcpy(text, letters.data(), kSmallestBlock);
     else
       std::memcpy(text, letters.data(), count);
     text[count] = '\0';

@@ -428,6 +428,7 @@ void read_into_draft(ListOfWords& list, const CString& name, const RunContext& c
         DraftedMarks<std::remove_reference_t<decltype(scanner)>> marks(scanner, *context.occurrences,
                                                                        draft);
         mark_words_through(list, scanner, marks);
+        context.occurrences->end_file(scanner.place().section);
       },
       write_draft_mark);
   drafting = nullptr;

@@ -35,11 +35,26 @@ unsigned char kamenicky_of(char32_t code_point) {
   return code_point < kTableEnd ? kKamenicky.byte[code_point] : kNoLetter;
 }
 
-char32_t code_point_of(unsigned char kamenicky) {
-  for (const CzechLetter& letter : kCzechLetters)
-    if (letter.kamenicky == kamenicky) return letter.code_point;
-  return 0;
-}
+// How each internal byte is written under -u: a Czech letter as its two-byte
+// sequence, every other byte as itself (ASCII, or a byte the tool never makes a
+// word of).
+struct Utf8Table {
+  char bytes[256][2];
+  unsigned char length[256];
+  constexpr Utf8Table() : bytes(), length() {
+    for (int c = 0; c < 256; ++c) {
+      bytes[c][0] = static_cast<char>(c);
+      length[c] = 1;
+    }
+    for (const CzechLetter& letter : kCzechLetters) {
+      bytes[letter.kamenicky][0] = static_cast<char>(0xC0 | (letter.code_point >> 6));
+      bytes[letter.kamenicky][1] = static_cast<char>(0x80 | (letter.code_point & 0x3F));
+      length[letter.kamenicky] = 2;
+    }
+  }
+};
+
+constexpr Utf8Table kUtf8;
 
 bool is_continuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
 
@@ -84,13 +99,8 @@ unsigned char decode_utf8(const unsigned char* bytes, std::size_t available, std
 void write_utf8(OutFile& out, const char* internal) {
   if (out.bad()) return;
   for (; *internal; ++internal) {
-    unsigned char byte = static_cast<unsigned char>(*internal);
-    char32_t code_point = byte < 0x80 ? byte : code_point_of(byte);
-    if (code_point < 0x80) {
-      out.put(static_cast<char>(byte));  // ASCII, or a byte the tool never makes a word of
-    } else {
-      out.put(static_cast<char>(0xC0 | (code_point >> 6)));
-      out.put(static_cast<char>(0x80 | (code_point & 0x3F)));
-    }
+    const unsigned char byte = static_cast<unsigned char>(*internal);
+    out.put(kUtf8.bytes[byte][0]);
+    if (kUtf8.length[byte] == 2) out.put(kUtf8.bytes[byte][1]);
   }
 }

@@ -124,6 +124,21 @@ std::string sample(bool utf8) {
          std::string(300, 'w') + " \\" + std::string(300, 'n') + " end"s;
 }
 
+// UTF-8 words whose bytes the masks read in two eight-byte words, and their near
+// misses: runs of 15, 16 and 17 bytes, letter pairs across the two words and at a
+// run's end, a lead last of 16 bytes, lone continuations, invalid leads, pairs that
+// are no Czech letter, and three- and four-byte characters next to letters.
+std::string utf8_edges() {
+  return "a\xC3\xA1 abcdefg\xC5\x99" "abcdef abcdefg\xC5\x99" "abcdefg abcdefghijklmn\xC3\xA1 "
+         "abcdefghijklmno\xC3\xA1 abcdefghijklmno\xC5 abcdefghijklmno\xC3 ab\xA1" "cd \xA1" "ab \xC3" "a "
+         "x\xC3\x80y "
+         "x\xE2\x82\xAC" "y z\xF0\x9F\x98\x80w \xC5\xC5\x99 "
+         "\xC5\xA1\xC5\xA1\xC5\xA1\xC5\xA1\xC5\xA1\xC5\xA1\xC5\xA1\xC5\xA1 \xC4\x8C" "CHyba "
+         "2\xC3\xA1 ^^\xC3\xA1 \\\xC5\x99x \\x\xC5\x99 \xC5\xBE\xC3\xBA\xC5\xA5\xC3\xA9"
+         "abcdefghij\xC4\x9B\xC4\x9B\xC4\x9B\xC4\x9B\xC4\x9B\xC4\x9B\xC4\x9B" "klmnopqrst\xC5\xAF\xC5 "
+         "\xC3\xA1\xC3\xA1\xC3\xA1\xC3\xA1\xC3\xA1\xC3\xA1\xC3\xA1\xC3 %\xC5\x99\n\xC5\x99\xC3\xAD";
+}
+
 // The mask mode gives the scalar reference's tokens wherever the sample stands:
 // shifted over a 64-byte window, and with a refill of the input's buffer at each of
 // its bytes, under each reading.
@@ -135,14 +150,17 @@ TEST_F(LexerTest, MasksGiveTheScalarTokensAtEveryOffsetAndRefill) {
     bool at_letter;
     bool active_and_verbatim;
     bool plain;
+    bool edges;  // the sample of UTF-8 edges, not the common one
   };
   const Reading readings[] = {
-      {"plain, Czech", false, true, false, false, true},
-      {"plain, English", false, false, false, false, true},
-      {"plain, UTF-8", true, true, false, false, true},
-      {"TeX, Czech", false, true, false, true, false},
-      {"TeX, '@' a letter", false, true, true, false, false},
-      {"TeX, UTF-8, active and verbatim", true, true, true, true, false},
+      {"plain, Czech", false, true, false, false, true, false},
+      {"plain, English", false, false, false, false, true, false},
+      {"plain, UTF-8", true, true, false, false, true, false},
+      {"TeX, Czech", false, true, false, true, false, false},
+      {"TeX, '@' a letter", false, true, true, false, false, false},
+      {"TeX, UTF-8, active and verbatim", true, true, true, true, false, false},
+      {"plain, UTF-8 edges", true, true, false, false, true, true},
+      {"TeX, UTF-8 edges", true, true, false, false, false, true},
   };
   constexpr std::size_t kBlock = 64 * 1024;
   for (const Reading& reading : readings) {
@@ -155,7 +173,7 @@ TEST_F(LexerTest, MasksGiveTheScalarTokensAtEveryOffsetAndRefill) {
       codes.set('~', CharClass::kActive);
       codes.set('|', CharClass::kShortVerbatim);
     }
-    const std::string text = sample(reading.utf8);
+    const std::string text = reading.edges ? utf8_edges() : sample(reading.utf8);
     std::vector<std::size_t> paddings;
     for (std::size_t shift = 0; shift < 64; ++shift) paddings.push_back(shift);
     for (std::size_t cut = 0; cut <= text.size(); ++cut) paddings.push_back(kBlock - cut);
@@ -197,16 +215,20 @@ TEST_F(LexerTest, WordsReadAloneFromTheMasksAreTheScalarOnes) {
     const char* name;
     bool utf8;
     bool czech;
+    bool edges;  // the sample of UTF-8 edges, not the common one
   };
-  const Reading readings[] = {
-      {"Czech", false, true}, {"English", false, false}, {"UTF-8", true, true}};
+  const Reading readings[] = {{"Czech", false, true, false},
+                              {"English", false, false, false},
+                              {"UTF-8", true, true, false},
+                              {"UTF-8 edges", true, true, true}};
   constexpr std::size_t kBlock = 64 * 1024;
   for (const Reading& reading : readings) {
     SCOPED_TRACE(reading.name);
     use_rules(reading.czech);
     use_utf8 = reading.utf8;
-    const std::string text = sample(reading.utf8) + "\\foo\\bar \\x%y\nz\\" +
-                             (reading.utf8 ? "\xC5\x99" : "\xA9") + "w";
+    const std::string text = reading.edges ? utf8_edges()
+                                           : sample(reading.utf8) + "\\foo\\bar \\x%y\nz\\" +
+                                                 (reading.utf8 ? "\xC5\x99" : "\xA9") + "w";
     std::vector<std::size_t> paddings;
     for (std::size_t shift = 0; shift < 64; ++shift) paddings.push_back(shift);
     for (std::size_t cut = 0; cut <= text.size(); ++cut) paddings.push_back(kBlock - cut);
@@ -228,6 +250,100 @@ struct TokenCase {
   std::string input;
   std::vector<std::string> expected;
 };
+
+// The control words that next_control_word() takes, each with the depth of braces
+// before it, and the depth at the end.
+std::vector<std::string> control_words(const std::string& path, const Catcodes& codes, Lexer::Mode mode) {
+  InFile in;
+  EXPECT_TRUE(in.open(path.c_str()));
+  Lexer lexer(in, nullptr, codes, mode);
+  // Names that begin with "ne", "de", "be" or "@m", and no others.
+  auto starts = [](char first, char second) {
+    return (second == 'e' && (first == 'n' || first == 'd' || first == 'b')) || (first == '@' && second == 'm');
+  };
+  auto wanted = [&starts](const char* name, std::size_t length) { return length >= 2 && starts(name[0], name[1]); };
+  std::vector<std::string> found;
+  long depth = 0;
+  for (;;) {
+    const Token word = lexer.next_control_word(starts, wanted, depth);
+    std::string line = (word.kind == TokenKind::kEnd ? "end" : std::string(word.text())) + " depth " +
+                       std::to_string(depth);
+    if (word.flags & Token::kUnterminated) line += " in a comment";
+    found.push_back(line);
+    if (word.kind == TokenKind::kEnd) return found;
+  }
+}
+
+// Classes of a reader of definitions: the four bytes of note, every other ignored.
+Catcodes definition_codes(bool at_letter) {
+  Catcodes codes;
+  codes.set('\\', CharClass::kEscape);
+  codes.set('%', CharClass::kComment);
+  codes.set('{', CharClass::kGroupBegin);
+  codes.set('}', CharClass::kGroupEnd);
+  codes.set_ascii_names(true);
+  codes.set_at_letter(at_letter);
+  return codes;
+}
+
+// Control words read alone, from masks of 32 bytes or of 16, are those of the scalar
+// reference at every offset and refill, with the braces between counted alike.
+TEST_F(LexerTest, ControlWordsReadAloneFromTheMasksAreTheScalarOnes) {
+  struct Reading {
+    const char* name;
+    Catcodes codes;
+    bool utf8;
+  };
+  Catcodes tex_names = Catcodes::tex();
+  tex_names.set_ascii_names(true);
+  const Reading readings[] = {
+      {"definitions", definition_codes(false), false},
+      {"definitions, '@' a letter", definition_codes(true), false},
+      {"definitions, UTF-8", definition_codes(true), true},
+      {"TeX's classes", tex_names, false},
+  };
+  const std::string text =
+      "\\newcommand{\\x}[1]{#1} \\{ \\} {\\def\\y{}} %{ \\newcommand\\no\n\\begin{a}\\b\\be \\n"
+      "\\@make{x}\\make@x\\de@f \\\\{} \\%{\\" + std::string(100, 'n') + "{}\\ne" +
+      std::string(90, 'w') + "}\x00{\\de\xC5\x99{\n"s + std::string(70, '{') + "%" +
+      std::string(80, '}') + "\n\\deep\\";
+  constexpr std::size_t kBlock = 64 * 1024;
+  for (const Reading& reading : readings) {
+    SCOPED_TRACE(reading.name);
+    use_utf8 = reading.utf8;
+    std::vector<std::size_t> paddings;
+    for (std::size_t shift = 0; shift < 64; ++shift) paddings.push_back(shift);
+    for (std::size_t cut = 0; cut <= text.size(); ++cut) paddings.push_back(kBlock - cut);
+    for (std::size_t padding : paddings) {
+      for (const std::string& tail : {std::string(), "%{"s}) {
+        const std::string file = file_with(std::string(padding, ' ') + text + tail);
+        const auto expected = control_words(file, reading.codes, Lexer::Mode::kScalar);
+        Lexer::wide_masks_allowed() = false;
+        const auto narrow = control_words(file, reading.codes, Lexer::Mode::kMasks);
+        Lexer::wide_masks_allowed() = true;
+        ASSERT_EQ(narrow, expected) << "padding " << padding;
+        ASSERT_EQ(control_words(file, reading.codes, Lexer::Mode::kMasks), expected) << "padding " << padding;
+      }
+    }
+  }
+}
+
+TEST_F(LexerTest, ControlWordsReadAloneCountTheBracesBetween) {
+  const TokenCase cases[] = {
+      {"braces before and between", "{{\\newx}{\\dex", {"\\newx depth 2", "\\dex depth 2", "end depth 2"}},
+      {"other control words and symbols pass over", "\\x{\\nope\\{\\}\\begin}",
+       {"\\begin depth 1", "end depth 0"}},
+      {"braces in comments count for none", "%{\n{%}\n\\dex", {"\\dex depth 1", "end depth 1"}},
+      {"'@' no letter", "\\@me\\de@", {"\\de depth 0", "end depth 0"}},
+      {"a comment that runs to the end", "{\\de%}", {"\\de depth 1", "end depth 1 in a comment"}},
+      {"a backslash at the end", "}\\", {"end depth -1"}},
+  };
+  for (const TokenCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(control_words(file_with(c.input), definition_codes(false), Lexer::Mode::kMasks), c.expected);
+  }
+}
+
 
 TEST_F(LexerTest, TokensUnderTexClasses) {
   const TokenCase cases[] = {

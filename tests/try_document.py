@@ -10,8 +10,12 @@ every .tex file of the copy with SWITCHES, `m` marks them all with that whole li
 document is built unmarked and marked: the engine twice, makeindex between. Prints
 the new errors of the marked build (file:line: message), whether it made a PDF, how
 many marks the .idx holds, and the first lines where the marked text (pdftotext
--layout, up to the index) differs from the unmarked text; exits 1 when the marked
+-layout, up to the index, each line's words) differs from the unmarked text; exits 1 when the marked
 build has errors the unmarked one has not, or its text differs.
+
+A LaTeX document without \makeindex would take every mark as a no-op, so both
+copies of its main file get one before \begin{document}: the marks are then
+written to the .idx as the author's build would write them.
 """
 import argparse
 import difflib
@@ -40,6 +44,16 @@ def build(work, main, engine):
     return errors, os.path.exists(os.path.join(work, stem + ".pdf"))
 
 
+def with_makeindex(work, main):
+    """Puts \\makeindex before \\begin{document} in a LaTeX main file that has none."""
+    path = os.path.join(work, main)
+    text = open(path, "rb").read()
+    at = text.find(b"\\begin{document}")
+    if at < 0 or b"\\documentclass" not in text or re.search(rb"^[^%\n]*\\makeindex", text, re.M):
+        return
+    open(path, "wb").write(text[:at] + b"\\makeindex\n" + text[at:])
+
+
 def text_of(work, main):
     pdf = os.path.join(work, os.path.splitext(main)[0] + ".pdf")
     if not os.path.exists(pdf):
@@ -47,7 +61,11 @@ def text_of(work, main):
     done = subprocess.run(["pdftotext", "-layout", pdf, "-"], capture_output=True)
     text = done.stdout.decode("utf-8", "replace")
     at = text.find("\fIndex\n")
-    return (text if at < 0 else text[:at]).splitlines()
+    # Each line's words, as the line breaks set them; the blanks between them and the
+    # empty lines are pdftotext's guess at the layout of the whole page, which a
+    # longer index or a page count in a footer moves.
+    lines = (" ".join(line.split()) for line in (text if at < 0 else text[:at]).splitlines())
+    return [line for line in lines if line]
 
 
 def main():
@@ -63,6 +81,8 @@ def main():
     plain, marked = os.path.join(scratch, "plain"), os.path.join(scratch, "marked")
     shutil.copytree(args.dir, plain, symlinks=True)
     shutil.copytree(args.dir, marked, symlinks=True)
+    for work in (plain, marked):
+        with_makeindex(work, args.main)
     sources = sorted(os.path.relpath(p, marked)
                      for p in glob.glob(os.path.join(marked, "**", "*.tex"), recursive=True))
     switches = args.switches.split()

@@ -51,11 +51,26 @@ void expect_book_cases(const std::vector<BookCase>& cases) {
 
 TEST(UnseenBooks, SlidesDocumentationAndTheSyntaxOfOtherPackages) {
   expect_book_cases({
+      {"a proof tree of bussproofs is no text, inside its environment or not",
+       {{"t.tex", "\\begin{prooftree}\\AxiomC{A}\\UnaryInfC{B}\\end{prooftree} so\n"
+                  "\\AxiomC{C}\\RightLabel{rule}\\UnaryInfC{D}\\DisplayProof\n"}},
+       {"t.tex"}, "so", {}},
       {"an unknown command reads its run of groups and a ( ... ) behind one",
        {{"t.tex", "\\eIf{test}{then part\\;}(\\tcc*[f]{else comment}){else part\\;} x\n"}},
        {"t.tex"}, "else part test then x",
        {{"t.new", "\\eIf{test}{then part\\;}(\\tcc*[f]{else comment}){else part\\;}"
                   "\\index{test}\\index{then}\\index{part}\\index{else} x\\index{x}\n"}}},
+      {"an unknown command reads a < ... > that directly follows its groups as no text",
+       {{"t.tex", "\\cmditem{csdef}{csname}<arguments>{replacement text} <x> y\n"}},
+       {"t.tex"}, "csdef csname replacement text x y",
+       {{"t.new", "\\cmditem{csdef}{csname}<arguments>{replacement text}\\index{csdef}"
+                  "\\index{csname}\\index{replacement}\\index{text} <x\\index{x}> y\\index{y}\n"}}},
+      {"in math and where nothing closes them on the line, ( and < behind an unknown "
+       "command are the text's",
+       {{"t.tex", "$\\abs{z}<d$ so $\\foo{z}(d$ then \\foo{z}(d and \\foo{z}<e\n"}},
+       {"t.tex"}, "and d e so then z",
+       {{"t.new", "$\\abs{z}<d$ so\\index{so} $\\foo{z}(d$ then\\index{then} \\foo{z}\\index{z}(d\\index{d} "
+                  "and\\index{and} \\foo{z}\\index{z}<e\\index{e}\n"}}},
       {"a star does not change how an unknown command reads the rest",
        {{"t.tex", "\\qux*[width]{star text}. \\qux[height]{plain text}.\n"}}, {"t.tex"},
        "plain star text",
@@ -140,13 +155,24 @@ TEST(UnseenBooks, MarksKeepTheTypesetting) {
                   "\\keyw{trees}.\\index{trees} The\\index{The} (word),\\index{word} "
                   "\\emph{\\textbf{deep}};\\index{deep} ``quoted''\\index{quoted} "
                   "end\\index{end}\n"}}},
-      {"behind the word before a hyphen, a letter after punctuation, a brace after which "
-       "the command reads more, a line end",
+      {"behind the word before a letter after punctuation, a brace after which the command "
+       "reads more, a line end; behind a compound for each of its words",
        {{"t.tex", "A leaf-like don't e.g.x \\marginnote{note}[2mm] \\emph{in the} \\emph{end}\n."}},
        {"t.tex"}, "A don e end g in leaf like note t the x",
-       {{"t.new", "A\\index{A} leaf\\index{leaf}-like\\index{like} don\\index{don}'t\\index{t} "
+       {{"t.new", "A\\index{A} leaf-like\\index{leaf}\\index{like} don\\index{don}'t\\index{t} "
                   "e\\index{e}.g\\index{g}.x\\index{x} \\marginnote{note\\index{note}}[2mm] "
                   "\\emph{in\\index{in} the}\\index{the} \\emph{end}\\index{end}\n."}}},
+      {"behind the blanks that end an italic argument, which keep its correction before them",
+       {{"t.tex", "\\emph{ first }and \\emph{in\\textbf{deep} } so\n"}},
+       {"t.tex"}, "and deep first in so",
+       {{"t.new", "\\emph{ first }\\index{first}and\\index{and} \\emph{in\\index{in}\\textbf{deep} }"
+                  "\\index{deep} so\\index{so}\n"}}},
+      {"a compound's marks wait for its last word, listed or not, and for its text braces",
+       {{"t.tex", "\\emph{non}-trivial self-\\emph{test} x-1 a--b e-mail-based, fine-\ntuned\n"}},
+       {"t.tex"}, "a b based e fine mail non self test trivial tuned x",
+       {{"t.new", "\\emph{non}-trivial\\index{non}\\index{trivial} self\\index{self}-\\emph{test}\\index{test} "
+                  "x\\index{x}-1 a\\index{a}--b\\index{b} e-mail-based,\\index{e}\\index{mail}\\index{based} "
+                  "fine\\index{fine}-\ntuned\\index{tuned}\n"}}},
   });
 }
 

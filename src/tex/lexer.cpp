@@ -49,12 +49,16 @@ Catcodes Catcodes::tex() {
 
 Lexer::Lexer(InFile& in, Splicer* splicer, const Catcodes& codes, Mode mode)
     : in_(in), splicer_(splicer), codes_(codes), mode_(mode), utf8_(use_utf8 != 0) {
+  // Room for the letters of a run of 16 bytes, written 16 at a time.
+  if (utf8_) internal_.resize(48);
   make_tables();
+  note_control_bytes();
 }
 
 void Lexer::set_codes(const Catcodes& codes) {
   codes_ = codes;
   make_tables();
+  note_control_bytes();
   long_run_from_ = long_run_end_ = nullptr;
 }
 
@@ -84,6 +88,7 @@ struct Lexer::Tables {
   bool word_bytes[256];
   bool pair_letters[3][64];
   unsigned char pair_internal[3][64];
+  unsigned char pair_letter[3 * 64];
   std::uint64_t mask_bits[4][256];
   bool blank_before_word = false;
   bool words_in_masks = false;
@@ -98,6 +103,7 @@ void Lexer::save_tables(Tables& tables) const {
   std::memcpy(tables.word_bytes, word_bytes_, sizeof word_bytes_);
   std::memcpy(tables.pair_letters, pair_letters_, sizeof pair_letters_);
   std::memcpy(tables.pair_internal, pair_internal_, sizeof pair_internal_);
+  std::memcpy(tables.pair_letter, pair_letter_, sizeof pair_letter_);
   std::memcpy(tables.mask_bits, mask_bits_, sizeof mask_bits_);
   tables.blank_before_word = blank_before_word_;
   tables.words_in_masks = words_in_masks_;
@@ -109,6 +115,7 @@ void Lexer::load_tables(const Tables& tables) {
   std::memcpy(word_bytes_, tables.word_bytes, sizeof word_bytes_);
   std::memcpy(pair_letters_, tables.pair_letters, sizeof pair_letters_);
   std::memcpy(pair_internal_, tables.pair_internal, sizeof pair_internal_);
+  std::memcpy(pair_letter_, tables.pair_letter, sizeof pair_letter_);
   std::memcpy(mask_bits_, tables.mask_bits, sizeof mask_bits_);
   blank_before_word_ = tables.blank_before_word;
   words_in_masks_ = tables.words_in_masks;
@@ -151,6 +158,8 @@ void Lexer::compute_tables() {
       pair_internal_[lead - 0xC3][tail - 0x80] = internal;
       pair_letters_[lead - 0xC3][tail - 0x80] =
           length == 2 && internal != kNoLetter && codes_.is_letter(internal);
+      pair_letter_[(lead - 0xC3) * 64 + tail - 0x80] =
+          pair_letters_[lead - 0xC3][tail - 0x80] ? internal : 0;
     }
   }
   for (int c = 0; c < 256; ++c) {
@@ -437,6 +446,7 @@ const char* Lexer::convert_letters(const char* p, const char* q) {
   }
   letters_ = internal_.data();
   letters_length_ = static_cast<std::size_t>(to - internal_.data());
+  letters_room_ = internal_.size();
   return p;
 }
 
@@ -611,4 +621,25 @@ Token Lexer::take_until(std::string_view delimiter) {
     }
     p = base_;
   }
+}
+
+// ---------------------------------------------------------------------------
+// Control words alone
+
+void Lexer::note_control_bytes() {
+  NoteBytes bytes;
+  int escapes = 0, comments = 0, begins = 0, ends = 0;
+  for (int c = 0; c < 256; ++c) {
+    const char byte = static_cast<char>(c);
+    switch (classes_[c]) {
+      case CharClass::kEscape: bytes.escape = byte, ++escapes; break;
+      case CharClass::kComment: bytes.comment = byte, ++comments; break;
+      case CharClass::kGroupBegin: bytes.group_begin = byte, ++begins; break;
+      case CharClass::kGroupEnd: bytes.group_end = byte, ++ends; break;
+      default: break;
+    }
+  }
+  control_bytes_ = bytes;
+  control_in_masks_ = escapes == 1 && comments == 1 && begins == 1 && ends == 1 &&
+                      (codes_.ascii_names() || !utf8_);
 }

@@ -41,6 +41,7 @@
 #ifndef ZORVEN_TEX_LEXER_H_
 #define ZORVEN_TEX_LEXER_H_
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -48,12 +49,14 @@
 #include <string_view>
 #include <type_traits>
 
+#include "tex/bytemasks.h"
 #include "tex/splicer.h"
 #include "textstream.h"
 
 // The per-token path is inlined into its reader's loop even where the compiler
 // would not choose to.
 #define ZORVEN_LEXER_INLINE inline __attribute__((always_inline))
+#define ZORVEN_LEXER_INLINE_LAMBDA __attribute__((always_inline))
 
 enum class CharClass : std::uint8_t {
   kIgnored,
@@ -130,7 +133,7 @@ struct Token {
     kAfterDigit = 1,   // a word right behind a digit ("2pt")
     kAfterCarets = 2,  // a word right behind "^^" ("^^e1")
     kAfterBlank = 8,   // a word behind one blank that is no token of its own
-    kUnterminated = 4, // take_until() met the end of the input first
+    kUnterminated = 4, // take_until() met the end of the input first, or a comment did
   };
   const char* bytes = nullptr;  // the token's bytes, valid until the next call
   std::size_t length = 0;
@@ -140,6 +143,20 @@ struct Token {
 
   std::string_view text() const { return {bytes, length}; }
 };
+
+// The bytes of a run of up to 16 as two little-endian eight-byte words: kRunBytes[n]
+// keeps the first n.
+struct RunBytes {
+  std::uint64_t masks[17][2];
+  constexpr RunBytes() : masks() {
+    for (int n = 0; n <= 16; ++n) {
+      masks[n][0] = n >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * n)) - 1;
+      masks[n][1] = n >= 16 ? ~std::uint64_t{0} : n <= 8 ? 0 : (std::uint64_t{1} << (8 * (n - 8))) - 1;
+    }
+  }
+  const std::uint64_t* operator[](std::size_t n) const { return masks[n]; }
+};
+inline constexpr RunBytes kRunBytes;
 
 class Lexer {
  public:
@@ -188,6 +205,26 @@ class Lexer {
   struct AnyWord {
     bool operator()(const char*, std::size_t) const { return true; }
   };
+  /// For a reader of a few control words alone (the definitions reader): passes over
+  /// the tokens up to the next control word whose name `wanted(name, length)` takes
+  /// (the bytes behind its '\\'), adding one to `depth` for each group begin passed
+  /// over and taking one away for each group end; that control word, as next() gives
+  /// it, or kEnd at the end of the input (flagged kUnterminated when a comment runs to
+  /// it). `starts(first, second)` may turn a control word away by the two bytes behind
+  /// its '\\' before its name is read (the second may be the byte behind a name of one
+  /// letter): it must take every name that `wanted` takes. Comments and control symbols
+  /// are passed over whole: a brace that a control symbol names counts for none. Where
+  /// the escape, the comment opener and the two braces are one byte each and names are
+  /// read byte by byte (TeX's ASCII names, or no -u), the bytes between are passed over
+  /// from masks of those four; else through next(), as the scalar mode always does.
+  template <class Starts, class Wanted>
+  Token next_control_word(Starts starts, Wanted wanted, long& depth);
+  /// Whether next_control_word() may compare 32 bytes at a time where the processor
+  /// can (the default), or only 16: for the tests, which compare both with the scalar mode.
+  static bool& wide_masks_allowed() {
+    static bool allowed = true;
+    return allowed;
+  }
 
   /// Changes the classes from the next token on.
   void set_codes(const Catcodes& codes);
@@ -199,6 +236,16 @@ class Lexer {
   /// Reads the rest of the input unexamined, every byte handed to the splicer; the
   /// next token is kEnd.
   void take_rest();
+
+  /// Reads on from `p` instead of here(), for a reader that read the bytes from p
+  /// raw and would have them lexed after all: p must be one of the bytes read up to
+  /// here() since the input's buffer last moved (InFile::fill_mark()), and the lexer
+  /// have no splicer. False, and nothing changes, when it is none of them.
+  bool rewind_to(const char* p) {
+    if (splicer_ || !base_ || p < base_ || p > at_) return false;
+    at_ = p;
+    return true;
+  }
 
   /// Raw reading, for verbatim text: the next byte (-1 at the end), consumed or not.
   int peek_byte() { return at_ < end_ || refill(0) ? static_cast<unsigned char>(*at_) : -1; }
@@ -216,6 +263,13 @@ class Lexer {
   /// token: its bytes, but under -u with each two-byte letter as its internal byte.
   std::string_view letters(const Token& word) const {
     return utf8_ ? std::string_view(letters_, letters_length_) : word.text();
+  }
+
+  /// How many bytes from letters(word).data() on may be read (at least as many as
+  /// the letters), valid as long as the token, for copying them in one piece.
+  std::size_t letters_readable(const Token& word) const {
+    if (utf8_ && letters_ != word.bytes) return letters_room_;
+    return word.bytes + word.length == at_ ? static_cast<std::size_t>(end_ - word.bytes) : word.length;
   }
 
   /// Makes up to `wanted` (at most 256) bytes from here() on readable at once,
@@ -263,6 +317,9 @@ class Lexer {
   const char* next_live_scalar();
   const char* letters_end_scalar(const char* p);
   void make_masks(const char* from);
+  // The masked loop of next_word(), for 8-bit or UTF-8 texts.
+  template <bool kUtf8, class Wanted>
+  Token masked_words(Wanted wanted);
   // The word ending the masked loop of next_word(), or its long way.
   Token masked_word(const char* p, std::size_t run);
   Token next_word_long_way();
@@ -273,6 +330,28 @@ class Lexer {
   // Under -u: the word that begins at p, with the end q of the run of its bytes;
   // `made` false when p begins none.
   Token utf8_word(const char* p, const char* q, bool& made);
+  // Under -u, for a run of word bytes at p of `run` bytes within the masks: true
+  // when all of it is letters (ASCII ones and letter pairs), with its letters in
+  // the internal form set as the last word's; false, setting nothing, when the
+  // run holds a byte that is no letter or is too long or too near the end of the
+  // bytes read to be told here (utf8_word() tells it then).
+  bool pair_letters(const char* p, std::size_t run);
+  // The same for the run's first 16 bytes in `word` (those past the run zero).
+  bool run_letters(const char* p, std::size_t run, const std::uint64_t* word);
+  // The run's first 16 bytes, those past it zero, in word[0] and word[1]; false when
+  // it is too long or too near the end of the bytes read.
+  bool load_run(const char* p, std::size_t run, std::uint64_t* word) const {
+    if (run > 16 || end_ - p < 16) return false;
+    std::memcpy(word, p, 16);
+    word[0] &= kRunBytes[run][0];
+    word[1] &= kRunBytes[run][1];
+    return true;
+  }
+  // The word of such a run, as utf8_word() would give it.
+  ZORVEN_LEXER_INLINE Token letters_word(const char* p, std::size_t run, std::uint8_t flags) {
+    at_ = p + run;
+    return Token{p, run, TokenKind::kWord, flags, static_cast<unsigned char>(p[run])};
+  }
   // The bytes from p to q that are letters (ASCII ones and letter pairs), in the
   // internal form in internal_; where they end.
   const char* convert_letters(const char* p, const char* q);
@@ -313,6 +392,17 @@ class Lexer {
   const char* name_rest(const char* p);
   const char* comment_rest(const char* p);
 
+  // next_control_word(): the four bytes it looks for, from the classes, and whether
+  // each is one byte, so that the masked loop may be taken.
+  void note_control_bytes();
+#if defined(__x86_64__)
+  template <class Starts, class Wanted>
+  Token next_control_word_wide(Starts starts, Wanted wanted, long& depth);
+#endif
+  template <class Starts, class Wanted, class Masks>
+  Token control_word_in_masks(Starts starts, Wanted wanted, long& depth, const Masks& masks);
+  template <class Wanted>
+  Token next_control_word_long_way(Wanted wanted, long& depth);
   InFile& in_;
   Splicer* splicer_;
   Catcodes codes_;
@@ -333,6 +423,7 @@ class Lexer {
   std::string internal_;
   const char* letters_ = nullptr;
   std::size_t letters_length_ = 0;
+  std::size_t letters_room_ = 0;  // bytes readable from letters_ when not in the input
   const char* resume_ = nullptr;
   // The last run of word bytes longer than the masks, in the input's buffer.
   const char* long_run_from_ = nullptr;
@@ -352,7 +443,13 @@ class Lexer {
   bool word_bytes_[256];
   bool pair_letters_[3][64];       // under -u: C3..C5 followed by 80..BF
   unsigned char pair_internal_[3][64];  // and their internal bytes
+  // Under -u: the internal byte of each letter pair, by its lead C3..C5 and its
+  // continuation 80..BF (index (lead - C3) * 64 + continuation - 80); 0 for a pair
+  // that is no letter.
+  unsigned char pair_letter_[3 * 64];
   std::uint64_t mask_bits_[4][256];  // bit 0 letter, bit 32 ignored, shifted by k
+  NoteBytes control_bytes_;
+  bool control_in_masks_ = false;
   bool blank_before_word_ = false;   // the blank is of class blank, the tab too
   bool words_in_masks_ = false;      // next_word() may find the tokens in its masks
 };
@@ -384,6 +481,8 @@ ZORVEN_LEXER_INLINE Token Lexer::next() {
                        static_cast<std::uint8_t>(word_flags(p) | after_blank),
                        static_cast<unsigned char>(*q)};
         }
+        if (pair_letters(p, run))
+          return letters_word(p, run, static_cast<std::uint8_t>(word_flags(p) | after_blank));
         bool made = true;
         Token token = utf8_word(p, q, made);
         token.flags |= after_blank;
@@ -491,6 +590,12 @@ ZORVEN_LEXER_INLINE Token Lexer::next_quiet_word() {
 template <class Wanted>
 ZORVEN_LEXER_INLINE Token Lexer::next_word(Wanted wanted) {
   if (!words_in_masks_) return next_word_long_way();
+  return utf8_ ? masked_words<true>(wanted) : masked_words<false>(wanted);
+}
+
+// The loop is made once for each encoding, so that the 8-bit one asks nothing of it.
+template <bool kUtf8, class Wanted>
+ZORVEN_LEXER_INLINE Token Lexer::masked_words(Wanted wanted) {
   for (;;) {
     const char* const base = mask_base_;
     const std::size_t count = mask_count_;
@@ -516,12 +621,18 @@ ZORVEN_LEXER_INLINE Token Lexer::next_word(Wanted wanted) {
       std::size_t run = after ? static_cast<std::size_t>(__builtin_ctzll(after)) : 64;
       if (run) {
         if (offset + run >= count) break;
-        // An 8-bit word's bytes are its letters: one not wanted is passed over here.
-        if (!std::is_same_v<Wanted, AnyWord> && !utf8_ && !wanted(base + offset, run)) {
-          offset += run;
-          continue;
+        // An 8-bit word's bytes are its letters, and so are a UTF-8 word's when all
+        // its bytes are letters: one not wanted is passed over here.
+        if constexpr (kUtf8) {
+          if (!pair_letters(base + offset, run)) return masked_word(base + offset, run);
+          if (std::is_same_v<Wanted, AnyWord> || wanted(letters_, letters_length_))
+            return letters_word(base + offset, run, 0);
+        } else {
+          if (std::is_same_v<Wanted, AnyWord> || wanted(base + offset, run))
+            return letters_word(base + offset, run, 0);
         }
-        return masked_word(base + offset, run);
+        offset += run;
+        continue;
       }
       if (class_of(base + offset) == CharClass::kComment) {
         const void* line_feed = std::memchr(base + offset, '\n', static_cast<std::size_t>(end_ - base - offset));
@@ -537,7 +648,7 @@ ZORVEN_LEXER_INLINE Token Lexer::next_word(Wanted wanted) {
         offset += 2;
         continue;
       }
-      if (offset + 1 + run >= count || (utf8_ && !ascii_bytes(base + offset + 1, run))) break;
+      if (offset + 1 + run >= count || (kUtf8 && !ascii_bytes(base + offset + 1, run))) break;
       offset += run + 2;
     }
     // Where the loop stopped the masks are made anew, unless that is where they
@@ -546,6 +657,131 @@ ZORVEN_LEXER_INLINE Token Lexer::next_word(Wanted wanted) {
     at_ = base + offset;
     if (end_ - at_ < 3) return next_word_long_way();
     make_masks(at_);
+  }
+}
+
+// The masked loop of next_control_word(): from at_ it jumps from one of the four
+// bytes to the next, 64 bytes at a time. Braces are counted here; a comment whose
+// line feed is read, a control symbol and a control word that ends within the bytes
+// read are passed over here; what runs across the end of the bytes read is read by
+// next().
+template <class Starts, class Wanted>
+ZORVEN_LEXER_INLINE Token Lexer::next_control_word(Starts starts, Wanted wanted, long& depth) {
+  if (mode_ != Mode::kMasks || !control_in_masks_) return next_control_word_long_way(wanted, depth);
+#if defined(__x86_64__)
+  if (wide_masks_allowed() && has_wide_masks()) return next_control_word_wide(starts, wanted, depth);
+#endif
+  return control_word_in_masks(starts, wanted, depth, NarrowMasks(control_bytes_));
+}
+
+#if defined(__x86_64__)
+// The masked loop compiled for the processor's 32-byte comparisons.
+template <class Starts, class Wanted>
+__attribute__((target("avx2"))) Token Lexer::next_control_word_wide(Starts starts, Wanted wanted, long& depth) {
+  return control_word_in_masks(starts, wanted, depth, WideMasks(control_bytes_));
+}
+#endif
+
+template <class Starts, class Wanted, class Masks>
+ZORVEN_LEXER_INLINE Token Lexer::control_word_in_masks(Starts starts, Wanted wanted, long& depth,
+                                                       const Masks& masks) {
+  const NoteBytes bytes = control_bytes_;
+  long braces = 0;  // the depth's change, kept apart until the loop ends
+  for (;;) {
+    if (at_ == end_ && !refill(0)) {
+      depth += braces;
+      return end_token();
+    }
+    const char* const block = at_;
+    const std::size_t count = std::min<std::size_t>(64, static_cast<std::size_t>(end_ - block));
+    std::uint64_t found = masks(block, count);
+    const char* resume = block + count;  // where the lexer goes on behind the block
+    while (found) {
+      const std::size_t at = static_cast<std::size_t>(__builtin_ctzll(found));
+      const char* const p = block + at;
+      const char c = *p;
+      if (c == bytes.group_begin) {
+        ++braces;
+        found &= found - 1;
+        continue;
+      }
+      if (c == bytes.group_end) {
+        --braces;
+        found &= found - 1;
+        continue;
+      }
+      if (c == bytes.comment) {
+        if (const void* line_feed = std::memchr(p, '\n', static_cast<std::size_t>(end_ - p))) {
+          resume = static_cast<const char*>(line_feed) + 1;
+          break;
+        }
+        at_ = p;
+        const Token comment = next();  // read on, to its line feed or the end
+        if (comment.kind == TokenKind::kComment && comment.bytes[comment.length - 1] != '\n') {
+          depth += braces;
+          at_ = end_;
+          return Token{nullptr, 0, TokenKind::kEnd, Token::kUnterminated};
+        }
+        resume = at_;
+        break;
+      }
+      // An escape. A zero byte, no letter of names, stands at end_.
+      const char* q = p + 1;
+      std::size_t behind = at + 2;  // a control symbol's
+      // A name turned away by its first bytes is passed over as bytes of no note.
+      if (end_ - p >= 3 && is_cs_letter(static_cast<unsigned char>(*q)) && starts(q[0], q[1])) {
+        do ++q;
+        while (is_cs_letter(static_cast<unsigned char>(*q)));
+        behind = static_cast<std::size_t>(q - block);
+        if (q != end_ && wanted(p + 1, static_cast<std::size_t>(q - p - 1))) {
+          depth += braces;
+          at_ = q;
+          return Token{p, static_cast<std::size_t>(q - p), TokenKind::kControlWord};
+        }
+      }
+      if (end_ - p < 3 || q == end_) {
+        // Read on across a refill, or at the end of the input.
+        at_ = p;
+        const Token token = next();
+        if (token.kind == TokenKind::kControlWord && wanted(token.bytes + 1, token.length - 1)) {
+          depth += braces;
+          return token;
+        }
+        resume = at_;
+        break;
+      }
+      if (behind >= count) {
+        resume = block + behind;
+        break;
+      }
+      found &= ~std::uint64_t{0} << behind;
+    }
+    at_ = resume;
+  }
+}
+
+template <class Wanted>
+Token Lexer::next_control_word_long_way(Wanted wanted, long& depth) {
+  for (;;) {
+    const Token token = next();
+    switch (token.kind) {
+      case TokenKind::kEnd:
+        return token;
+      case TokenKind::kGroupBegin:
+        ++depth;
+        break;
+      case TokenKind::kGroupEnd:
+        --depth;
+        break;
+      case TokenKind::kControlWord:
+        if (wanted(token.bytes + 1, token.length - 1)) return token;
+        break;
+      case TokenKind::kComment:
+        if (token.bytes[token.length - 1] != '\n') return Token{nullptr, 0, TokenKind::kEnd, Token::kUnterminated};
+        break;
+      default:
+        break;
+    }
   }
 }
 
@@ -572,6 +808,58 @@ ZORVEN_LEXER_INLINE std::size_t Lexer::pass_over_words(Wanted wanted) {
 ZORVEN_LEXER_INLINE bool Lexer::ascii_bytes(const char* p, std::size_t count) {
   for (const char* q = p + count; p < q; ++p)
     if (static_cast<unsigned char>(*p) >= 0x80) return false;
+  return true;
+}
+
+// The run is read as two eight-byte words, when 16 bytes are readable from p: the
+// bytes from 0x80 have their top bit set, the leads (from 0xC0) the next one too,
+// and the run is well formed when each continuation stands right behind a lead.
+// Then each lead and its continuation become one internal byte, the ASCII bytes
+// between them copied on 16 at a time from a copy of the run.
+ZORVEN_LEXER_INLINE bool Lexer::pair_letters(const char* p, std::size_t run) {
+  std::uint64_t word[4] = {0, 0, 0, 0};
+  return load_run(p, run, word) && run_letters(p, run, word);
+}
+
+ZORVEN_LEXER_INLINE bool Lexer::run_letters(const char* p, std::size_t run, const std::uint64_t* word) {
+  constexpr std::uint64_t kTops = 0x8080808080808080u;
+  const std::uint64_t high0 = word[0] & kTops;
+  const std::uint64_t high1 = word[1] & kTops;
+  if (!(high0 | high1)) {
+    letters_ = p;
+    letters_length_ = run;
+    return true;
+  }
+  const std::uint64_t leads0 = high0 & word[0] << 1;
+  const std::uint64_t leads1 = high1 & word[1] << 1;
+  // Continuations behind leads, and a lead last in the run has none.
+  if ((high0 ^ leads0) != leads0 << 8 || (high1 ^ leads1) != (leads1 << 8 | leads0 >> 56) ||
+      leads1 >> 56)
+    return false;
+  char raw[32] = {};
+  std::memcpy(raw, word, 16);
+  char* const start = &internal_[0];
+  char* to = start;
+  std::size_t from = 0;
+  auto take_pair = [&](std::size_t at) {
+    const unsigned lead = static_cast<unsigned char>(raw[at]) - 0xC3u;
+    const unsigned char letter =
+        lead < 3 ? pair_letter_[lead * 64 + (static_cast<unsigned char>(raw[at + 1]) - 0x80u)] : 0;
+    std::memcpy(to, raw + from, 16);
+    to += at - from;
+    *to++ = static_cast<char>(letter);
+    from = at + 2;
+    return letter != 0;
+  };
+  for (std::uint64_t leads = leads0; leads; leads &= leads - 1)
+    if (!take_pair(static_cast<std::size_t>(__builtin_ctzll(leads)) / 8)) return false;
+  for (std::uint64_t leads = leads1; leads; leads &= leads - 1)
+    if (!take_pair(8 + static_cast<std::size_t>(__builtin_ctzll(leads)) / 8)) return false;
+  std::memcpy(to, raw + from, 16);
+  to += run - from;
+  letters_ = start;
+  letters_length_ = static_cast<std::size_t>(to - start);
+  letters_room_ = internal_.size();
   return true;
 }
 

@@ -375,6 +375,7 @@ void TexScanner::write_mark(const Entry& entry) {
 // The scan
 
 bool TexScanner::next_word() {
+  settle_compound_marks();
   for (;;) {
     if (in_.bad()) fail_read();
     if (out_ && out_->bad()) fail_write();
@@ -404,6 +405,7 @@ bool TexScanner::next_word() {
     }
     if (token.kind == TokenKind::kEnd) {
       if (in_.bad()) fail_read();
+      write_compound_marks();
       pop_down_to(0);
       flush_marks();
       if (out_) {
@@ -427,10 +429,70 @@ void TexScanner::place_phrase_mark(const Entry& entry) {
   marks_placed_ = true;
   if (!word_in_title_) {
     pass_word_end();
+    if (compound_continues() && (!compound_marks_.empty() || compound_ends_plainly())) {
+      compound_marks_.push_back(&entry);
+      return;
+    }
+    write_compound_marks();
     write_mark(entry);
     return;
   }
   if (deferred_set_.insert(&entry).second) deferred_.push_back(&entry);
+}
+
+// TeX hyphenates no word of a compound that holds an explicit hyphen, but a mark
+// between its parts would make each part a word of its own, to be hyphenated: so
+// the marks of a compound's words wait for its last word. True when a hyphen and a
+// letter follow.
+bool TexScanner::compound_continues() {
+  const char* bytes;
+  const std::size_t available = lexer_.look_ahead(bytes, 8);
+  return hyphen_and_letter(bytes, available) != 0;
+}
+
+// The bytes of the hyphen and the letter at `bytes` (a letter of UTF-8 under -u), or 0.
+std::size_t TexScanner::hyphen_and_letter(const char* bytes, std::size_t available) const {
+  if (available < 2 || bytes[0] != '-' ||
+      (codes_.of('-') != CharClass::kOther && codes_.of('-') != CharClass::kSingle))
+    return 0;
+  const auto* next = reinterpret_cast<const unsigned char*>(bytes + 1);
+  if (!use_utf8 || *next < 0x80) return codes_.is_letter(*next) ? 2 : 0;
+  std::size_t length = 0;
+  return codes_.is_letter(decode_utf8(next, available - 1, length)) ? 1 + length : 0;
+}
+
+// A letter of the rules, or under -u any byte of a UTF-8 sequence, which may be one.
+bool TexScanner::is_compound_letter(unsigned char byte) const {
+  return (use_utf8 && byte >= 0x80) || codes_.is_letter(byte);
+}
+
+// True when the rest of the compound that follows is plain letters and hyphens that
+// end before a byte that ends a word: its marks may wait for its end. A command
+// inside or right behind it (an accent, `\'y`) might go on with the word.
+bool TexScanner::compound_ends_plainly() {
+  const char* bytes;
+  const std::size_t available = lexer_.look_ahead(bytes, 64);
+  std::size_t at = 0;
+  for (;;) {
+    const std::size_t hyphen = hyphen_and_letter(bytes + at, available - at);
+    if (hyphen == 0) break;
+    at += hyphen;
+    while (at < available && is_compound_letter(static_cast<unsigned char>(bytes[at]))) ++at;
+  }
+  return at > 0 && at < available && bytes[at] != '\\';
+}
+
+// Before the token after a word is read: the marks that wait go behind that word
+// unless the compound goes on.
+void TexScanner::settle_compound_marks() {
+  if (compound_marks_.empty() || compound_continues()) return;
+  pass_word_end();
+  write_compound_marks();
+}
+
+void TexScanner::write_compound_marks() {
+  for (const Entry* entry : compound_marks_) write_mark(*entry);
+  compound_marks_.clear();
 }
 
 // A mark right behind a word's last letter would break the kern, ligature or italic
@@ -442,13 +504,29 @@ void TexScanner::place_phrase_mark(const Entry& entry) {
 void TexScanner::pass_word_end() {
   if (word_end_passed_) return;
   word_end_passed_ = true;
-  while (peek() == '}' && closes_text_argument()) {
+  while (closes_text_argument()) {
+    const std::size_t blanks = blanks_before_brace();
+    if (blanks == 0 && peek() != '}') break;
+    for (std::size_t i = 0; i < blanks; ++i) take();
     take();
     before_special('}');
     close_group();
     pop();  // the command, which reads nothing more
   }
   pass_punctuation();
+}
+
+// The blanks of this line that stand between here and a '}' (`\emph{first }`),
+// or 0. Italic text puts its correction in front of the blanks that end it, which a
+// mark between the word and them would take away.
+std::size_t TexScanner::blanks_before_brace() {
+  const char* bytes;
+  const std::size_t available = lexer_.look_ahead(bytes, 16);
+  std::size_t blanks = 0;
+  while (blanks < available && (bytes[blanks] == ' ' || bytes[blanks] == '\t') &&
+         codes_.of(static_cast<unsigned char>(bytes[blanks])) == CharClass::kBlank)
+    ++blanks;
+  return blanks < available && bytes[blanks] == '}' ? blanks : 0;
 }
 
 // Passes the punctuation that directly follows (see punctuation_length()).
@@ -1035,10 +1113,16 @@ void TexScanner::advance_arguments() {
   }
   const Argument& argument = arguments[frames_[self].next];
   const ArgumentKind kind = argument.kind;
-  // A command without a rule reads a star and a ( ... ) that directly follow it or
-  // its arguments too, as its own syntax may (\eIf{c}{a}(note){b}).
+  // A command without a rule reads a star, a ( ... ) and a < ... > that directly
+  // follow it or its arguments too, as its own syntax may (\eIf{c}{a}(note){b},
+  // \cmditem{name}{arg}<arg>{arg}): a mark between them would stop its reading.
+  // In math, ( and < are the formula's own, and one that closes on no later byte
+  // of the line is text.
   const int direct = peek();
-  const bool joined = kind == ArgumentKind::kAnyTitles && (direct == '*' || direct == '(');
+  const bool joined =
+      kind == ArgumentKind::kAnyTitles &&
+      (direct == '*' || ((direct == '(' || direct == '<') && !in_math() &&
+                         closes_on_this_line(direct, direct == '(' ? ')' : '>')));
   // Marks of what a command without a rule took go right behind its last argument
   // and the punctuation that directly follows it, not behind the blanks before
   // whatever follows.
@@ -1049,7 +1133,8 @@ void TexScanner::advance_arguments() {
   }
   if (joined) {
     take();
-    if (direct == '(') take_parenthesized();
+    if (direct == '(') take_parenthesized('(', ')');
+    if (direct == '<') take_parenthesized('<', '>');
     return;
   }
   const std::size_t at = frames_[self].next;
@@ -1461,9 +1546,38 @@ void TexScanner::take_raw_braced(std::string* into) {
   }
 }
 
-// Up to and including the ')' that closes a '(' just taken, outside braces and
-// other parentheses, or up to the end of the line.
-void TexScanner::take_parenthesized() {
+// True when the `open` that comes next is closed by a `close` later on its line,
+// as take_parenthesized() reads them, within a look at the next bytes.
+bool TexScanner::closes_on_this_line(int open, int close) {
+  const char* bytes;
+  const std::size_t available = lexer_.look_ahead(bytes, 512);
+  long pairs = 0;
+  long braces = 0;
+  for (std::size_t i = 0; i < available && bytes[i] != '\n'; ++i) {
+    const int c = static_cast<unsigned char>(bytes[i]);
+    if (c == '\\') {
+      ++i;
+      continue;
+    }
+    if (c == '{') ++braces;
+    if (c == '}' && braces > 0) --braces;
+    if (braces > 0) continue;
+    if (c == open) ++pairs;
+    if (c == close && --pairs == 0) return true;
+  }
+  return false;
+}
+
+bool TexScanner::in_math() const {
+  return innermost_frame([](const Frame& frame) {
+           return frame.kind == FrameKind::kMath ||
+                  (frame.kind == FrameKind::kEnvironment && frame.ends_at_paragraph);
+         }) >= 0;
+}
+
+// Up to and including the `close` that closes an `open` just taken ("(" and ")"),
+// outside braces and other such pairs, or up to the end of the line.
+void TexScanner::take_parenthesized(int open, int close) {
   long parentheses = 1;
   long braces = 0;
   for (int c = peek(); c >= 0 && c != '\n'; c = peek()) {
@@ -1475,8 +1589,8 @@ void TexScanner::take_parenthesized() {
     if (c == '{') ++braces;
     if (c == '}' && braces > 0) --braces;
     if (braces > 0) continue;
-    if (c == '(') ++parentheses;
-    if (c == ')' && --parentheses == 0) return;
+    if (c == open) ++parentheses;
+    if (c == close && --parentheses == 0) return;
   }
 }
 

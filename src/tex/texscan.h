@@ -144,8 +144,9 @@ class TexScanner {
   }
 
   /// Places the mark of `entry`, the word just returned: directly behind it, or
-  /// behind the title it stands in; none when an index command of the author
-  /// directly follows the word. An entry is marked once per title.
+  /// behind the title it stands in, or behind the hyphenated compound it begins
+  /// (`well-known`); none when an index command of the author directly follows the
+  /// word. An entry is marked once per title.
   void place_mark(const Entry& entry);
   /// The same for a phrase that the word just returned ends: the author's index
   /// command behind the word is the word's entry, so the phrase is marked all the same.
@@ -389,7 +390,9 @@ class TexScanner {
   // Arguments and regions that hold no words, read at once.
   void take_raw_braced(std::string* into = nullptr);
   void take_delimited(int delimiter);
-  void take_parenthesized();
+  bool closes_on_this_line(int open, int close);
+  bool in_math() const;
+  void take_parenthesized(int open, int close);
   void take_verbatim_argument();
   bool in_code_argument() const;
   void take_verbatim_body(const std::string& environment);
@@ -419,7 +422,14 @@ class TexScanner {
 
   void flush_marks();
   void write_mark(const Entry& entry);
+  bool compound_continues();
+  std::size_t hyphen_and_letter(const char* bytes, std::size_t available) const;
+  bool is_compound_letter(unsigned char byte) const;
+  bool compound_ends_plainly();
+  void settle_compound_marks();
+  void write_compound_marks();
   void pass_word_end();
+  std::size_t blanks_before_brace();
   void pass_punctuation();
   bool closes_text_argument() const;
   std::size_t punctuation_length(const char* bytes, std::size_t available) const;
@@ -486,6 +496,7 @@ class TexScanner {
   std::vector<SavedCatcode> saved_catcodes_;  // what the groups open must restore
   long semi_groups_ = 0;  // \begingroup less \endgroup
   std::vector<const Entry*> deferred_;  // marks waiting for their title's end
+  std::vector<const Entry*> compound_marks_;  // marks waiting for their compound's end
   std::unordered_set<const Entry*> deferred_set_;
 };
 
@@ -584,10 +595,15 @@ inline void TexScanner::words_passed_over() {
 template <class Wanted>
 ZORVEN_LEXER_INLINE bool TexScanner::next_plain_word(Wanted wanted, Mode here) {
   if (out_ && out_->bad()) return false;  // next_word() reports it
+  if (!compound_marks_.empty()) {
+    settle_compound_marks();
+    here = mode();  // passing the end of the compound's word may close frames
+  }
   // For a reader of every word alone, a word behind a quiet gap is found at once (a
   // reader that chooses words passes over most of them in the lexer instead).
   if constexpr (std::is_same_v<Wanted, Lexer::AnyWord>) {
-    if (words_alone_ && here == Mode::kText && !keywords_ && !value_then_) {
+    if (words_alone_ && here == Mode::kText && !keywords_ && !value_then_ &&
+        compound_marks_.empty()) {
       const Token word = lexer_.next_quiet_word();
       if (word.kind == TokenKind::kWord) {
         take_quiet_word(word);
@@ -597,7 +613,7 @@ ZORVEN_LEXER_INLINE bool TexScanner::next_plain_word(Wanted wanted, Mode here) {
   }
   for (;;) {
     if (here == Mode::kText && !keywords_ && !value_then_ && !joined_ &&
-        lexer_.pass_over_words(wanted))
+        compound_marks_.empty() && lexer_.pass_over_words(wanted))
       words_passed_over();
     const Token token = lexer_.next_in_masks();
     if (here == Mode::kText && take_running_word(token)) return true;
