@@ -120,10 +120,15 @@ bool is_accent_word(std::string_view name) {
 }
 
 bool is_letter_word(std::string_view name) {
-  static constexpr std::string_view kLetters[] = {"i",  "j",  "o",  "O",  "l",  "L",  "ss",
-                                                  "SS", "ae", "AE", "oe", "OE", "aa", "AA"};
-  if (name.size() > 2) return false;  // each of them has one or two letters
-  return std::find(std::begin(kLetters), std::end(kLetters), name) != std::end(kLetters);
+  // \i \j \o \O \l \L, and \ss \SS \ae \AE \oe \OE \aa \AA: looked at byte by byte,
+  // since a book calls many short commands that are none of them.
+  static constexpr char kPairs[][2] = {{'s', 's'}, {'S', 'S'}, {'a', 'e'}, {'A', 'E'},
+                                       {'o', 'e'}, {'O', 'E'}, {'a', 'a'}, {'A', 'A'}};
+  if (name.size() == 1) return std::string_view("ijoOlL").find(name[0]) != std::string_view::npos;
+  if (name.size() != 2) return false;
+  for (const char* pair : kPairs)
+    if (name[0] == pair[0] && name[1] == pair[1]) return true;
+  return false;
 }
 
 // True when `word` is one of the blank-separated `keywords`, in either case, as
