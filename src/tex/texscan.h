@@ -483,7 +483,7 @@ class TexScanner {
   const char* found_ = nullptr;    // the word found: in word_, or in the word token
   std::size_t found_length_ = 0;   // until the lexer is called again
   std::size_t found_readable_ = 0; // the bytes readable from found_ on, when in the buffer
-  static constexpr std::size_t kKnownCommands = 128;
+  static constexpr std::size_t kKnownCommands = 512;
   std::vector<KnownCommand> known_;  // by a hash of the name, made at the first command
   KnownCommand uncached_;            // a name too long for known_
   struct SavedCatcode {
