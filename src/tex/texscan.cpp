@@ -1044,8 +1044,8 @@ std::uint64_t TexScanner::name_head(std::string_view name) {
 
 // What the rules and TeX's primitives say of the control sequence `name`, whose
 // name_head() is `head`: known_command() looks it up once per name for the scan (the
-// rules do not change while it runs), as a book calls few commands, each of them
-// often; here it is looked up and kept in its slot.
+// rules do not change while it runs), as a book calls some hundreds of commands, each
+// of them often; here it is looked up and kept in its slot.
 const TexScanner::KnownCommand& TexScanner::learn_command(std::string_view name,
                                                           std::uint64_t head) {
   auto look_up = [this, name](KnownCommand& known) {
