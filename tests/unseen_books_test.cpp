@@ -51,6 +51,9 @@ void expect_book_cases(const std::vector<BookCase>& cases) {
 
 TEST(UnseenBooks, SlidesDocumentationAndTheSyntaxOfOtherPackages) {
   expect_book_cases({
+      {"pgffor's \\foreach reads its variables and list as no text, its body as text",
+       {{"t.tex", "\\foreach \\c [count=\\i] in {red,green} {so \\c}\n"}},
+       {"t.tex"}, "so", {{"t.new", "\\foreach \\c [count=\\i] in {red,green} {so\\index{so} \\c}\n"}}},
       {"a proof tree of bussproofs is no text, inside its environment or not",
        {{"t.tex", "\\begin{prooftree}\\AxiomC{A}\\UnaryInfC{B}\\end{prooftree} so\n"
                   "\\AxiomC{C}\\RightLabel{rule}\\UnaryInfC{D}\\DisplayProof\n"}},
