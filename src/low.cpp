@@ -192,6 +192,7 @@ namespace {
 class ListedWords final : public WordSink {
  public:
   ListedWords(ListOfWords& list, PhraseCounter* phrases) : collector_(list), phrases_(phrases) {}
+  bool reads_follows() const override { return phrases_ != nullptr; }
   void word(const char* word, std::size_t length, bool follows) override {
     collector_.collect(word, length);
     if (phrases_) phrases_->word(word, length, follows);
@@ -262,6 +263,8 @@ class PlainScanner : public TString {
   void place_phrase_mark(const Entry& entry) { write_mark(*out, entry); }
   /// Phrases are found only by the TeX-aware scanner.
   bool follows_previous_word() const { return false; }
+  /// It finds nothing but words all the same.
+  void read_words_alone() {}
   /// So are emphases, titles and sections.
   WordPlace place() const { return {}; }
 };

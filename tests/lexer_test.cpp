@@ -70,6 +70,17 @@ class LexerTest : public ScratchDir {
     return found;
   }
 
+  // The same tokens from next_in_masks().
+  std::vector<std::string> tokens_in_masks(const std::string& bytes, const Catcodes& codes) {
+    InFile in;
+    EXPECT_TRUE(in.open(file_with(bytes).c_str()));
+    Lexer lexer(in, nullptr, codes);
+    std::vector<std::string> found;
+    for (Token token = lexer.next_in_masks(); token.kind != TokenKind::kEnd; token = lexer.next_in_masks())
+      found.push_back(described(token, lexer));
+    return found;
+  }
+
   // The words that next_word() gives, with the byte after each; with `wanted`,
   // those that next_word(wanted) gives and `wanted` then takes.
   std::vector<std::string> words(const std::string& bytes, const Catcodes& codes, Lexer::Mode mode,
@@ -170,6 +181,7 @@ TEST_F(LexerTest, MasksGiveTheScalarTokensAtEveryOffsetAndRefill) {
       const std::string input = std::string(padding, ' ') + text;
       const auto expected = tokens(input, codes, Lexer::Mode::kScalar);
       ASSERT_EQ(tokens(input, codes), expected) << "padding " << padding;
+      ASSERT_EQ(tokens_in_masks(input, codes), expected) << "padding " << padding;
       // Passing over unwanted words drops only such words: the rest are the same.
       InFile in;
       ASSERT_TRUE(in.open(file_with(input).c_str()));

@@ -170,6 +170,19 @@ class Lexer {
 
   /// The next token; kEnd at the end of the input, and from then on.
   Token next();
+  /// The same token, but where the masks are used up and a whole mask of bytes is
+  /// read they are made anew from here first, so that the common token behind them
+  /// is found inline too. For a reader that takes most tokens of running text.
+  Token next_in_masks();
+  /// For a reader of the words of running text alone, which needs nothing of the
+  /// bytes between them: the next word, when only a quiet gap lies between here and
+  /// it, within the masks. The gap is not empty and holds only blanks, bytes of class
+  /// other and at most one line feed behind a byte that is no blank (no paragraph
+  /// ends there). The word is one that next() would give there, ending within the
+  /// masks, that no digit or '^' directly precedes and that no '=' or '\\' directly
+  /// follows; its flags are not set. Else nothing is taken and the result is a kEnd
+  /// token. Under -u and in scalar mode it takes nothing.
+  Token next_quiet_word();
   /// For a reader of words alone: the next word, or kEnd; the tokens between are
   /// passed over, and a control word with the byte behind its name, unexamined.
   /// The words are those next() gives, but without flags. Under classes where every
@@ -502,6 +515,10 @@ ZORVEN_LEXER_INLINE Token Lexer::next() {
           case CharClass::kMathShift:
             at_ = p + 1;
             return Token{p, 1, TokenKind::kMathShift};
+          case CharClass::kBlank:  // a lone blank before a command or a brace
+            if (class_of(p + 1) == CharClass::kBlank || class_of(p + 1) == CharClass::kLetter) break;
+            at_ = p + 1;
+            return Token{p, 1, TokenKind::kBlanks};
           case CharClass::kEscape:
             if (end_ - p >= 3 && (codes_.ascii_names() || !utf8_)) {
               const char* q = p + 1;
@@ -523,6 +540,47 @@ ZORVEN_LEXER_INLINE Token Lexer::next() {
     }
   }
   return any_token();
+}
+
+ZORVEN_LEXER_INLINE Token Lexer::next_in_masks() {
+  if (mode_ == Mode::kMasks && static_cast<std::size_t>(at_ - mask_base_) >= mask_count_ &&
+      end_ - at_ > 64)
+    make_masks(at_);
+  return next();
+}
+
+ZORVEN_LEXER_INLINE Token Lexer::next_quiet_word() {
+  std::size_t offset = static_cast<std::size_t>(at_ - mask_base_);
+  if (offset >= mask_count_) {
+    if (mode_ != Mode::kMasks || end_ - at_ <= 64) return Token{};
+    make_masks(at_);
+    offset = 0;
+  }
+  const std::uint64_t letters = letter_mask_ >> offset;
+  if (utf8_ || (letters & 1) || !letters || at_ <= base_) return Token{};
+  const std::size_t gap = static_cast<std::size_t>(__builtin_ctzll(letters));
+  const std::uint64_t after = ~(letters >> gap);
+  const std::size_t run = after ? static_cast<std::size_t>(__builtin_ctzll(after)) : 64;
+  if (offset + gap + run >= mask_count_) return Token{};  // the word may go on past the masks
+  const char* const p = at_ + gap;
+  const unsigned char next = static_cast<unsigned char>(p[run]);
+  const unsigned char before = static_cast<unsigned char>(p[-1]);
+  if (next == '=' || next == '\\' || (before >= '0' && before <= '9') || before == '^')
+    return Token{};
+  bool line_end = false;
+  for (const char* q = at_; q < p; ++q) {
+    const CharClass kind = class_of(q);
+    if (kind == CharClass::kBlank || kind == CharClass::kOther) continue;
+    if (kind != CharClass::kLineEnd || line_end) return Token{};
+    line_end = true;
+  }
+  if (line_end) {
+    const CharClass last = class_of(at_ - 1);
+    if (last == CharClass::kBlank || last == CharClass::kIgnored || last == CharClass::kLineEnd)
+      return Token{};
+  }
+  at_ = p + run;
+  return Token{p, run, TokenKind::kWord, 0, next};
 }
 
 // The masked loop: from at_ it jumps from one byte that is not ignored to the next.

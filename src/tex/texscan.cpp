@@ -120,10 +120,15 @@ bool is_accent_word(std::string_view name) {
 }
 
 bool is_letter_word(std::string_view name) {
-  static constexpr std::string_view kLetters[] = {"i",  "j",  "o",  "O",  "l",  "L",  "ss",
-                                                  "SS", "ae", "AE", "oe", "OE", "aa", "AA"};
-  if (name.size() > 2) return false;  // each of them has one or two letters
-  return std::find(std::begin(kLetters), std::end(kLetters), name) != std::end(kLetters);
+  // \i \j \o \O \l \L, and \ss \SS \ae \AE \oe \OE \aa \AA: looked at byte by byte,
+  // since a book calls many short commands that are none of them.
+  static constexpr char kPairs[][2] = {{'s', 's'}, {'S', 'S'}, {'a', 'e'}, {'A', 'E'},
+                                       {'o', 'e'}, {'O', 'E'}, {'a', 'a'}, {'A', 'A'}};
+  if (name.size() == 1) return std::string_view("ijoOlL").find(name[0]) != std::string_view::npos;
+  if (name.size() != 2) return false;
+  for (const char* pair : kPairs)
+    if (name[0] == pair[0] && name[1] == pair[1]) return true;
+  return false;
 }
 
 // True when `word` is one of the blank-separated `keywords`, in either case, as
@@ -241,31 +246,8 @@ void TexScanner::take_line_end() {
   if (blank) paragraph_ends();
 }
 
-// What separates one word from the next: blanks, ties, control spaces, comments and
-// at most one line end keep the next word in the same phrase; anything else ends it.
-void TexScanner::word_found() {
-  word_end_passed_ = false;
-  found_follows_ = follows_word_;
-  follows_word_ = true;
-  found_begins_sentence_ = sentence_begins_;
-  sentence_begins_ = false;
-  line_ends_since_word_ = 0;
-}
-
-void TexScanner::line_end_in_gap() {
-  if (++line_ends_since_word_ > 1) follows_word_ = false;
-}
 // ---------------------------------------------------------------------------
 // Frames
-
-TexScanner::Mode TexScanner::mode() const {
-  if (preamble_ || finished_) return Mode::kNoText;
-  return frames_.empty() ? Mode::kText : frames_.back().mode;
-}
-
-// True inside the arguments of a command whose marks wait for its end, whatever the
-// mode is there (math inside a title is no text, but its marks are the title's).
-bool TexScanner::in_title() const { return waiting_titles_ > 0; }
 
 // Frames nest no deeper than kMaxFrames, so that no input can make them take
 // memory without bound; braces opened beyond are only counted.
@@ -419,9 +401,9 @@ bool TexScanner::next_word() {
       lexer_.take_rest();
     // Most tokens leave the frames as they are, and so the mode: they are taken here.
     const Mode here = mode();
-    Token token = has_pending_ ? pending_ : lexer_.next();
+    Token token = has_pending_ ? pending_ : lexer_.next_in_masks();
     has_pending_ = false;
-    for (;; token = lexer_.next()) {
+    for (;; token = lexer_.next_in_masks()) {
       const Quick quick = take_quick(token, here);
       if (quick == Quick::kWord) return true;
       if (quick == Quick::kOther) break;
@@ -442,12 +424,14 @@ bool TexScanner::next_word() {
 }
 
 void TexScanner::place_mark(const Entry& entry) {
+  marks_placed_ = true;
   if (!word_in_title_) pass_word_end();
   if (index_command_follows()) return;
   place_phrase_mark(entry);
 }
 
 void TexScanner::place_phrase_mark(const Entry& entry) {
+  marks_placed_ = true;
   if (!word_in_title_) {
     pass_word_end();
     if (compound_continues() && (!compound_marks_.empty() || compound_ends_plainly())) {
@@ -1060,8 +1044,8 @@ std::uint64_t TexScanner::name_head(std::string_view name) {
 
 // What the rules and TeX's primitives say of the control sequence `name`, whose
 // name_head() is `head`: known_command() looks it up once per name for the scan (the
-// rules do not change while it runs), as a book calls few commands, each of them
-// often; here it is looked up and kept in its slot.
+// rules do not change while it runs), as a book calls some hundreds of commands, each
+// of them often; here it is looked up and kept in its slot.
 const TexScanner::KnownCommand& TexScanner::learn_command(std::string_view name,
                                                           std::uint64_t head) {
   auto look_up = [this, name](KnownCommand& known) {
