@@ -183,6 +183,7 @@ struct MarkCheck::State {
   unsigned long line_to_take_back(const CheckedText& text, unsigned long line) const;
   unsigned long take_back_at(const std::vector<TexError>& fresh);
   unsigned long take_back_unseen(const std::set<unsigned long>& seen);
+  unsigned long take_back_identity(unsigned long id, const std::string& reason);
   void take_back(CheckedText& text, Mark& mark, const std::string& reason);
 };
 
@@ -271,11 +272,17 @@ unsigned long MarkCheck::State::line_to_take_back(const CheckedText& text, unsig
 // chosen before any is taken back); how many.
 unsigned long MarkCheck::State::take_back_at(const std::vector<TexError>& fresh) {
   std::map<std::pair<CheckedText*, unsigned long>, std::string> lines;  // -> the first error there
-  for (const TexError& error : fresh)
+  std::vector<const TexError*> unplaced;  // in no marked file, or above all its marks
+  for (const TexError& error : fresh) {
+    bool placed = false;
     for (CheckedText& text : texts)
       if (text.relative == error.file)
-        if (unsigned long line = line_to_take_back(text, error.line))
+        if (unsigned long line = line_to_take_back(text, error.line)) {
           lines.insert({{&text, line}, error.message});
+          placed = true;
+        }
+    if (!placed) unplaced.push_back(&error);
+  }
   unsigned long taken = 0;
   for (auto& [where, message] : lines)
     for (Mark& mark : where.first->marks)
@@ -283,7 +290,23 @@ unsigned long MarkCheck::State::take_back_at(const std::vector<TexError>& fresh)
         take_back(*where.first, mark, message);
         ++taken;
       }
+  // An error in a file of TeX's own (the contents, the index) or above every mark
+  // has no line of marks: the mark that TeX executed last before it is the likeliest
+  // cause, as when a title breaks where the contents read it.
+  for (const TexError* error : unplaced)
+    if (error->last_seen != 0) taken += take_back_identity(error->last_seen, error->message);
   return taken;
+}
+
+// Takes back the kept mark with identity `id`, off the baseline's lines; how many (0 or 1).
+unsigned long MarkCheck::State::take_back_identity(unsigned long id, const std::string& reason) {
+  for (CheckedText& text : texts)
+    for (Mark& mark : text.marks)
+      if (mark.id == id && mark.kept && !on_baseline_line(text.relative, mark.line)) {
+        take_back(text, mark, reason);
+        return 1;
+      }
+  return 0;
 }
 
 unsigned long MarkCheck::State::take_back_unseen(const std::set<unsigned long>& seen) {

@@ -10,7 +10,8 @@
 //   3. In each round the marks on a line where an error that the baseline lacks was
 //      reported are taken back (a fatal end counts as an error on its line; an
 //      error with no mark on its line takes back those of the nearest line above
-//      that has any). A round without such errors takes back every mark TeX never
+//      that has any; one in a file without marks, such as the contents that TeX
+//      wrote, takes back the mark that TeX executed last before it). A round without such errors takes back every mark TeX never
 //      executed: it was printed, swallowed or skipped. The lines of the baseline's
 //      own errors count for nothing: their marks are left alone. The rounds end
 //      with one that takes nothing back, at most 8; a book that still breaks then

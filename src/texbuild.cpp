@@ -219,14 +219,17 @@ bool is_fatal_message(std::string_view message) {
          message.find("Fatal error occurred") != std::string_view::npos;
 }
 
-void read_log_line(std::string_view line, BuildReport& report) {
+// `last_seen` is the identity of the last mark the log has shown executed so far.
+void read_log_line(std::string_view line, BuildReport& report, unsigned long& last_seen) {
   while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.remove_suffix(1);
   const std::string_view seen(kSeenPrefix);
   if (line.substr(0, seen.size()) == seen) {
-    report.seen.insert(std::strtoul(std::string(line.substr(seen.size())).c_str(), nullptr, 10));
+    last_seen = std::strtoul(std::string(line.substr(seen.size())).c_str(), nullptr, 10);
+    report.seen.insert(last_seen);
     return;
   }
   TexError error;
+  error.last_seen = last_seen;
   if (line.size() > 2 && line.substr(0, 2) == "! ")
     error.message = std::string(line.substr(2));
   else if (!read_located_error(line, error))
@@ -243,10 +246,11 @@ BuildReport read_build(const TexBuild& build) {
   std::ifstream log(out / (build.jobname + ".log"), std::ios::binary);
   const std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
   std::size_t start = 0;
+  unsigned long last_seen = 0;
   while (start < text.size()) {
     std::size_t end = text.find('\n', start);
     if (end == std::string::npos) end = text.size();
-    read_log_line(std::string_view(text).substr(start, end - start), report);
+    read_log_line(std::string_view(text).substr(start, end - start), report, last_seen);
     start = end + 1;
   }
   std::error_code ignored;

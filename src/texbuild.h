@@ -46,6 +46,8 @@ struct TexError {
   std::string file;        // as TeX named it, "./" and the like removed; "" for none
   unsigned long line = 0;  // 0 for none
   std::string message;
+  unsigned long last_seen = 0;  // the identity of the mark executed last before it, or 0;
+                                // no part of the error's comparisons
   bool operator<(const TexError& other) const;
   bool operator==(const TexError& other) const;
 };

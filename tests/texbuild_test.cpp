@@ -81,6 +81,22 @@ TEST(TexBuild, ReadsTheLog) {
   }
 }
 
+// The mark that TeX executed last before an error is the one a check suspects first.
+TEST(TexBuild, AnErrorCarriesTheMarkExecutedLastBeforeIt) {
+  Scratch scratch;
+  scratch.write("job.log", "./a.tex:1: Early.\nZORVEN-seen:4\nZORVEN-seen:7\n./a.tex:9: Late.\n"
+                           "ZORVEN-seen:2\n! Last.\n");
+  scratch.write("job.pdf", "%PDF");
+  TexBuild build;
+  build.output_directory = scratch.dir().string();
+  build.jobname = "job";
+  const BuildReport report = read_build(build);
+  ASSERT_EQ(report.errors.size(), 3u);
+  EXPECT_EQ(report.errors[0].last_seen, 0u);
+  EXPECT_EQ(report.errors[1].last_seen, 7u);
+  EXPECT_EQ(report.errors[2].last_seen, 2u);
+}
+
 // The tree mirrors the book by links, puts a placed file in place of its link
 // (through real directories), writes nothing through a link, and goes away whole.
 TEST(BuildTree, MirrorsTheBookAndNeverWritesIntoIt) {
