@@ -187,11 +187,47 @@ void ListOfWords::writeto(CString& name, Replacement& file) {
 
 namespace {
 
+class PlainScanner;
+
+// The words of a text that `scanner` reads, for `sink`. Under -u the plain scanner
+// shows a sink that knows words by their UTF-8 bytes (with a RawWords view, as
+// TString::each_word() asks of it) each word as the text holds it first, so that a
+// word the sink knows by those bytes is never converted.
+template <class Scanner, class Sink>
+void read_words_of(Scanner& scanner, Sink& sink) {
+  if constexpr (std::is_same_v<Scanner, PlainScanner>) {
+    if (use_utf8 && sink.knows_raw_words()) {
+      typename Sink::RawWords raw{sink};
+      auto take = [&](const char* word, std::size_t length) {
+        sink.word(word, length, scanner.follows_previous_word());
+      };
+      if constexpr (Sink::kChoosesWords)
+        scanner.each_word(take, [&](const char* bytes, std::size_t length) { return sink.wants(bytes, length); },
+                          raw);
+      else
+        scanner.each_word(take, Lexer::AnyWord(), raw);
+      return;
+    }
+  }
+  read_words(scanner, sink);
+}
+
 // The words of a text for the list: each word that the list lacks is added, and
 // `phrases`, when set, counts the phrases they make.
 class ListedWords final : public WordSink {
  public:
   ListedWords(ListOfWords& list, PhraseCounter* phrases) : collector_(list), phrases_(phrases) {}
+  /// Words may be passed over by their UTF-8 bytes when collected before, but not
+  /// while phrases are counted, which takes every word.
+  bool knows_raw_words() const { return !phrases_; }
+  struct RawWords {
+    ListedWords& words;
+    bool known(const char* bytes, std::size_t length) const {
+      return words.collector_.collected_raw(bytes, length);
+    }
+    bool unwanted(const char*, std::size_t) const { return false; }
+    void met(const char* bytes, std::size_t length) { words.collector_.note_raw(bytes, length); }
+  };
   void word(const char* word, std::size_t length, bool follows) override {
     collector_.collect(word, length);
     if (phrases_) phrases_->word(word, length, follows);
@@ -244,7 +280,7 @@ void add_words(ListOfWords& list, Scanner& scanner, const RunContext& context,
     return;
   }
   ListedWords words(list, context.phrases);
-  read_words(scanner, words);
+  read_words_of(scanner, words);
   words.finish();
 }
 
@@ -323,15 +359,24 @@ void write_mark(OutFile& out, const Entry& found) {
   const char* inside = *form ? form : found.getkey().str();
   char mark[256];
   const std::size_t command_length = std::strlen(command);
-  const std::size_t inside_length = std::strlen(inside);
-  if (as_stored && command_length + inside_length + 3 <= sizeof mark) {
-    mark[0] = '\\';
-    std::memcpy(mark + 1, command, command_length);
-    mark[1 + command_length] = '{';
-    std::memcpy(mark + 2 + command_length, inside, inside_length);
-    mark[2 + command_length + inside_length] = '}';
-    out.put_bytes(mark, command_length + inside_length + 3);
-    return;
+  if (command_length + 3 < sizeof mark) {
+    char* const at = mark + 2 + command_length;
+    const std::size_t room = sizeof mark - 3 - command_length;
+    std::size_t inside_length = 0;
+    if (as_stored) {
+      inside_length = std::strlen(inside);
+      if (inside_length <= room) std::memcpy(at, inside, inside_length);
+    } else {
+      inside_length = utf8_into(at, room, inside);
+    }
+    if (inside_length && inside_length <= room) {
+      mark[0] = '\\';
+      std::memcpy(mark + 1, command, command_length);
+      mark[1 + command_length] = '{';
+      at[inside_length] = '}';
+      out.put_bytes(mark, command_length + inside_length + 3);
+      return;
+    }
   }
   out.write("\\");
   out.write(command);
@@ -358,6 +403,17 @@ class MarkedWords final : public WordSink {
   bool wants(const char* bytes, std::size_t length) override {
     return wanted_.may_hold(bytes, length) || phrases_.under_way();
   }
+  /// Words may be turned away by their UTF-8 bytes when no key is a phrase, whose
+  /// first words the finder's sketch of UTF-8 keys lacks.
+  bool knows_raw_words() const { return !read_phrase_keys; }
+  struct RawWords {
+    MarkedWords& words;
+    bool known(const char*, std::size_t) const { return false; }
+    bool unwanted(const char* bytes, std::size_t length) const {
+      return !words.finder_.may_be_listed_raw(bytes, length) && !words.phrases_.under_way();
+    }
+    void met(const char*, std::size_t) const {}
+  };
   void word(const char* word, std::size_t length, bool follows) override {
     if (const Entry* found = finder_.find(word, length)) scanner_.place_mark(*found);
     phrases_.word(word, length, follows,
@@ -374,7 +430,7 @@ class MarkedWords final : public WordSink {
 template <class Scanner>
 void mark_words(ListOfWords& list, Scanner& scanner) {
   MarkedWords<Scanner> words(list, scanner);
-  read_words(scanner, words);
+  read_words_of(scanner, words);
 }
 
 // Under -d the marks go through `marks`, which stands in for the scanner's own.

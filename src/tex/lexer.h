@@ -189,6 +189,22 @@ class Lexer {
   struct AnyWord {
     bool operator()(const char*, std::size_t) const { return true; }
   };
+  /// Under -u, for a reader that knows words by their UTF-8 bytes: next_word(wanted),
+  /// but a run of word bytes that the masks hold whole, of at most 16 bytes, each
+  /// lead among them right before one continuation, is first shown to `raw` as it
+  /// stands, unconverted. It is passed over when
+  /// `raw.known(bytes, length)` is true (bytes the reader was handed as a word
+  /// before and wants no more), or when `raw.unwanted(bytes, length)` is true and
+  /// all of it is letters (a word the reader does not want); else it is read as
+  /// next_word(wanted) reads it. Without -u the same as next_word(wanted).
+  template <class Wanted, class Raw>
+  Token next_word(Wanted wanted, Raw& raw);
+  /// The reader of next_word(wanted, raw) that knows no word by its bytes.
+  struct NoRawWords {
+    bool known(const char*, std::size_t) const { return false; }
+    bool unwanted(const char*, std::size_t) const { return false; }
+    void met(const char*, std::size_t) const {}
+  };
 
   /// Changes the classes from the next token on.
   void set_codes(const Catcodes& codes);
@@ -272,8 +288,11 @@ class Lexer {
   const char* letters_end_scalar(const char* p);
   void make_masks(const char* from);
   // The masked loop of next_word(), for 8-bit or UTF-8 texts.
-  template <bool kUtf8, class Wanted>
-  Token masked_words(Wanted wanted);
+  template <bool kUtf8, class Wanted, class Raw>
+  Token masked_words(Wanted wanted, Raw& raw);
+  // Under -u: whether next_word(wanted, raw) passes over the run of word bytes at p.
+  template <class Raw>
+  bool raw_passed_over(const char* p, std::size_t run, Raw& raw) const;
   // The word ending the masked loop of next_word(), or its long way.
   Token masked_word(const char* p, std::size_t run);
   Token next_word_long_way();
@@ -485,13 +504,20 @@ ZORVEN_LEXER_INLINE Token Lexer::next() {
 // there; what lies across the end of the bytes read takes the long way.
 template <class Wanted>
 ZORVEN_LEXER_INLINE Token Lexer::next_word(Wanted wanted) {
+  NoRawWords none;
+  return next_word(wanted, none);
+}
+
+template <class Wanted, class Raw>
+ZORVEN_LEXER_INLINE Token Lexer::next_word(Wanted wanted, Raw& raw) {
   if (!words_in_masks_) return next_word_long_way();
-  return utf8_ ? masked_words<true>(wanted) : masked_words<false>(wanted);
+  NoRawWords none;
+  return utf8_ ? masked_words<true>(wanted, raw) : masked_words<false>(wanted, none);
 }
 
 // The loop is made once for each encoding, so that the 8-bit one asks nothing of it.
-template <bool kUtf8, class Wanted>
-ZORVEN_LEXER_INLINE Token Lexer::masked_words(Wanted wanted) {
+template <bool kUtf8, class Wanted, class Raw>
+ZORVEN_LEXER_INLINE Token Lexer::masked_words(Wanted wanted, Raw& raw) {
   for (;;) {
     const char* const base = mask_base_;
     const std::size_t count = mask_count_;
@@ -520,6 +546,12 @@ ZORVEN_LEXER_INLINE Token Lexer::masked_words(Wanted wanted) {
         // An 8-bit word's bytes are its letters, and so are a UTF-8 word's when all
         // its bytes are letters: one not wanted is passed over here.
         if constexpr (kUtf8) {
+          if constexpr (!std::is_same_v<Raw, NoRawWords>) {
+            if (raw_passed_over(base + offset, run, raw)) {
+              offset += run;
+              continue;
+            }
+          }
           if (!pair_letters(base + offset, run)) return masked_word(base + offset, run);
           if (std::is_same_v<Wanted, AnyWord> || wanted(letters_, letters_length_))
             return letters_word(base + offset, run, 0);
@@ -590,6 +622,34 @@ ZORVEN_LEXER_INLINE bool Lexer::ascii_bytes(const char* p, std::size_t count) {
 ZORVEN_LEXER_INLINE bool Lexer::pair_letters(const char* p, std::size_t run) {
   std::uint64_t word[4] = {0, 0, 0, 0};
   return load_run(p, run, word) && run_letters(p, run, word);
+}
+
+// The run's bytes beyond ASCII are checked as run_letters() checks them, but only
+// as far as the answer needs: bytes known as a word need no look at their pairs.
+template <class Raw>
+ZORVEN_LEXER_INLINE bool Lexer::raw_passed_over(const char* p, std::size_t run, Raw& raw) const {
+  constexpr std::uint64_t kTops = 0x8080808080808080u;
+  std::uint64_t word[2];
+  if (!load_run(p, run, word)) return false;
+  const std::uint64_t high0 = word[0] & kTops;
+  const std::uint64_t high1 = word[1] & kTops;
+  const std::uint64_t leads0 = high0 & word[0] << 1;
+  const std::uint64_t leads1 = high1 & word[1] << 1;
+  if ((high0 | high1) &&
+      ((high0 ^ leads0) != leads0 << 8 || (high1 ^ leads1) != (leads1 << 8 | leads0 >> 56) ||
+       leads1 >> 56))
+    return false;
+  if (raw.known(p, run)) return true;
+  if (!raw.unwanted(p, run)) return false;
+  auto letter = [this, p](std::size_t at) {
+    const unsigned lead = static_cast<unsigned char>(p[at]) - 0xC3u;
+    return lead < 3 && pair_letter_[lead * 64 + (static_cast<unsigned char>(p[at + 1]) - 0x80u)] != 0;
+  };
+  for (std::uint64_t leads = leads0; leads; leads &= leads - 1)
+    if (!letter(static_cast<std::size_t>(__builtin_ctzll(leads)) / 8)) return false;
+  for (std::uint64_t leads = leads1; leads; leads &= leads - 1)
+    if (!letter(8 + static_cast<std::size_t>(__builtin_ctzll(leads)) / 8)) return false;
+  return true;
 }
 
 ZORVEN_LEXER_INLINE bool Lexer::run_letters(const char* p, std::size_t run, const std::uint64_t* word) {
