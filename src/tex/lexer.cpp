@@ -8,6 +8,10 @@
 #include "csort.h"
 #include "utf8.h"
 
+#if defined(__x86_64__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 inline unsigned char byte_at(const char* p) { return static_cast<unsigned char>(*p); }
@@ -232,6 +236,41 @@ void Lexer::make_masks(const char* from) {
   letter_mask_ = (low & 0xFFFFFFFFu) | high << 32;
   ignored_mask_ = low >> 32 | (high >> 32) << 32;
   if (mask_count_ < 64) ignored_mask_ |= ~std::uint64_t{0} << mask_count_;
+  if (utf8_) make_pair_masks(from);
+}
+
+// The bytes from 0x80 are leads (from 0xC0) or continuations; a lead right before a
+// continuation is a pair, told to be a letter by one table read.
+void Lexer::make_pair_masks(const char* from) {
+  std::uint64_t high = 0;
+  std::uint64_t leads = 0;
+  bool found = false;
+#if defined(__x86_64__)
+  if (mask_count_ == 64) {
+    found = true;
+    for (std::size_t k = 0; k < 64; k += 16) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + k));
+      high |= std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(bytes))} << k;
+      leads |= std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(_mm_add_epi8(bytes, bytes)))} << k;
+    }
+    leads &= high;
+  }
+#endif
+  if (!found) {
+    for (std::size_t j = 0; j < mask_count_; ++j) {
+      const unsigned char c = byte_at(from + j);
+      high |= std::uint64_t{c >= 0x80} << j;
+      leads |= std::uint64_t{c >= 0xC0} << j;
+    }
+  }
+  std::uint64_t paired = 0;
+  for (std::uint64_t pairs = leads & (high & ~leads) >> 1; pairs; pairs &= pairs - 1) {
+    const std::size_t j = static_cast<std::size_t>(__builtin_ctzll(pairs));
+    const unsigned lead = byte_at(from + j) - 0xC3u;
+    if (lead < 3 && pair_letter_[lead * 64 + (byte_at(from + j + 1) - 0x80u)]) paired |= std::uint64_t{3} << j;
+  }
+  high_mask_ = high;
+  unpaired_mask_ = high & ~paired;
 }
 
 const char* Lexer::next_live_scalar() {

@@ -190,13 +190,12 @@ class Lexer {
     bool operator()(const char*, std::size_t) const { return true; }
   };
   /// Under -u, for a reader that knows words by their UTF-8 bytes: next_word(wanted),
-  /// but a run of word bytes that the masks hold whole, of at most 16 bytes, each
-  /// lead among them right before one continuation, is first shown to `raw` as it
-  /// stands, unconverted. It is passed over when
-  /// `raw.known(bytes, length)` is true (bytes the reader was handed as a word
-  /// before and wants no more), or when `raw.unwanted(bytes, length)` is true and
-  /// all of it is letters (a word the reader does not want); else it is read as
-  /// next_word(wanted) reads it. Without -u the same as next_word(wanted).
+  /// but a run of word bytes that the masks hold whole and that is all letters (one
+  /// word, each byte from 0x80 in a letter pair) is first shown to `raw` as it stands,
+  /// unconverted: it is passed over when `raw.known(bytes, length)` is true (bytes
+  /// the reader was handed as a word before and wants no more) or
+  /// `raw.unwanted(bytes, length)` is (a word the reader does not want); else it is
+  /// read as next_word(wanted) reads it. Without -u the same as next_word(wanted).
   template <class Wanted, class Raw>
   Token next_word(Wanted wanted, Raw& raw);
   /// The reader of next_word(wanted, raw) that knows no word by its bytes.
@@ -287,16 +286,13 @@ class Lexer {
   const char* next_live_scalar();
   const char* letters_end_scalar(const char* p);
   void make_masks(const char* from);
+  void make_pair_masks(const char* from);
   // The masked loop of next_word(), for 8-bit or UTF-8 texts.
   template <bool kUtf8, class Wanted, class Raw>
   Token masked_words(Wanted wanted, Raw& raw);
-  // Under -u: whether next_word(wanted, raw) passes over the run of word bytes at p.
-  template <class Raw>
-  bool raw_passed_over(const char* p, std::size_t run, Raw& raw) const;
   // The word ending the masked loop of next_word(), or its long way.
   Token masked_word(const char* p, std::size_t run);
   Token next_word_long_way();
-  static bool ascii_bytes(const char* p, std::size_t count);
 
   Token any_token();
   Token word_at(const char* p);
@@ -396,6 +392,10 @@ class Lexer {
   std::size_t mask_count_ = 0;
   std::uint64_t letter_mask_ = 0;
   std::uint64_t ignored_mask_ = 0;  // bits past mask_count_ set
+  // Under -u: the bytes from 0x80, and those of them that are no part of a letter
+  // pair (a lead and its continuation, both within the masks).
+  std::uint64_t high_mask_ = 0;
+  std::uint64_t unpaired_mask_ = 0;
 
   CharClass classes_[256];
   bool cs_letters_[256];
@@ -523,6 +523,8 @@ ZORVEN_LEXER_INLINE Token Lexer::masked_words(Wanted wanted, Raw& raw) {
     const std::size_t count = mask_count_;
     const std::uint64_t letters = letter_mask_;
     const std::uint64_t live_bytes = ~ignored_mask_;
+    const std::uint64_t high = high_mask_;
+    const std::uint64_t unpaired = unpaired_mask_;
     // at_ and the masks lie in the input's buffer: one unsigned comparison tells
     // whether at_ is within them.
     std::size_t offset = static_cast<std::size_t>(at_ - base);
@@ -546,8 +548,11 @@ ZORVEN_LEXER_INLINE Token Lexer::masked_words(Wanted wanted, Raw& raw) {
         // An 8-bit word's bytes are its letters, and so are a UTF-8 word's when all
         // its bytes are letters: one not wanted is passed over here.
         if constexpr (kUtf8) {
+          // A run with no unpaired byte is letters alone: one word, shown as it stands.
           if constexpr (!std::is_same_v<Raw, NoRawWords>) {
-            if (raw_passed_over(base + offset, run, raw)) {
+            const char* const p = base + offset;
+            if (!(unpaired >> offset & ((std::uint64_t{1} << run) - 1)) &&
+                (raw.known(p, run) || raw.unwanted(p, run))) {
               offset += run;
               continue;
             }
@@ -576,7 +581,8 @@ ZORVEN_LEXER_INLINE Token Lexer::masked_words(Wanted wanted, Raw& raw) {
         offset += 2;
         continue;
       }
-      if (offset + 1 + run >= count || (kUtf8 && !ascii_bytes(base + offset + 1, run))) break;
+      if (offset + 1 + run >= count || (kUtf8 && (high >> (offset + 1) & ((std::uint64_t{1} << run) - 1))))
+        break;
       offset += run + 2;
     }
     // Where the loop stopped the masks are made anew, unless that is where they
@@ -608,12 +614,6 @@ ZORVEN_LEXER_INLINE std::size_t Lexer::pass_over_words(Wanted wanted) {
   return passed;
 }
 
-ZORVEN_LEXER_INLINE bool Lexer::ascii_bytes(const char* p, std::size_t count) {
-  for (const char* q = p + count; p < q; ++p)
-    if (static_cast<unsigned char>(*p) >= 0x80) return false;
-  return true;
-}
-
 // The run is read as two eight-byte words, when 16 bytes are readable from p: the
 // bytes from 0x80 have their top bit set, the leads (from 0xC0) the next one too,
 // and the run is well formed when each continuation stands right behind a lead.
@@ -622,34 +622,6 @@ ZORVEN_LEXER_INLINE bool Lexer::ascii_bytes(const char* p, std::size_t count) {
 ZORVEN_LEXER_INLINE bool Lexer::pair_letters(const char* p, std::size_t run) {
   std::uint64_t word[4] = {0, 0, 0, 0};
   return load_run(p, run, word) && run_letters(p, run, word);
-}
-
-// The run's bytes beyond ASCII are checked as run_letters() checks them, but only
-// as far as the answer needs: bytes known as a word need no look at their pairs.
-template <class Raw>
-ZORVEN_LEXER_INLINE bool Lexer::raw_passed_over(const char* p, std::size_t run, Raw& raw) const {
-  constexpr std::uint64_t kTops = 0x8080808080808080u;
-  std::uint64_t word[2];
-  if (!load_run(p, run, word)) return false;
-  const std::uint64_t high0 = word[0] & kTops;
-  const std::uint64_t high1 = word[1] & kTops;
-  const std::uint64_t leads0 = high0 & word[0] << 1;
-  const std::uint64_t leads1 = high1 & word[1] << 1;
-  if ((high0 | high1) &&
-      ((high0 ^ leads0) != leads0 << 8 || (high1 ^ leads1) != (leads1 << 8 | leads0 >> 56) ||
-       leads1 >> 56))
-    return false;
-  if (raw.known(p, run)) return true;
-  if (!raw.unwanted(p, run)) return false;
-  auto letter = [this, p](std::size_t at) {
-    const unsigned lead = static_cast<unsigned char>(p[at]) - 0xC3u;
-    return lead < 3 && pair_letter_[lead * 64 + (static_cast<unsigned char>(p[at + 1]) - 0x80u)] != 0;
-  };
-  for (std::uint64_t leads = leads0; leads; leads &= leads - 1)
-    if (!letter(static_cast<std::size_t>(__builtin_ctzll(leads)) / 8)) return false;
-  for (std::uint64_t leads = leads1; leads; leads &= leads - 1)
-    if (!letter(8 + static_cast<std::size_t>(__builtin_ctzll(leads)) / 8)) return false;
-  return true;
 }
 
 ZORVEN_LEXER_INLINE bool Lexer::run_letters(const char* p, std::size_t run, const std::uint64_t* word) {
