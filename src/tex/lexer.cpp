@@ -91,6 +91,7 @@ struct Lexer::Tables {
   bool pair_letters[3][64];
   unsigned char pair_internal[3][64];
   unsigned char pair_letter[3 * 64];
+  std::uint64_t pair_tails[64];
   std::uint64_t mask_bits[4][256];
   bool blank_before_word = false;
   bool words_in_masks = false;
@@ -106,6 +107,7 @@ void Lexer::save_tables(Tables& tables) const {
   std::memcpy(tables.pair_letters, pair_letters_, sizeof pair_letters_);
   std::memcpy(tables.pair_internal, pair_internal_, sizeof pair_internal_);
   std::memcpy(tables.pair_letter, pair_letter_, sizeof pair_letter_);
+  std::memcpy(tables.pair_tails, pair_tails_, sizeof pair_tails_);
   std::memcpy(tables.mask_bits, mask_bits_, sizeof mask_bits_);
   tables.blank_before_word = blank_before_word_;
   tables.words_in_masks = words_in_masks_;
@@ -118,6 +120,7 @@ void Lexer::load_tables(const Tables& tables) {
   std::memcpy(pair_letters_, tables.pair_letters, sizeof pair_letters_);
   std::memcpy(pair_internal_, tables.pair_internal, sizeof pair_internal_);
   std::memcpy(pair_letter_, tables.pair_letter, sizeof pair_letter_);
+  std::memcpy(pair_tails_, tables.pair_tails, sizeof pair_tails_);
   std::memcpy(mask_bits_, tables.mask_bits, sizeof mask_bits_);
   blank_before_word_ = tables.blank_before_word;
   words_in_masks_ = tables.words_in_masks;
@@ -152,6 +155,7 @@ void Lexer::take_rest() {
 // U+017F, where every letter beyond ASCII lies) are looked at with the byte after.
 void Lexer::compute_tables() {
   // The two-byte letters are looked at under -u alone.
+  std::memset(pair_tails_, 0, sizeof pair_tails_);
   for (int lead = 0xC3; utf8_ && lead <= 0xC5; ++lead) {
     for (int tail = 0x80; tail < 0xC0; ++tail) {
       const unsigned char pair[2] = {static_cast<unsigned char>(lead), static_cast<unsigned char>(tail)};
@@ -162,6 +166,7 @@ void Lexer::compute_tables() {
           length == 2 && internal != kNoLetter && codes_.is_letter(internal);
       pair_letter_[(lead - 0xC3) * 64 + tail - 0x80] =
           pair_letters_[lead - 0xC3][tail - 0x80] ? internal : 0;
+      if (pair_letters_[lead - 0xC3][tail - 0x80]) pair_tails_[lead - 0xC0] |= std::uint64_t{1} << (tail - 0x80);
     }
   }
   for (int c = 0; c < 256; ++c) {
@@ -266,8 +271,8 @@ void Lexer::make_pair_masks(const char* from) {
   std::uint64_t paired = 0;
   for (std::uint64_t pairs = leads & (high & ~leads) >> 1; pairs; pairs &= pairs - 1) {
     const std::size_t j = static_cast<std::size_t>(__builtin_ctzll(pairs));
-    const unsigned lead = byte_at(from + j) - 0xC3u;
-    if (lead < 3 && pair_letter_[lead * 64 + (byte_at(from + j + 1) - 0x80u)]) paired |= std::uint64_t{3} << j;
+    const std::uint64_t tails = pair_tails_[byte_at(from + j) - 0xC0];
+    paired |= (tails >> (byte_at(from + j + 1) & 63) & 1) * 3 << j;
   }
   high_mask_ = high;
   unpaired_mask_ = high & ~paired;

@@ -409,6 +409,9 @@ class Lexer {
   // continuation 80..BF (index (lead - C3) * 64 + continuation - 80); 0 for a pair
   // that is no letter.
   unsigned char pair_letter_[3 * 64];
+  // Under -u: the letter pairs of each lead C0..FF (index lead - C0), bit k for the
+  // continuation 80 + k.
+  std::uint64_t pair_tails_[64];
   std::uint64_t mask_bits_[4][256];  // bit 0 letter, bit 32 ignored, shifted by k
   bool blank_before_word_ = false;   // the blank is of class blank, the tab too
   bool words_in_masks_ = false;      // next_word() may find the tokens in its masks
@@ -548,13 +551,16 @@ ZORVEN_LEXER_INLINE Token Lexer::masked_words(Wanted wanted, Raw& raw) {
         // An 8-bit word's bytes are its letters, and so are a UTF-8 word's when all
         // its bytes are letters: one not wanted is passed over here.
         if constexpr (kUtf8) {
-          // A run with no unpaired byte is letters alone: one word, shown as it stands.
+          // A run with no unpaired byte is letters alone: one word, shown as it stands,
+          // and one that `raw` may want is handed on without asking `wanted`.
           if constexpr (!std::is_same_v<Raw, NoRawWords>) {
             const char* const p = base + offset;
-            if (!(unpaired >> offset & ((std::uint64_t{1} << run) - 1)) &&
-                (raw.known(p, run) || raw.unwanted(p, run))) {
-              offset += run;
-              continue;
+            if (!unpaired || !(unpaired >> offset & ((std::uint64_t{1} << run) - 1))) {
+              if (raw.known(p, run) || raw.unwanted(p, run)) {
+                offset += run;
+                continue;
+              }
+              return pair_letters(p, run) ? letters_word(p, run, 0) : masked_word(p, run);
             }
           }
           if (!pair_letters(base + offset, run)) return masked_word(base + offset, run);
