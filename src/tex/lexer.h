@@ -12,7 +12,9 @@
 //                (use_utf8) the bytes from 0x80 are never letters themselves: a
 //                letter there is a two-byte UTF-8 sequence whose character is a
 //                letter in the table's internal (Kamenický) form, and the lexer
-//                decodes only where such a sequence may start.
+//                decodes only where such a sequence may start. Its masks tell a
+//                run of letters alone (each byte from 0x80 in a letter pair) from
+//                the rest, so that a reader may know such a word by its bytes.
 //   escape       '\' with a run of letters (a control word; '@' among them when
 //                the table says so, and only ASCII letters when it asks for names
 //                as TeX reads them) or with any one byte (a control symbol).
