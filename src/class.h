@@ -146,8 +146,10 @@ class TString : public CString {
   }
   /// The same for a taker that, under -u, also knows words by their UTF-8 bytes (see
   /// Lexer::next_word(wanted, raw)): a word that `raw.known()` or `raw.unwanted()`
-  /// turns away is not handed on, and `raw.met(bytes, length)` is told the UTF-8
-  /// bytes of each word before it goes to `take`.
+  /// turns away is not handed on; for one that `raw.settled()` knows,
+  /// `raw.settled_word()` is called instead of `take`, with the output up to the
+  /// word and this string's text unchanged; `raw.met(bytes, length)` is told the
+  /// UTF-8 bytes of every other word once `take` has had it.
   template <class Take, class Wanted, class Raw>
   void each_word(Take take, Wanted wanted, Raw& raw);
 
@@ -201,12 +203,19 @@ void TString::each_word(Take take, Wanted wanted, Raw& raw) {
   for (;;) {
     const Token word = lexer.next_word(wanted, raw);
     if (word.kind == TokenKind::kEnd) break;
+    if constexpr (!std::is_same_v<Raw, Lexer::NoRawWords>) {
+      if (word.flags & Token::kSettled) {
+        current.splicer.pass_to(lexer.here());
+        raw.settled_word();
+        continue;
+      }
+    }
     const std::string_view letters = lexer.letters(word);
     if (!wanted(letters.data(), letters.size())) continue;
     hold(word, letters, lexer);
-    if constexpr (!std::is_same_v<Raw, Lexer::NoRawWords>) raw.met(word.bytes, word.length);
     current.splicer.pass_to(lexer.here());
     take(text, letters.size());
+    if constexpr (!std::is_same_v<Raw, Lexer::NoRawWords>) raw.met(word.bytes, word.length);
   }
   if (in->bad()) fail_read();
 }

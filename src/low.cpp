@@ -193,19 +193,26 @@ class PlainScanner;
 // shows a sink that knows words by their UTF-8 bytes (with a RawWords view, as
 // TString::each_word() asks of it) each word as the text holds it first, so that a
 // word the sink knows by those bytes is never converted.
+// The loop under -u is a function of its own, so that the 8-bit loop is compiled
+// as if it were alone.
+template <class Scanner, class Sink>
+__attribute__((noinline)) void read_raw_words(Scanner& scanner, Sink& sink) {
+  typename Sink::RawWords raw{sink};
+  auto take = [&](const char* word, std::size_t length) {
+    sink.word(word, length, scanner.follows_previous_word());
+  };
+  if constexpr (Sink::kChoosesWords)
+    scanner.each_word(take, [&](const char* bytes, std::size_t length) { return sink.wants(bytes, length); },
+                      raw);
+  else
+    scanner.each_word(take, Lexer::AnyWord(), raw);
+}
+
 template <class Scanner, class Sink>
 void read_words_of(Scanner& scanner, Sink& sink) {
   if constexpr (std::is_same_v<Scanner, PlainScanner>) {
     if (use_utf8 && sink.knows_raw_words()) {
-      typename Sink::RawWords raw{sink};
-      auto take = [&](const char* word, std::size_t length) {
-        sink.word(word, length, scanner.follows_previous_word());
-      };
-      if constexpr (Sink::kChoosesWords)
-        scanner.each_word(take, [&](const char* bytes, std::size_t length) { return sink.wants(bytes, length); },
-                          raw);
-      else
-        scanner.each_word(take, Lexer::AnyWord(), raw);
+      read_raw_words(scanner, sink);
       return;
     }
   }
@@ -226,7 +233,9 @@ class ListedWords final : public WordSink {
       return words.collector_.collected_raw(bytes, length);
     }
     bool unwanted(const char*, std::size_t) const { return false; }
+    bool settled(const char*, std::size_t) const { return false; }
     void met(const char* bytes, std::size_t length) { words.collector_.note_raw(bytes, length); }
+    void settled_word() const {}
   };
   void word(const char* word, std::size_t length, bool follows) override {
     collector_.collect(word, length);
@@ -403,24 +412,34 @@ class MarkedWords final : public WordSink {
   bool wants(const char* bytes, std::size_t length) override {
     return wanted_.may_hold(bytes, length) || phrases_.under_way();
   }
-  /// Words may be turned away by their UTF-8 bytes when no key is a phrase, whose
-  /// first words the finder's sketch of UTF-8 keys lacks.
+  /// Words may be known by their UTF-8 bytes when no key is a phrase, whose first
+  /// words the finder's sketch of UTF-8 keys lacks and whose finder needs every
+  /// word's letters.
   bool knows_raw_words() const { return !read_phrase_keys; }
   struct RawWords {
     MarkedWords& words;
+    const Entry* settled_entry = nullptr;
     bool known(const char*, std::size_t) const { return false; }
     bool unwanted(const char* bytes, std::size_t length) const {
       return !words.finder_.may_be_listed_raw(bytes, length) && !words.phrases_.under_way();
     }
-    void met(const char*, std::size_t) const {}
+    bool settled(const char* bytes, std::size_t length) {
+      return words.finder_.found_raw(bytes, length, settled_entry);
+    }
+    void settled_word() const {
+      if (settled_entry) words.scanner_.place_mark(*settled_entry);
+    }
+    void met(const char* bytes, std::size_t length) { words.finder_.note_raw(bytes, length, words.found_); }
   };
   void word(const char* word, std::size_t length, bool follows) override {
-    if (const Entry* found = finder_.find(word, length)) scanner_.place_mark(*found);
+    found_ = finder_.find(word, length);
+    if (found_) scanner_.place_mark(*found_);
     phrases_.word(word, length, follows,
                   [this](const Entry& phrase) { scanner_.place_phrase_mark(phrase); });
   }
 
  private:
+  const Entry* found_ = nullptr;  // what the last word gave
   WordFinder finder_;
   PhraseFinder phrases_;
   KeySketch wanted_;

@@ -93,6 +93,7 @@ void WordCollector::WordStore::clear() {
 WordFinder::WordFinder(ListOfWords& list) : list_(list) {
   list.mergePending();
   list.memo.serve(WordMemo::Use::kFound);
+  raw_found_.serve(WordMemo::Use::kFound);
   if (list.memo_list_size != list.count()) {
     list.memo.clear();
     list.memo_list_size = list.count();

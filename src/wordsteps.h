@@ -25,7 +25,8 @@
 // remembers the UTF-8 bytes of the words it was handed, in a memo of its own apart
 // from the list's memo of internal forms, so that a word met again is known without
 // being converted; the finder holds a second sketch, of the listed keys' UTF-8
-// forms, that turns most unlisted words away as they stand.
+// forms, that turns most unlisted words away as they stand, and a memo of what it
+// found for the UTF-8 bytes of the words it was asked of.
 #ifndef ZORVEN_WORDSTEPS_H_
 #define ZORVEN_WORDSTEPS_H_
 
@@ -117,6 +118,16 @@ class WordFinder {
   bool may_be_listed_raw(const char* bytes, std::size_t length) const {
     return listed_raw_keys_.may_hold(bytes, length);
   }
+  /// Under -u: true, with what find() gave in `found`, for the UTF-8 bytes of a word
+  /// noted with note_raw().
+  bool found_raw(const char* bytes, std::size_t length, const Entry*& found) const {
+    return raw_found_.find(bytes, length, found);
+  }
+  /// Under -u: notes that find() gave `found` for the word of these UTF-8 bytes. When
+  /// the memo is at its cap, nothing is noted; the word is then converted each time.
+  void note_raw(const char* bytes, std::size_t length, const Entry* found) {
+    raw_found_.remember(bytes, length, found);
+  }
 
  private:
   // Puts every listed key into the memo; false, with the memo emptied, when it
@@ -128,6 +139,7 @@ class WordFinder {
   char form_[WordMemo::kMaxWordBytes];  // a word or key in its equality form
   KeySketch listed_keys_;
   KeySketch listed_raw_keys_;  // under -u: the keys in UTF-8
+  WordMemo raw_found_;         // under -u: what find() gave for words by their UTF-8 bytes
 };
 
 #endif  // ZORVEN_WORDSTEPS_H_

@@ -133,6 +133,7 @@ struct Token {
     kAfterCarets = 2,  // a word right behind "^^" ("^^e1")
     kAfterBlank = 8,   // a word behind one blank that is no token of its own
     kUnterminated = 4, // take_until() met the end of the input first
+    kSettled = 16,     // a word whose reader knew it by its UTF-8 bytes: no letters set
   };
   const char* bytes = nullptr;  // the token's bytes, valid until the next call
   std::size_t length = 0;
@@ -196,15 +197,19 @@ class Lexer {
   /// word, each byte from 0x80 in a letter pair) is first shown to `raw` as it stands,
   /// unconverted: it is passed over when `raw.known(bytes, length)` is true (bytes
   /// the reader was handed as a word before and wants no more) or
-  /// `raw.unwanted(bytes, length)` is (a word the reader does not want); else it is
-  /// read as next_word(wanted) reads it. Without -u the same as next_word(wanted).
+  /// `raw.unwanted(bytes, length)` is (a word the reader does not want); it is handed
+  /// on unconverted, flagged kSettled and with no letters set, when
+  /// `raw.settled(bytes, length)` is (a word whose outcome the reader knows); else it
+  /// is read as next_word(wanted) reads it. Without -u the same as next_word(wanted).
   template <class Wanted, class Raw>
   Token next_word(Wanted wanted, Raw& raw);
   /// The reader of next_word(wanted, raw) that knows no word by its bytes.
   struct NoRawWords {
     bool known(const char*, std::size_t) const { return false; }
     bool unwanted(const char*, std::size_t) const { return false; }
+    bool settled(const char*, std::size_t) const { return false; }
     void met(const char*, std::size_t) const {}
+    void settled_word() const {}
   };
 
   /// Changes the classes from the next token on.
@@ -562,6 +567,7 @@ ZORVEN_LEXER_INLINE Token Lexer::masked_words(Wanted wanted, Raw& raw) {
                 offset += run;
                 continue;
               }
+              if (raw.settled(p, run)) return letters_word(p, run, Token::kSettled);
               return pair_letters(p, run) ? letters_word(p, run, 0) : masked_word(p, run);
             }
           }
