@@ -38,6 +38,10 @@ TEST(Utf8KnownWords, WordsMetAgainAmongRunsThatAreNoWords) {
       marking("an unlisted word met again, then inside a run that is none",
               "\xC4\x8D" "as\n", "\xC5\xA1" "as \xC5\xA1" "as \xC5\xA1" "as\xC3\x97\xC4\x8D" "as\n",
               "\xC5\xA1" "as \xC5\xA1" "as \xC5\xA1" "as\xC3\x97\xC4\x8D" "as\\index{\xC4\x8D" "as}\n"),
+      marking("listed and unlisted words met again", "\xC4\x8D" "as\n",
+              "\xC4\x8D" "as \xC5\xA1" "as \xC4\x8D" "as \xC5\xA1" "as\n\xC4\x8D" "as\n",
+              "\xC4\x8D" "as\\index{\xC4\x8D" "as} \xC5\xA1" "as \xC4\x8D" "as\\index{\xC4\x8D" "as} "
+              "\xC5\xA1" "as\n\xC4\x8D" "as\\index{\xC4\x8D" "as}\n"),
       marking("a key too long to be marked in one piece", long_utf8_key + "\n",
               long_utf8_key + " " + long_utf8_key + "\n",
               long_utf8_key + "\\index{" + long_utf8_key + "} " + long_utf8_key + "\\index{" +
