@@ -189,12 +189,8 @@ namespace {
 
 class PlainScanner;
 
-// The words of a text that `scanner` reads, for `sink`. Under -u the plain scanner
-// shows a sink that knows words by their UTF-8 bytes (with a RawWords view, as
-// TString::each_word() asks of it) each word as the text holds it first, so that a
-// word the sink knows by those bytes is never converted.
-// The loop under -u is a function of its own, so that the 8-bit loop is compiled
-// as if it were alone.
+// The plain scanner's words under -u, for a sink that knows words by their UTF-8
+// bytes: a function of its own, so that the 8-bit loop is compiled as if alone.
 template <class Scanner, class Sink>
 __attribute__((noinline)) void read_raw_words(Scanner& scanner, Sink& sink) {
   typename Sink::RawWords raw{sink};
@@ -208,6 +204,10 @@ __attribute__((noinline)) void read_raw_words(Scanner& scanner, Sink& sink) {
     scanner.each_word(take, Lexer::AnyWord(), raw);
 }
 
+// The words of a text that `scanner` reads, for `sink`. Under -u the plain scanner
+// shows a sink that knows words by their UTF-8 bytes (with a RawWords view, as
+// TString::each_word() asks of it) each word as the text holds it first, so that a
+// word the sink knows by those bytes is never converted.
 template <class Scanner, class Sink>
 void read_words_of(Scanner& scanner, Sink& sink) {
   if constexpr (std::is_same_v<Scanner, PlainScanner>) {
