@@ -197,6 +197,7 @@ __attribute__((noinline)) void read_raw_words(Scanner& scanner, Sink& sink) {
   auto take = [&](const char* word, std::size_t length) {
     sink.word(word, length, scanner.follows_previous_word());
   };
+  if (!sink.reads_follows()) scanner.read_words_alone();
   if constexpr (Sink::kChoosesWords)
     scanner.each_word(take, [&](const char* bytes, std::size_t length) { return sink.wants(bytes, length); },
                       raw);
@@ -237,6 +238,7 @@ class ListedWords final : public WordSink {
     void met(const char* bytes, std::size_t length) { words.collector_.note_raw(bytes, length); }
     void settled_word() const {}
   };
+  bool reads_follows() const override { return phrases_ != nullptr; }
   void word(const char* word, std::size_t length, bool follows) override {
     collector_.collect(word, length);
     if (phrases_) phrases_->word(word, length, follows);
@@ -307,6 +309,8 @@ class PlainScanner : public TString {
   void place_phrase_mark(const Entry& entry) { write_mark(*out, entry); }
   /// Phrases are found only by the TeX-aware scanner.
   bool follows_previous_word() const { return false; }
+  /// It finds nothing but words all the same.
+  void read_words_alone() {}
   /// So are emphases, titles and sections.
   WordPlace place() const { return {}; }
 };
@@ -500,6 +504,7 @@ void read_into_draft(ListOfWords& list, const CString& name, const RunContext& c
         DraftedMarks<std::remove_reference_t<decltype(scanner)>> marks(scanner, *context.occurrences,
                                                                        draft);
         mark_words_through(list, scanner, marks);
+        context.occurrences->end_file(scanner.place().section);
       },
       write_draft_mark);
   drafting = nullptr;

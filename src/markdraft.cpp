@@ -1,11 +1,13 @@
 #include "markdraft.h"
 
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstring>
 #include <memory>
 #include <string_view>
 
+#include "latin2.h"
 #include "messages.h"
 #include "occurrences.h"
 
@@ -13,38 +15,59 @@ namespace {
 
 constexpr char kScratchName[] = "(temporary copy)";
 
-// The copy was written by the text-mode rules, which the marked file's stream applies
-// again: each carriage return they put before a line feed goes. The bytes kept.
-std::size_t drop_line_end_returns(char* copy, std::size_t size) {
-  std::size_t kept = 0;
-  std::size_t from = 0;
-  while (from < size) {
-    const void* found = std::memchr(copy + from, '\r', size - from);
-    std::size_t end = found ? static_cast<std::size_t>(static_cast<const char*>(found) - copy) : size;
-    const bool drop = end + 1 < size && copy[end + 1] == '\n';
-    if (found && !drop) ++end;  // a carriage return of the text's own stays
-    std::memmove(copy + kept, copy + from, end - from);
-    kept += end - from;
-    from = drop ? end + 1 : end;
+// How many times `byte` stands in the `size` bytes at `bytes`: counted in blocks
+// small enough for a byte's count, which the compiler turns into wide compares.
+std::size_t count_of(const char* bytes, std::size_t size, char byte) {
+  constexpr std::size_t kBlock = 255;
+  std::size_t count = 0;
+  for (std::size_t start = 0; start < size; start += kBlock) {
+    const std::size_t end = size - start < kBlock ? size : start + kBlock;
+    unsigned char in_block = 0;
+    for (std::size_t i = start; i < end; ++i) in_block = static_cast<unsigned char>(in_block + (bytes[i] == byte));
+    count += in_block;
   }
-  return kept;
+  return count;
 }
 
-// How many times `byte` stands in `text`.
-std::size_t count_of(std::string_view text, char byte) {
-  std::size_t count = 0;
-  const char* const end = text.data() + text.size();
-  for (const char* at = text.data();
-       (at = static_cast<const char*>(std::memchr(at, byte, static_cast<std::size_t>(end - at))));
-       ++at)
-    ++count;
-  return count;
+// The next place of one byte in a text, looked for only once the last one found is
+// passed.
+class NextByte {
+ public:
+  NextByte(const char* text, std::size_t size, char byte) : text_(text), size_(size), byte_(byte) {}
+  /// The first place of the byte at or after `from`, or the text's size.
+  std::size_t at_or_after(std::size_t from) {
+    if (found_ < from || !looked_) {
+      const void* at = from < size_ ? std::memchr(text_ + from, byte_, size_ - from) : nullptr;
+      found_ = at ? static_cast<std::size_t>(static_cast<const char*>(at) - text_) : size_;
+      looked_ = true;
+    }
+    return found_;
+  }
+
+ private:
+  const char* text_;
+  std::size_t size_;
+  char byte_;
+  std::size_t found_ = 0;
+  bool looked_ = false;
+};
+
+// The scratch file lies in memory where the system allows it, on disk otherwise.
+std::FILE* open_scratch() {
+#ifdef MFD_CLOEXEC
+  const int fd = memfd_create("zorven-drafts", MFD_CLOEXEC);
+  if (fd >= 0) {
+    if (std::FILE* file = fdopen(fd, "w+b")) return file;
+    close(fd);
+  }
+#endif
+  return std::tmpfile();
 }
 
 }  // namespace
 
 ScratchFile::ScratchFile() {
-  file_ = std::tmpfile();
+  file_ = open_scratch();
   if (!file_) fail_open_output(kScratchName);
 }
 
@@ -57,6 +80,28 @@ long ScratchFile::size() {
   return end;
 }
 
+// The pages of a view are mapped at once where the system can, as they are all read.
+#ifdef MAP_POPULATE
+constexpr int kPopulate = MAP_POPULATE;
+#else
+constexpr int kPopulate = 0;
+#endif
+
+ScratchFile::View::View(std::FILE* file, long start, long end) {
+  const long page = sysconf(_SC_PAGESIZE);
+  const long from = page > 0 ? start - start % page : 0;
+  mapped_size_ = static_cast<std::size_t>(end - from);
+  size_ = static_cast<std::size_t>(end - start);
+  if (mapped_size_ == 0) return;
+  mapped_ = mmap(nullptr, mapped_size_, PROT_READ, MAP_PRIVATE | kPopulate, fileno(file), from);
+  if (mapped_ == MAP_FAILED) fail_read();
+  bytes_ = static_cast<const char*>(mapped_) + (start - from);
+}
+
+ScratchFile::View::~View() {
+  if (mapped_size_ != 0) munmap(mapped_, mapped_size_);
+}
+
 // The draft's stream writes through a descriptor of its own onto the file's end.
 MarkDraft::MarkDraft(void (*write_mark)(OutFile& out, const Entry& entry), ScratchFile& scratch)
     : write_mark_(write_mark), scratch_(scratch), start_(scratch.size()) {
@@ -66,27 +111,38 @@ MarkDraft::MarkDraft(void (*write_mark)(OutFile& out, const Entry& entry), Scrat
 
 void MarkDraft::placing(std::size_t ordinal, const Entry& entry, bool in_title) {
   placing_ = true;
+  current_entry_ = &entry;
   current_ = ordinal;
-  if (in_title) in_title_.emplace(&entry, ordinal);
+  current_in_title_ = in_title;
+  current_written_ = false;
 }
 
-void MarkDraft::placed() { placing_ = false; }
+void MarkDraft::placed() {
+  placing_ = false;
+  if (current_written_) return;
+  std::vector<Waiting>& waiting = waiting_[current_entry_];
+  if (current_in_title_ && !waiting.empty() && waiting.back().in_title) return;
+  waiting.push_back({current_, current_in_title_});
+}
 
-// A mark written while its occurrence is placed is that occurrence's; one written
-// later is a title's, that of the entry's first occurrence in the title.
+// A mark that waits is written after the marks placed since, so the last of the
+// entry's that wait is taken: one that never comes (behind an author's index
+// command) stays at the front, and takes no mark from the others.
 void MarkDraft::write(OutFile& out, const Entry& entry) {
-  std::size_t ordinal = current_;
-  if (!placing_) {
-    const auto found = in_title_.find(&entry);
-    ordinal = found == in_title_.end() ? kUntagged : found->second;
-    if (found != in_title_.end()) in_title_.erase(found);
-  } else {
-    in_title_.erase(&entry);
+  std::size_t ordinal = kUntagged;
+  if (placing_ && &entry == current_entry_ && !current_written_) {
+    ordinal = current_;
+    current_written_ = true;
+  } else if (!waiting_.empty()) {
+    const auto found = waiting_.find(&entry);
+    if (found != waiting_.end()) {
+      ordinal = found->second.back().ordinal;
+      found->second.pop_back();
+      if (found->second.empty()) waiting_.erase(found);
+    }
   }
-  ordinals_.push_back(ordinal);
+  marks_.push_back({&entry, ordinal});
   const char sentinel = kSentinel;
-  out.put_bytes(&sentinel, 1);
-  write_mark_(out, entry);
   out.put_bytes(&sentinel, 1);
 }
 
@@ -95,37 +151,46 @@ void MarkDraft::finish() {
   end_ = scratch_.size();
 }
 
-// The copy is read whole: the bytes between marks go as they stand, each mark whole
-// or not at all. A group mark's braces stand right before its first sentinel and
-// right after its second.
+// The copy is read in one pass: the bytes between marks go as they stand. The
+// copy's stream applied the text-mode rules and the code page already: the
+// carriage returns that it put before line feeds go (the marked file's stream puts
+// them again), and under -2 the bytes go as written bytes, which it takes back
+// from the code page. A group mark's braces stand right before and right after its
+// sentinel.
 bool MarkDraft::copy_chosen(OutFile& to, const OccurrenceChoice& choice, bool group_marks) {
-  std::size_t size = 0;
-  const std::unique_ptr<char[]> bytes = read_whole(size);
-  const char sentinel = kSentinel;
-  if (count_of(std::string_view(bytes.get(), size), sentinel) != 2 * ordinals_.size()) return false;
-  const std::string_view copy(bytes.get(), drop_line_end_returns(bytes.get(), size));
-  std::size_t from = 0;
-  for (std::size_t mark = 0;; ++mark) {
-    const std::size_t open = copy.find(sentinel, from);
-    const std::size_t close = open == std::string_view::npos ? open : copy.find(sentinel, open + 1);
-    if (close == std::string_view::npos) break;
-    const std::size_t ordinal = mark < ordinals_.size() ? ordinals_[mark] : kUntagged;
-    const bool keep = ordinal == kUntagged || choice.chosen(ordinal);
-    const bool braces = group_marks && !keep && open > from && copy[open - 1] == '{' &&
-                        close + 1 < copy.size() && copy[close + 1] == '}';
-    to.put_bytes(copy.data() + from, open - from - (braces ? 1 : 0));
-    if (keep) to.put_bytes(copy.data() + open + 1, close - open - 1);
-    from = close + 1 + (braces ? 1 : 0);
+  const ScratchFile::View view(scratch_.file(), start_, end_);
+  const char* const copy = view.bytes();
+  const std::size_t size = view.size();
+  if (count_of(copy, size, kSentinel) != marks_.size()) return false;
+  const bool as_written = use_latin2;
+  auto put = [&](std::size_t from, std::size_t end) {
+    if (as_written)
+      to.write_bytes(copy + from, end - from);
+    else
+      to.put_bytes(copy + from, end - from);
+  };
+  NextByte next_return(copy, size, '\r');
+  NextByte next_sentinel(copy, size, kSentinel);
+  std::size_t from = 0;       // the first byte not yet put
+  std::size_t text_from = 0;  // the first byte behind the last mark
+  for (std::size_t mark = 0;;) {
+    const std::size_t at = next_sentinel.at_or_after(from);
+    const std::size_t cr = as_written ? size : next_return.at_or_after(from);
+    if (cr < at) {
+      const bool line_end = cr + 1 < size && copy[cr + 1] == '\n';
+      put(from, cr + (line_end ? 0 : 1));
+      from = cr + 1;
+      continue;
+    }
+    if (at == size) break;
+    const Mark& here = marks_[mark++];
+    const bool keep = here.ordinal == kUntagged || choice.chosen(here.ordinal);
+    const bool braces = group_marks && !keep && at > text_from && copy[at - 1] == '{' &&
+                        at + 1 < size && copy[at + 1] == '}';
+    put(from, at - (braces ? 1 : 0));
+    if (keep) write_mark_(to, *here.entry);
+    from = text_from = at + 1 + (braces ? 1 : 0);
   }
-  to.put_bytes(copy.data() + from, copy.size() - from);
+  put(from, size);
   return true;
-}
-
-// Read into a block of its own size, which is not cleared first.
-std::unique_ptr<char[]> MarkDraft::read_whole(std::size_t& size) {
-  size = static_cast<std::size_t>(end_ - start_);
-  std::unique_ptr<char[]> bytes(new char[size ? size : 1]);
-  if (std::fseek(scratch_.file(), start_, SEEK_SET) != 0) fail_read();
-  if (std::fread(bytes.get(), 1, size, scratch_.file()) != size) fail_read();
-  return bytes;
 }

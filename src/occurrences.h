@@ -25,6 +25,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -41,6 +42,9 @@ class OccurrenceChoice {
 
   /// Begins the next file of the book; the marks noted after it are its.
   void begin_file();
+  /// Ends the file, whose last section is `last_section` (WordPlace::section): the
+  /// next file goes on with it.
+  void end_file(unsigned last_section);
   /// Notes the next mark that m would place: for `entry`, at a word that stands at
   /// `place`. Returns its ordinal: the marks noted before it.
   std::size_t note(const Entry& entry, const WordPlace& place);
@@ -64,15 +68,22 @@ class OccurrenceChoice {
     bool named;          // in an emphasis or a title
     bool in_definition;  // in a definition-like environment
   };
+  struct RecentEntry {
+    const Entry* entry = nullptr;
+    std::uint32_t form = 0;
+  };
+  static constexpr std::size_t kRecent = 1024;
   std::uint32_t form_of(const Entry& entry);
 
-  std::vector<Occurrence> occurrences_;
+  std::deque<Occurrence> occurrences_;
   std::vector<bool> chosen_;
   std::size_t next_ = 0;
   std::unordered_map<const Entry*, std::uint32_t> entry_forms_;
   std::unordered_map<std::string, std::uint32_t> forms_;
+  std::vector<std::uint32_t> in_book_;  // the occurrences of each form
+  RecentEntry recent_[kRecent];
   std::uint32_t section_base_ = 0;  // the book's section in which the file's first begins
-  std::uint32_t last_section_ = 0;  // the book's section of the last mark noted
+  std::uint32_t last_section_ = 0;  // the book's section where the last file ended
 };
 
 /// A scanner's stand-in for the marks of a reading again: it places the chosen ones.

@@ -70,6 +70,17 @@ class LexerTest : public ScratchDir {
     return found;
   }
 
+  // The same tokens from next_in_masks().
+  std::vector<std::string> tokens_in_masks(const std::string& bytes, const Catcodes& codes) {
+    InFile in;
+    EXPECT_TRUE(in.open(file_with(bytes).c_str()));
+    Lexer lexer(in, nullptr, codes);
+    std::vector<std::string> found;
+    for (Token token = lexer.next_in_masks(); token.kind != TokenKind::kEnd; token = lexer.next_in_masks())
+      found.push_back(described(token, lexer));
+    return found;
+  }
+
   // The words that next_word() gives, with the byte after each; with `wanted`,
   // those that next_word(wanted) gives and `wanted` then takes.
   std::vector<std::string> words(const std::string& bytes, const Catcodes& codes, Lexer::Mode mode,
@@ -170,6 +181,7 @@ TEST_F(LexerTest, MasksGiveTheScalarTokensAtEveryOffsetAndRefill) {
       const std::string input = std::string(padding, ' ') + text;
       const auto expected = tokens(input, codes, Lexer::Mode::kScalar);
       ASSERT_EQ(tokens(input, codes), expected) << "padding " << padding;
+      ASSERT_EQ(tokens_in_masks(input, codes), expected) << "padding " << padding;
       // Passing over unwanted words drops only such words: the rest are the same.
       InFile in;
       ASSERT_TRUE(in.open(file_with(input).c_str()));
@@ -306,6 +318,100 @@ struct TokenCase {
   std::string input;
   std::vector<std::string> expected;
 };
+
+// The control words that next_control_word() takes, each with the depth of braces
+// before it, and the depth at the end.
+std::vector<std::string> control_words(const std::string& path, const Catcodes& codes, Lexer::Mode mode) {
+  InFile in;
+  EXPECT_TRUE(in.open(path.c_str()));
+  Lexer lexer(in, nullptr, codes, mode);
+  // Names that begin with "ne", "de", "be" or "@m", and no others.
+  auto starts = [](char first, char second) {
+    return (second == 'e' && (first == 'n' || first == 'd' || first == 'b')) || (first == '@' && second == 'm');
+  };
+  auto wanted = [&starts](const char* name, std::size_t length) { return length >= 2 && starts(name[0], name[1]); };
+  std::vector<std::string> found;
+  long depth = 0;
+  for (;;) {
+    const Token word = lexer.next_control_word(starts, wanted, depth);
+    std::string line = (word.kind == TokenKind::kEnd ? "end" : std::string(word.text())) + " depth " +
+                       std::to_string(depth);
+    if (word.flags & Token::kUnterminated) line += " in a comment";
+    found.push_back(line);
+    if (word.kind == TokenKind::kEnd) return found;
+  }
+}
+
+// Classes of a reader of definitions: the four bytes of note, every other ignored.
+Catcodes definition_codes(bool at_letter) {
+  Catcodes codes;
+  codes.set('\\', CharClass::kEscape);
+  codes.set('%', CharClass::kComment);
+  codes.set('{', CharClass::kGroupBegin);
+  codes.set('}', CharClass::kGroupEnd);
+  codes.set_ascii_names(true);
+  codes.set_at_letter(at_letter);
+  return codes;
+}
+
+// Control words read alone, from masks of 32 bytes or of 16, are those of the scalar
+// reference at every offset and refill, with the braces between counted alike.
+TEST_F(LexerTest, ControlWordsReadAloneFromTheMasksAreTheScalarOnes) {
+  struct Reading {
+    const char* name;
+    Catcodes codes;
+    bool utf8;
+  };
+  Catcodes tex_names = Catcodes::tex();
+  tex_names.set_ascii_names(true);
+  const Reading readings[] = {
+      {"definitions", definition_codes(false), false},
+      {"definitions, '@' a letter", definition_codes(true), false},
+      {"definitions, UTF-8", definition_codes(true), true},
+      {"TeX's classes", tex_names, false},
+  };
+  const std::string text =
+      "\\newcommand{\\x}[1]{#1} \\{ \\} {\\def\\y{}} %{ \\newcommand\\no\n\\begin{a}\\b\\be \\n"
+      "\\@make{x}\\make@x\\de@f \\\\{} \\%{\\" + std::string(100, 'n') + "{}\\ne" +
+      std::string(90, 'w') + "}\x00{\\de\xC5\x99{\n"s + std::string(70, '{') + "%" +
+      std::string(80, '}') + "\n\\deep\\";
+  constexpr std::size_t kBlock = 64 * 1024;
+  for (const Reading& reading : readings) {
+    SCOPED_TRACE(reading.name);
+    use_utf8 = reading.utf8;
+    std::vector<std::size_t> paddings;
+    for (std::size_t shift = 0; shift < 64; ++shift) paddings.push_back(shift);
+    for (std::size_t cut = 0; cut <= text.size(); ++cut) paddings.push_back(kBlock - cut);
+    for (std::size_t padding : paddings) {
+      for (const std::string& tail : {std::string(), "%{"s}) {
+        const std::string file = file_with(std::string(padding, ' ') + text + tail);
+        const auto expected = control_words(file, reading.codes, Lexer::Mode::kScalar);
+        Lexer::wide_masks_allowed() = false;
+        const auto narrow = control_words(file, reading.codes, Lexer::Mode::kMasks);
+        Lexer::wide_masks_allowed() = true;
+        ASSERT_EQ(narrow, expected) << "padding " << padding;
+        ASSERT_EQ(control_words(file, reading.codes, Lexer::Mode::kMasks), expected) << "padding " << padding;
+      }
+    }
+  }
+}
+
+TEST_F(LexerTest, ControlWordsReadAloneCountTheBracesBetween) {
+  const TokenCase cases[] = {
+      {"braces before and between", "{{\\newx}{\\dex", {"\\newx depth 2", "\\dex depth 2", "end depth 2"}},
+      {"other control words and symbols pass over", "\\x{\\nope\\{\\}\\begin}",
+       {"\\begin depth 1", "end depth 0"}},
+      {"braces in comments count for none", "%{\n{%}\n\\dex", {"\\dex depth 1", "end depth 1"}},
+      {"'@' no letter", "\\@me\\de@", {"\\de depth 0", "end depth 0"}},
+      {"a comment that runs to the end", "{\\de%}", {"\\de depth 1", "end depth 1 in a comment"}},
+      {"a backslash at the end", "}\\", {"end depth -1"}},
+  };
+  for (const TokenCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(control_words(file_with(c.input), definition_codes(false), Lexer::Mode::kMasks), c.expected);
+  }
+}
+
 
 TEST_F(LexerTest, TokensUnderTexClasses) {
   const TokenCase cases[] = {

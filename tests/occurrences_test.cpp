@@ -60,6 +60,15 @@ TEST(DefiningOccurrences, OneMarkPerFormAndSection) {
       chosen("a phrase is a form of its own", "tree\nbinary~tree\n",
        "\\section{One} A binary tree, a \\emph{tree}.\n",
        "\\section{One} A binary tree,\\index{binary~tree} a \\emph{tree}." + t + "\n"),
+      chosen("the words of a compound, marked behind it", "tree\nwell\nknown\n",
+       "\\section{One} A \\emph{tree}: a well-known tree-tree, \\emph{known}.\n"
+       "\\section{Two} A well-known tree-tree.\n",
+       "\\section{One} A \\emph{tree}:" + t + " a well-known\\index{well} tree-tree, \\emph{known}."
+       "\\index{known}\n\\section{Two} A well-known\\index{well}\\index{known} tree-tree." + t + "\n"),
+      chosen("an author's index command behind a word takes no later mark's place", "tree\n",
+       "\\section{One} A tree\\index{tree} grows.\n\\section{A tree} tree tree tree tree tree tree tree tree tree\n",
+       "\\section{One} A tree\\index{tree} grows.\n\\section{A tree}" + t +
+           " tree tree tree tree tree tree tree tree tree\n"),
       chosen("marks in groups of their own go whole", "tree\n",
        "\\renewcommand\\index[1]{\\ignorespaces}\n\\section{One} A tree, a \\emph{tree} tree.\n",
        "\\renewcommand\\index[1]{\\ignorespaces}\n\\section{One} A tree, a \\emph{tree}{" + t +
@@ -67,6 +76,9 @@ TEST(DefiningOccurrences, OneMarkPerFormAndSection) {
       chosen("bytes of every kind in the text", "tree\n",
        "\\section{One} A tree\x01\x02, a \\emph{tree}\x01.\n",
        "\\section{One} A tree\x01\x02, a \\emph{tree}" + t + "\x01.\n"),
+      {"the text of a Latin-2 book as it stands (-2)", {"-e", "-2", "-d", "m", "book", "t.tex"},
+       {{"t.tex", "\\section{One} A tree \xF8, a \\emph{tree} \xE1.\n"}, {"book.LW", "tree\n"}}, {}, {}, 0,
+       {}, "", {{"t.new", dos("\\section{One} A tree \xF8, a \\emph{tree}" + t + " \xE1.\n")}}},
       chosen("-d reads as -l does", "tree\n",
        "\\documentclass{book}\\title{tree}\n\\begin{document}\\section{S} $tree$ tree\\end{document}\n",
        "\\documentclass{book}\\title{tree}\n\\begin{document}\\section{S} $tree$ tree" + t +
@@ -74,8 +86,8 @@ TEST(DefiningOccurrences, OneMarkPerFormAndSection) {
   });
 }
 
-// A marking command that holds the byte 26, which no text does, makes the text be
-// read again once the marks are chosen, with the same choice.
+// A marking command that holds the byte 26, the draft's stand-in for a mark, is
+// written as it stands, with the same choice.
 TEST(DefiningOccurrences, AMarkingCommandOfAnyBytes) {
   RunResult run = run_zorven({"-e", "-d", "-cix\x1a", "m", "book", "t.tex"},
                              {{"t.tex", "\\section{One} A tree, a \\emph{tree}.\n"},
@@ -85,15 +97,25 @@ TEST(DefiningOccurrences, AMarkingCommandOfAnyBytes) {
 }
 
 // The sections of a book run on across its files: a file that begins without a
-// sectioning command goes on with the section the file before it ended in.
+// sectioning command goes on with the section the file before it ended in, whether
+// or not that section holds marks.
 TEST(DefiningOccurrences, SectionsRunOnAcrossFiles) {
-  RunResult run = run_zorven({"-e", "-d", "m", "book", "a.tex", "b.tex"},
-                             {{"a.tex", "\\section{One} An \\emph{tree}.\n"},
-                              {"b.tex", "A tree.\n\\section{Two} A tree.\n"},
-                              {"book.LW", "tree\n"}});
-  EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.files["a.new"], dos("\\section{One} An \\emph{tree}.\\index{tree}\n"));
-  EXPECT_EQ(run.files["b.new"], dos("A tree.\n\\section{Two} A tree.\\index{tree}\n"));
+  auto two_files = [](const char* name, const std::string& a, const std::string& b,
+                      const std::string& marked_a, const std::string& marked_b) {
+    return ProgramCase{name, {"-e", "-d", "m", "book", "a.tex", "b.tex"},
+                       {{"a.tex", a}, {"b.tex", b}, {"book.LW", "tree\n"}}, {}, {}, 0, {}, "",
+                       {{"a.new", dos(marked_a)}, {"b.new", dos(marked_b)}}};
+  };
+  const std::string t = "\\index{tree}";
+  expect_program_cases({
+      two_files("the section with the mark goes on", "\\section{One} An \\emph{tree}.\n",
+                "A tree.\n\\section{Two} A tree.\n", "\\section{One} An \\emph{tree}." + t + "\n",
+                "A tree.\n\\section{Two} A tree." + t + "\n"),
+      two_files("a last section without marks goes on",
+                "\\section{One} An \\emph{tree}.\n\\section{Two} A leaf.\n", "A tree.\n",
+                "\\section{One} An \\emph{tree}." + t + "\n\\section{Two} A leaf.\n",
+                "A tree." + t + "\n"),
+  });
 }
 
 }  // namespace

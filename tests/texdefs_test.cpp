@@ -350,6 +350,7 @@ TEST_F(TexDefs, OnlyABeginDocumentOutsideBracesEndsThePreamble) {
        "{" + std::string(64 * 1024 - 21, ' '), "}\n", true},
       {"behind other environments", "\\begin{itemize}\\begin{x*}\\end{x*}\\end{itemize}", "\n",
        false},
+      {"behind a body that ends in \\verb", "\\def\\x{\\verb~}\n\\def\\y{\\def\\z{\\verb|}}\n", "\n", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -417,6 +418,38 @@ TEST_F(TexDefs, DefinitionsAreFoundWhereverTheirBytesLie) {
     definitions.read_file(file_with(c.before + definition + "\n", "defs.tex"));
     definitions.add_rules(rules);
     EXPECT_EQ(letters_of(rules.command("z").arguments), c.arguments);
+  }
+}
+
+// What a definition leaves of the bytes read behind it (the rest of its line, its own
+// body) is read again for definitions, wherever the input's buffer ends around it.
+TEST_F(TexDefs, DefinitionsBehindAndInsideADefinitionAreFoundWhereverTheBufferEnds) {
+  const std::size_t block = 64 * 1024;  // the bytes that one read of the file gives
+  const std::string line =
+      "\\newcommand\\outer{\\newcommand\\z[1]{\\label{#1}}}\\newcommand\\w[1]{\\emph{#1}}"
+      "\\makeatletter\\newcommand\\a@b[1]{\\label{#1}}\\makeatother\n";
+  const std::string long_line = "\\newcommand\\v{}" + std::string(70000, ' ') + "%{ \\newcommand\\z[1]{}\n";
+  struct Case {
+    const char* name;
+    std::string text;
+    std::size_t from, to;  // the bytes before it: from block - from to block - to
+  };
+  const std::vector<Case> cases = {
+      {"a line of definitions", line, 120, 0},
+      {"a comment in a line longer than the buffer", long_line + line, 30, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (std::size_t before = block - c.from; before <= block - c.to; ++before) {
+      SCOPED_TRACE(before);
+      TexDefinitions definitions;
+      TexRules rules;
+      definitions.read_file(file_with(std::string(before, ' ') + c.text, "defs.tex"));
+      definitions.add_rules(rules);
+      ASSERT_EQ(letters_of(rules.command("z").arguments), "n");
+      ASSERT_EQ(letters_of(rules.command("w").arguments), "a");
+      ASSERT_EQ(letters_of(rules.command("a@b").arguments), "n");
+    }
   }
 }
 

@@ -379,12 +379,33 @@ class TexScanLoops : public TexScan {
     return words;
   }
 
+  // The words that each_word() gives a reader of words alone (read_words_alone()),
+  // one blank before each.
+  std::string words_alone(const std::string& path_of_text) {
+    InFile in;
+    EXPECT_TRUE(in.open(path_of_text.c_str()));
+    std::string words;
+    TexScanner scanner(in, nullptr, rules_);
+    scanner.read_words_alone();
+    scanner.each_word(
+        [&](const char* word, std::size_t length) {
+          words += ' ';
+          words.append(word, length);
+        },
+        Lexer::AnyWord());
+    return words;
+  }
+
   // each_word() gives the words, phrase flags and marks of a loop over getword(),
-  // for all words and for the odd ones alone.
+  // for all words and for the odd ones alone; a reader of words alone gets the same
+  // words.
   void expect_each_word_reads_as_getword(const std::string& text) {
     std::string marked_by_getword, marked;
     const std::string all = words_by(text, Loop::kGetword, marked_by_getword);
     EXPECT_EQ(first_difference(words_by(text, Loop::kEachWord, marked), all), "");
+    std::string unphrased = all;
+    for (std::size_t at; (at = unphrased.find(" +")) != std::string::npos;) unphrased.erase(at + 1, 1);
+    EXPECT_EQ(first_difference(words_alone(text), unphrased), "");
     EXPECT_EQ(first_difference(marked, marked_by_getword), "");
     const std::string odd = words_by(text, Loop::kGetwordOddOnly, marked_by_getword);
     EXPECT_EQ(first_difference(words_by(text, Loop::kEachOddWord, marked), odd), "");

@@ -2,7 +2,8 @@
 """Tries zorven on a real document as an author would, and tells how its marked
 build compares with the unmarked one.
 
-    tests/try_document.py ZORVEN DIR MAIN.tex [--switches "-e -l"] [--engine pdflatex]
+    tests/try_document.py ZORVEN DIR MAIN.tex [--switches "-e -l"] [--mark-switches -v]
+                          [--engine pdflatex]
 
 DIR is copied to a scratch directory (nothing is written in DIR). There, `b` lists
 every .tex file of the copy with SWITCHES, `m` marks them all with that whole list
@@ -74,6 +75,8 @@ def main():
     parser.add_argument("dir")
     parser.add_argument("main")
     parser.add_argument("--switches", default="-e -l")
+    parser.add_argument("--mark-switches", default="",
+                        help="more switches for m alone, e.g. -v to have TeX check the marks")
     parser.add_argument("--engine", default="pdflatex")
     args = parser.parse_args()
     zorven = os.path.abspath(args.zorven)
@@ -88,7 +91,8 @@ def main():
     switches = args.switches.split()
     listed = subprocess.run([zorven] + switches + ["b", "words"] + sources, cwd=marked,
                             capture_output=True)
-    marking = subprocess.run([zorven] + switches + ["-onew", "m", "words"] + sources, cwd=marked,
+    marking = subprocess.run([zorven] + switches + args.mark_switches.split() +
+                             ["-onew", "m", "words"] + sources, cwd=marked,
                              capture_output=True)
     for done in (listed, marking):
         if done.returncode != 0:

@@ -51,6 +51,9 @@ void expect_book_cases(const std::vector<BookCase>& cases) {
 
 TEST(UnseenBooks, SlidesDocumentationAndTheSyntaxOfOtherPackages) {
   expect_book_cases({
+      {"pgffor's \\foreach reads its variables and list as no text, its body as text",
+       {{"t.tex", "\\foreach \\c [count=\\i] in {red,green} {so \\c}\n"}},
+       {"t.tex"}, "so", {{"t.new", "\\foreach \\c [count=\\i] in {red,green} {so\\index{so} \\c}\n"}}},
       {"a proof tree of bussproofs is no text, inside its environment or not",
        {{"t.tex", "\\begin{prooftree}\\AxiomC{A}\\UnaryInfC{B}\\end{prooftree} so\n"
                   "\\AxiomC{C}\\RightLabel{rule}\\UnaryInfC{D}\\DisplayProof\n"}},
@@ -60,6 +63,17 @@ TEST(UnseenBooks, SlidesDocumentationAndTheSyntaxOfOtherPackages) {
        {"t.tex"}, "else part test then x",
        {{"t.new", "\\eIf{test}{then part\\;}(\\tcc*[f]{else comment}){else part\\;}"
                   "\\index{test}\\index{then}\\index{part}\\index{else} x\\index{x}\n"}}},
+      {"an unknown command reads a < ... > that directly follows its groups as no text",
+       {{"t.tex", "\\cmditem{csdef}{csname}<arguments>{replacement text} <x> y\n"}},
+       {"t.tex"}, "csdef csname replacement text x y",
+       {{"t.new", "\\cmditem{csdef}{csname}<arguments>{replacement text}\\index{csdef}"
+                  "\\index{csname}\\index{replacement}\\index{text} <x\\index{x}> y\\index{y}\n"}}},
+      {"in math and where nothing closes them on the line, ( and < behind an unknown "
+       "command are the text's",
+       {{"t.tex", "$\\abs{z}<d$ so $\\foo{z}(d$ then \\foo{z}(d and \\foo{z}<e\n"}},
+       {"t.tex"}, "and d e so then z",
+       {{"t.new", "$\\abs{z}<d$ so\\index{so} $\\foo{z}(d$ then\\index{then} \\foo{z}\\index{z}(d\\index{d} "
+                  "and\\index{and} \\foo{z}\\index{z}<e\\index{e}\n"}}},
       {"a star does not change how an unknown command reads the rest",
        {{"t.tex", "\\qux*[width]{star text}. \\qux[height]{plain text}.\n"}}, {"t.tex"},
        "plain star text",
@@ -151,6 +165,11 @@ TEST(UnseenBooks, MarksKeepTheTypesetting) {
        {{"t.new", "A\\index{A} leaf-like\\index{leaf}\\index{like} don\\index{don}'t\\index{t} "
                   "e\\index{e}.g\\index{g}.x\\index{x} \\marginnote{note\\index{note}}[2mm] "
                   "\\emph{in\\index{in} the}\\index{the} \\emph{end}\\index{end}\n."}}},
+      {"behind the blanks that end an italic argument, which keep its correction before them",
+       {{"t.tex", "\\emph{ first }and \\emph{in\\textbf{deep} } so\n"}},
+       {"t.tex"}, "and deep first in so",
+       {{"t.new", "\\emph{ first }\\index{first}and\\index{and} \\emph{in\\index{in}\\textbf{deep} }"
+                  "\\index{deep} so\\index{so}\n"}}},
       {"a compound's marks wait for its last word, listed or not, and for its text braces",
        {{"t.tex", "\\emph{non}-trivial self-\\emph{test} x-1 a--b e-mail-based, fine-\ntuned\n"}},
        {"t.tex"}, "a b based e fine mail non self test trivial tuned x",

@@ -56,11 +56,13 @@ Lexer::Lexer(InFile& in, Splicer* splicer, const Catcodes& codes, Mode mode)
   // Room for the letters of a run of 16 bytes, written 16 at a time.
   if (utf8_) internal_.resize(48);
   make_tables();
+  note_control_bytes();
 }
 
 void Lexer::set_codes(const Catcodes& codes) {
   codes_ = codes;
   make_tables();
+  note_control_bytes();
   long_run_from_ = long_run_end_ = nullptr;
 }
 
@@ -663,4 +665,25 @@ Token Lexer::take_until(std::string_view delimiter) {
     }
     p = base_;
   }
+}
+
+// ---------------------------------------------------------------------------
+// Control words alone
+
+void Lexer::note_control_bytes() {
+  NoteBytes bytes;
+  int escapes = 0, comments = 0, begins = 0, ends = 0;
+  for (int c = 0; c < 256; ++c) {
+    const char byte = static_cast<char>(c);
+    switch (classes_[c]) {
+      case CharClass::kEscape: bytes.escape = byte, ++escapes; break;
+      case CharClass::kComment: bytes.comment = byte, ++comments; break;
+      case CharClass::kGroupBegin: bytes.group_begin = byte, ++begins; break;
+      case CharClass::kGroupEnd: bytes.group_end = byte, ++ends; break;
+      default: break;
+    }
+  }
+  control_bytes_ = bytes;
+  control_in_masks_ = escapes == 1 && comments == 1 && begins == 1 && ends == 1 &&
+                      (codes_.ascii_names() || !utf8_);
 }

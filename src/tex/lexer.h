@@ -43,6 +43,7 @@
 #ifndef ZORVEN_TEX_LEXER_H_
 #define ZORVEN_TEX_LEXER_H_
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -50,12 +51,14 @@
 #include <string_view>
 #include <type_traits>
 
+#include "tex/bytemasks.h"
 #include "tex/splicer.h"
 #include "textstream.h"
 
 // The per-token path is inlined into its reader's loop even where the compiler
 // would not choose to.
 #define ZORVEN_LEXER_INLINE inline __attribute__((always_inline))
+#define ZORVEN_LEXER_INLINE_LAMBDA __attribute__((always_inline))
 
 enum class CharClass : std::uint8_t {
   kIgnored,
@@ -132,7 +135,7 @@ struct Token {
     kAfterDigit = 1,   // a word right behind a digit ("2pt")
     kAfterCarets = 2,  // a word right behind "^^" ("^^e1")
     kAfterBlank = 8,   // a word behind one blank that is no token of its own
-    kUnterminated = 4, // take_until() met the end of the input first
+    kUnterminated = 4, // take_until() met the end of the input first, or a comment did
     kSettled = 16,     // a word whose reader knew it by its UTF-8 bytes: no letters set
   };
   const char* bytes = nullptr;  // the token's bytes, valid until the next call
@@ -170,6 +173,19 @@ class Lexer {
 
   /// The next token; kEnd at the end of the input, and from then on.
   Token next();
+  /// The same token, but where the masks are used up and a whole mask of bytes is
+  /// read they are made anew from here first, so that the common token behind them
+  /// is found inline too. For a reader that takes most tokens of running text.
+  Token next_in_masks();
+  /// For a reader of the words of running text alone, which needs nothing of the
+  /// bytes between them: the next word, when only a quiet gap lies between here and
+  /// it, within the masks. The gap is not empty and holds only blanks, bytes of class
+  /// other and at most one line feed behind a byte that is no blank (no paragraph
+  /// ends there). The word is one that next() would give there, ending within the
+  /// masks, that no digit or '^' directly precedes and that no '=' or '\\' directly
+  /// follows; its flags are not set. Else nothing is taken and the result is a kEnd
+  /// token. Under -u and in scalar mode it takes nothing.
+  Token next_quiet_word();
   /// For a reader of words alone: the next word, or kEnd; the tokens between are
   /// passed over, and a control word with the byte behind its name, unexamined.
   /// The words are those next() gives, but without flags. Under classes where every
@@ -211,6 +227,26 @@ class Lexer {
     void met(const char*, std::size_t) const {}
     void settled_word() const {}
   };
+  /// For a reader of a few control words alone (the definitions reader): passes over
+  /// the tokens up to the next control word whose name `wanted(name, length)` takes
+  /// (the bytes behind its '\\'), adding one to `depth` for each group begin passed
+  /// over and taking one away for each group end; that control word, as next() gives
+  /// it, or kEnd at the end of the input (flagged kUnterminated when a comment runs to
+  /// it). `starts(first, second)` may turn a control word away by the two bytes behind
+  /// its '\\' before its name is read (the second may be the byte behind a name of one
+  /// letter): it must take every name that `wanted` takes. Comments and control symbols
+  /// are passed over whole: a brace that a control symbol names counts for none. Where
+  /// the escape, the comment opener and the two braces are one byte each and names are
+  /// read byte by byte (TeX's ASCII names, or no -u), the bytes between are passed over
+  /// from masks of those four; else through next(), as the scalar mode always does.
+  template <class Starts, class Wanted>
+  Token next_control_word(Starts starts, Wanted wanted, long& depth);
+  /// Whether next_control_word() may compare 32 bytes at a time where the processor
+  /// can (the default), or only 16: for the tests, which compare both with the scalar mode.
+  static bool& wide_masks_allowed() {
+    static bool allowed = true;
+    return allowed;
+  }
 
   /// Changes the classes from the next token on.
   void set_codes(const Catcodes& codes);
@@ -222,6 +258,16 @@ class Lexer {
   /// Reads the rest of the input unexamined, every byte handed to the splicer; the
   /// next token is kEnd.
   void take_rest();
+
+  /// Reads on from `p` instead of here(), for a reader that read the bytes from p
+  /// raw and would have them lexed after all: p must be one of the bytes read up to
+  /// here() since the input's buffer last moved (InFile::fill_mark()), and the lexer
+  /// have no splicer. False, and nothing changes, when it is none of them.
+  bool rewind_to(const char* p) {
+    if (splicer_ || !base_ || p < base_ || p > at_) return false;
+    at_ = p;
+    return true;
+  }
 
   /// Raw reading, for verbatim text: the next byte (-1 at the end), consumed or not.
   int peek_byte() { return at_ < end_ || refill(0) ? static_cast<unsigned char>(*at_) : -1; }
@@ -368,6 +414,17 @@ class Lexer {
   const char* name_rest(const char* p);
   const char* comment_rest(const char* p);
 
+  // next_control_word(): the four bytes it looks for, from the classes, and whether
+  // each is one byte, so that the masked loop may be taken.
+  void note_control_bytes();
+#if defined(__x86_64__)
+  template <class Starts, class Wanted>
+  Token next_control_word_wide(Starts starts, Wanted wanted, long& depth);
+#endif
+  template <class Starts, class Wanted, class Masks>
+  Token control_word_in_masks(Starts starts, Wanted wanted, long& depth, const Masks& masks);
+  template <class Wanted>
+  Token next_control_word_long_way(Wanted wanted, long& depth);
   InFile& in_;
   Splicer* splicer_;
   Catcodes codes_;
@@ -420,6 +477,8 @@ class Lexer {
   // continuation 80 + k.
   std::uint64_t pair_tails_[64];
   std::uint64_t mask_bits_[4][256];  // bit 0 letter, bit 32 ignored, shifted by k
+  NoteBytes control_bytes_;
+  bool control_in_masks_ = false;
   bool blank_before_word_ = false;   // the blank is of class blank, the tab too
   bool words_in_masks_ = false;      // next_word() may find the tokens in its masks
 };
@@ -485,6 +544,10 @@ ZORVEN_LEXER_INLINE Token Lexer::next() {
           case CharClass::kMathShift:
             at_ = p + 1;
             return Token{p, 1, TokenKind::kMathShift};
+          case CharClass::kBlank:  // a lone blank before a command or a brace
+            if (class_of(p + 1) == CharClass::kBlank || class_of(p + 1) == CharClass::kLetter) break;
+            at_ = p + 1;
+            return Token{p, 1, TokenKind::kBlanks};
           case CharClass::kEscape:
             if (end_ - p >= 3 && (codes_.ascii_names() || !utf8_)) {
               const char* q = p + 1;
@@ -506,6 +569,47 @@ ZORVEN_LEXER_INLINE Token Lexer::next() {
     }
   }
   return any_token();
+}
+
+ZORVEN_LEXER_INLINE Token Lexer::next_in_masks() {
+  if (mode_ == Mode::kMasks && static_cast<std::size_t>(at_ - mask_base_) >= mask_count_ &&
+      end_ - at_ > 64)
+    make_masks(at_);
+  return next();
+}
+
+ZORVEN_LEXER_INLINE Token Lexer::next_quiet_word() {
+  std::size_t offset = static_cast<std::size_t>(at_ - mask_base_);
+  if (offset >= mask_count_) {
+    if (mode_ != Mode::kMasks || end_ - at_ <= 64) return Token{};
+    make_masks(at_);
+    offset = 0;
+  }
+  const std::uint64_t letters = letter_mask_ >> offset;
+  if (utf8_ || (letters & 1) || !letters || at_ <= base_) return Token{};
+  const std::size_t gap = static_cast<std::size_t>(__builtin_ctzll(letters));
+  const std::uint64_t after = ~(letters >> gap);
+  const std::size_t run = after ? static_cast<std::size_t>(__builtin_ctzll(after)) : 64;
+  if (offset + gap + run >= mask_count_) return Token{};  // the word may go on past the masks
+  const char* const p = at_ + gap;
+  const unsigned char next = static_cast<unsigned char>(p[run]);
+  const unsigned char before = static_cast<unsigned char>(p[-1]);
+  if (next == '=' || next == '\\' || (before >= '0' && before <= '9') || before == '^')
+    return Token{};
+  bool line_end = false;
+  for (const char* q = at_; q < p; ++q) {
+    const CharClass kind = class_of(q);
+    if (kind == CharClass::kBlank || kind == CharClass::kOther) continue;
+    if (kind != CharClass::kLineEnd || line_end) return Token{};
+    line_end = true;
+  }
+  if (line_end) {
+    const CharClass last = class_of(at_ - 1);
+    if (last == CharClass::kBlank || last == CharClass::kIgnored || last == CharClass::kLineEnd)
+      return Token{};
+  }
+  at_ = p + run;
+  return Token{p, run, TokenKind::kWord, 0, next};
 }
 
 // The masked loop: from at_ it jumps from one byte that is not ignored to the next.
@@ -605,6 +709,131 @@ ZORVEN_LEXER_INLINE Token Lexer::masked_words(Wanted wanted, Raw& raw) {
     at_ = base + offset;
     if (end_ - at_ < 3) return next_word_long_way();
     make_masks(at_);
+  }
+}
+
+// The masked loop of next_control_word(): from at_ it jumps from one of the four
+// bytes to the next, 64 bytes at a time. Braces are counted here; a comment whose
+// line feed is read, a control symbol and a control word that ends within the bytes
+// read are passed over here; what runs across the end of the bytes read is read by
+// next().
+template <class Starts, class Wanted>
+ZORVEN_LEXER_INLINE Token Lexer::next_control_word(Starts starts, Wanted wanted, long& depth) {
+  if (mode_ != Mode::kMasks || !control_in_masks_) return next_control_word_long_way(wanted, depth);
+#if defined(__x86_64__)
+  if (wide_masks_allowed() && has_wide_masks()) return next_control_word_wide(starts, wanted, depth);
+#endif
+  return control_word_in_masks(starts, wanted, depth, NarrowMasks(control_bytes_));
+}
+
+#if defined(__x86_64__)
+// The masked loop compiled for the processor's 32-byte comparisons.
+template <class Starts, class Wanted>
+__attribute__((target("avx2"))) Token Lexer::next_control_word_wide(Starts starts, Wanted wanted, long& depth) {
+  return control_word_in_masks(starts, wanted, depth, WideMasks(control_bytes_));
+}
+#endif
+
+template <class Starts, class Wanted, class Masks>
+ZORVEN_LEXER_INLINE Token Lexer::control_word_in_masks(Starts starts, Wanted wanted, long& depth,
+                                                       const Masks& masks) {
+  const NoteBytes bytes = control_bytes_;
+  long braces = 0;  // the depth's change, kept apart until the loop ends
+  for (;;) {
+    if (at_ == end_ && !refill(0)) {
+      depth += braces;
+      return end_token();
+    }
+    const char* const block = at_;
+    const std::size_t count = std::min<std::size_t>(64, static_cast<std::size_t>(end_ - block));
+    std::uint64_t found = masks(block, count);
+    const char* resume = block + count;  // where the lexer goes on behind the block
+    while (found) {
+      const std::size_t at = static_cast<std::size_t>(__builtin_ctzll(found));
+      const char* const p = block + at;
+      const char c = *p;
+      if (c == bytes.group_begin) {
+        ++braces;
+        found &= found - 1;
+        continue;
+      }
+      if (c == bytes.group_end) {
+        --braces;
+        found &= found - 1;
+        continue;
+      }
+      if (c == bytes.comment) {
+        if (const void* line_feed = std::memchr(p, '\n', static_cast<std::size_t>(end_ - p))) {
+          resume = static_cast<const char*>(line_feed) + 1;
+          break;
+        }
+        at_ = p;
+        const Token comment = next();  // read on, to its line feed or the end
+        if (comment.kind == TokenKind::kComment && comment.bytes[comment.length - 1] != '\n') {
+          depth += braces;
+          at_ = end_;
+          return Token{nullptr, 0, TokenKind::kEnd, Token::kUnterminated};
+        }
+        resume = at_;
+        break;
+      }
+      // An escape. A zero byte, no letter of names, stands at end_.
+      const char* q = p + 1;
+      std::size_t behind = at + 2;  // a control symbol's
+      // A name turned away by its first bytes is passed over as bytes of no note.
+      if (end_ - p >= 3 && is_cs_letter(static_cast<unsigned char>(*q)) && starts(q[0], q[1])) {
+        do ++q;
+        while (is_cs_letter(static_cast<unsigned char>(*q)));
+        behind = static_cast<std::size_t>(q - block);
+        if (q != end_ && wanted(p + 1, static_cast<std::size_t>(q - p - 1))) {
+          depth += braces;
+          at_ = q;
+          return Token{p, static_cast<std::size_t>(q - p), TokenKind::kControlWord};
+        }
+      }
+      if (end_ - p < 3 || q == end_) {
+        // Read on across a refill, or at the end of the input.
+        at_ = p;
+        const Token token = next();
+        if (token.kind == TokenKind::kControlWord && wanted(token.bytes + 1, token.length - 1)) {
+          depth += braces;
+          return token;
+        }
+        resume = at_;
+        break;
+      }
+      if (behind >= count) {
+        resume = block + behind;
+        break;
+      }
+      found &= ~std::uint64_t{0} << behind;
+    }
+    at_ = resume;
+  }
+}
+
+template <class Wanted>
+Token Lexer::next_control_word_long_way(Wanted wanted, long& depth) {
+  for (;;) {
+    const Token token = next();
+    switch (token.kind) {
+      case TokenKind::kEnd:
+        return token;
+      case TokenKind::kGroupBegin:
+        ++depth;
+        break;
+      case TokenKind::kGroupEnd:
+        --depth;
+        break;
+      case TokenKind::kControlWord:
+        if (wanted(token.bytes + 1, token.length - 1)) return token;
+        break;
+      case TokenKind::kComment:
+        if (token.bytes[token.length - 1] != '\n') return Token{nullptr, 0, TokenKind::kEnd, Token::kUnterminated};
+        break;
+      default:
+        break;
+    }
   }
 }
 

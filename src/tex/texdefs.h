@@ -36,6 +36,9 @@
 // Of the macro files in TeX's own tree, which are not read, three are known by name:
 // the classes ltxguide and ltxdoc, which make |...| verbatim, and OPmac (\input opmac).
 //
+// The reading of each file is the definitions reader's (defreader.h); the inference
+// of rules is here.
+//
 // Nothing here writes a file or ends the run but for want of memory (std::bad_alloc,
 // which the caller turns into its message).
 #ifndef ZORVEN_TEXDEFS_H_
@@ -43,6 +46,8 @@
 
 #include <sys/types.h>
 
+#include <array>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <set>
@@ -148,6 +153,9 @@ class TexDefinitions {
   std::set<unsigned char> active_outside_groups_;  // of them, those made so outside braces
   std::set<unsigned char> short_verbatim_;  // bytes that a class loaded makes verbatim
   std::map<std::string, int, std::less<>> theorem_makers_;  // macro -> its argument naming a theorem kind
+  // A bit for each pair of bytes that begins a theorem maker's name (a name of one
+  // byte: that byte and any other).
+  std::array<std::uint64_t, 256 * 256 / 64> theorem_maker_starts_{};
   std::set<std::string, std::less<>> verbatim_environments_;  // defined by the files read so far
   std::size_t files_read_ = 0;
   bool opmac_ = false;  // a file reads the OPmac macros

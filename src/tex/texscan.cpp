@@ -120,10 +120,15 @@ bool is_accent_word(std::string_view name) {
 }
 
 bool is_letter_word(std::string_view name) {
-  static constexpr std::string_view kLetters[] = {"i",  "j",  "o",  "O",  "l",  "L",  "ss",
-                                                  "SS", "ae", "AE", "oe", "OE", "aa", "AA"};
-  if (name.size() > 2) return false;  // each of them has one or two letters
-  return std::find(std::begin(kLetters), std::end(kLetters), name) != std::end(kLetters);
+  // \i \j \o \O \l \L, and \ss \SS \ae \AE \oe \OE \aa \AA: looked at byte by byte,
+  // since a book calls many short commands that are none of them.
+  static constexpr char kPairs[][2] = {{'s', 's'}, {'S', 'S'}, {'a', 'e'}, {'A', 'E'},
+                                       {'o', 'e'}, {'O', 'E'}, {'a', 'a'}, {'A', 'A'}};
+  if (name.size() == 1) return std::string_view("ijoOlL").find(name[0]) != std::string_view::npos;
+  if (name.size() != 2) return false;
+  for (const char* pair : kPairs)
+    if (name[0] == pair[0] && name[1] == pair[1]) return true;
+  return false;
 }
 
 // True when `word` is one of the blank-separated `keywords`, in either case, as
@@ -241,31 +246,8 @@ void TexScanner::take_line_end() {
   if (blank) paragraph_ends();
 }
 
-// What separates one word from the next: blanks, ties, control spaces, comments and
-// at most one line end keep the next word in the same phrase; anything else ends it.
-void TexScanner::word_found() {
-  word_end_passed_ = false;
-  found_follows_ = follows_word_;
-  follows_word_ = true;
-  found_begins_sentence_ = sentence_begins_;
-  sentence_begins_ = false;
-  line_ends_since_word_ = 0;
-}
-
-void TexScanner::line_end_in_gap() {
-  if (++line_ends_since_word_ > 1) follows_word_ = false;
-}
 // ---------------------------------------------------------------------------
 // Frames
-
-TexScanner::Mode TexScanner::mode() const {
-  if (preamble_ || finished_) return Mode::kNoText;
-  return frames_.empty() ? Mode::kText : frames_.back().mode;
-}
-
-// True inside the arguments of a command whose marks wait for its end, whatever the
-// mode is there (math inside a title is no text, but its marks are the title's).
-bool TexScanner::in_title() const { return waiting_titles_ > 0; }
 
 // Frames nest no deeper than kMaxFrames, so that no input can make them take
 // memory without bound; braces opened beyond are only counted.
@@ -419,9 +401,9 @@ bool TexScanner::next_word() {
       lexer_.take_rest();
     // Most tokens leave the frames as they are, and so the mode: they are taken here.
     const Mode here = mode();
-    Token token = has_pending_ ? pending_ : lexer_.next();
+    Token token = has_pending_ ? pending_ : lexer_.next_in_masks();
     has_pending_ = false;
-    for (;; token = lexer_.next()) {
+    for (;; token = lexer_.next_in_masks()) {
       const Quick quick = take_quick(token, here);
       if (quick == Quick::kWord) return true;
       if (quick == Quick::kOther) break;
@@ -442,12 +424,14 @@ bool TexScanner::next_word() {
 }
 
 void TexScanner::place_mark(const Entry& entry) {
+  marks_placed_ = true;
   if (!word_in_title_) pass_word_end();
   if (index_command_follows()) return;
   place_phrase_mark(entry);
 }
 
 void TexScanner::place_phrase_mark(const Entry& entry) {
+  marks_placed_ = true;
   if (!word_in_title_) {
     pass_word_end();
     if (compound_continues() && (!compound_marks_.empty() || compound_ends_plainly())) {
@@ -525,13 +509,29 @@ void TexScanner::write_compound_marks() {
 void TexScanner::pass_word_end() {
   if (word_end_passed_) return;
   word_end_passed_ = true;
-  while (peek() == '}' && closes_text_argument()) {
+  while (closes_text_argument()) {
+    const std::size_t blanks = blanks_before_brace();
+    if (blanks == 0 && peek() != '}') break;
+    for (std::size_t i = 0; i < blanks; ++i) take();
     take();
     before_special('}');
     close_group();
     pop();  // the command, which reads nothing more
   }
   pass_punctuation();
+}
+
+// The blanks of this line that stand between here and a '}' (`\emph{first }`),
+// or 0. Italic text puts its correction in front of the blanks that end it, which a
+// mark between the word and them would take away.
+std::size_t TexScanner::blanks_before_brace() {
+  const char* bytes;
+  const std::size_t available = lexer_.look_ahead(bytes, 16);
+  std::size_t blanks = 0;
+  while (blanks < available && (bytes[blanks] == ' ' || bytes[blanks] == '\t') &&
+         codes_.of(static_cast<unsigned char>(bytes[blanks])) == CharClass::kBlank)
+    ++blanks;
+  return blanks < available && bytes[blanks] == '}' ? blanks : 0;
 }
 
 // Passes the punctuation that directly follows (see punctuation_length()).
@@ -1044,8 +1044,8 @@ std::uint64_t TexScanner::name_head(std::string_view name) {
 
 // What the rules and TeX's primitives say of the control sequence `name`, whose
 // name_head() is `head`: known_command() looks it up once per name for the scan (the
-// rules do not change while it runs), as a book calls few commands, each of them
-// often; here it is looked up and kept in its slot.
+// rules do not change while it runs), as a book calls some hundreds of commands, each
+// of them often; here it is looked up and kept in its slot.
 const TexScanner::KnownCommand& TexScanner::learn_command(std::string_view name,
                                                           std::uint64_t head) {
   auto look_up = [this, name](KnownCommand& known) {
@@ -1118,10 +1118,16 @@ void TexScanner::advance_arguments() {
   }
   const Argument& argument = arguments[frames_[self].next];
   const ArgumentKind kind = argument.kind;
-  // A command without a rule reads a star and a ( ... ) that directly follow it or
-  // its arguments too, as its own syntax may (\eIf{c}{a}(note){b}).
+  // A command without a rule reads a star, a ( ... ) and a < ... > that directly
+  // follow it or its arguments too, as its own syntax may (\eIf{c}{a}(note){b},
+  // \cmditem{name}{arg}<arg>{arg}): a mark between them would stop its reading.
+  // In math, ( and < are the formula's own, and one that closes on no later byte
+  // of the line is text.
   const int direct = peek();
-  const bool joined = kind == ArgumentKind::kAnyTitles && (direct == '*' || direct == '(');
+  const bool joined =
+      kind == ArgumentKind::kAnyTitles &&
+      (direct == '*' || ((direct == '(' || direct == '<') && !in_math() &&
+                         closes_on_this_line(direct, direct == '(' ? ')' : '>')));
   // Marks of what a command without a rule took go right behind its last argument
   // and the punctuation that directly follows it, not behind the blanks before
   // whatever follows.
@@ -1132,7 +1138,8 @@ void TexScanner::advance_arguments() {
   }
   if (joined) {
     take();
-    if (direct == '(') take_parenthesized();
+    if (direct == '(') take_parenthesized('(', ')');
+    if (direct == '<') take_parenthesized('<', '>');
     return;
   }
   const std::size_t at = frames_[self].next;
@@ -1544,9 +1551,39 @@ void TexScanner::take_raw_braced(std::string* into) {
   }
 }
 
-// Up to and including the ')' that closes a '(' just taken, outside braces and
-// other parentheses, or up to the end of the line.
-void TexScanner::take_parenthesized() {
+// True when the `open` that comes next is closed by a `close` later on its line,
+// as take_parenthesized() reads them, within a look at the next bytes.
+bool TexScanner::closes_on_this_line(int open, int close) {
+  const char* bytes;
+  const std::size_t available = lexer_.look_ahead(bytes, 512);
+  long pairs = 0;
+  long braces = 0;
+  for (std::size_t i = 0; i < available && bytes[i] != '\n'; ++i) {
+    const int c = static_cast<unsigned char>(bytes[i]);
+    if (c == '\\') {
+      ++i;
+      continue;
+    }
+    if (c == '{') ++braces;
+    if (c == '}' && braces > 0) --braces;
+    if (braces > 0) continue;
+    if (c == open) ++pairs;
+    if (c == close && --pairs == 0) return true;
+  }
+  return false;
+}
+
+// Math, or an environment whose body is math (which a blank line ends).
+bool TexScanner::is_math(const Frame& frame) {
+  return frame.kind == FrameKind::kMath ||
+         (frame.kind == FrameKind::kEnvironment && frame.ends_at_paragraph);
+}
+
+bool TexScanner::in_math() const { return innermost_frame(is_math) >= 0; }
+
+// Up to and including the `close` that closes an `open` just taken ("(" and ")"),
+// outside braces and other such pairs, or up to the end of the line.
+void TexScanner::take_parenthesized(int open, int close) {
   long parentheses = 1;
   long braces = 0;
   for (int c = peek(); c >= 0 && c != '\n'; c = peek()) {
@@ -1558,8 +1595,8 @@ void TexScanner::take_parenthesized() {
     if (c == '{') ++braces;
     if (c == '}' && braces > 0) --braces;
     if (braces > 0) continue;
-    if (c == '(') ++parentheses;
-    if (c == ')' && --parentheses == 0) return;
+    if (c == open) ++parentheses;
+    if (c == close && --parentheses == 0) return;
   }
 }
 
@@ -1792,10 +1829,7 @@ void TexScanner::take_parameter_after_sign(ParameterUse use) {
 // The mode that text inside math has (\intertext): that of the innermost math's
 // surroundings.
 TexScanner::Mode TexScanner::mode_outside_math() const {
-  const int math = innermost_frame([](const Frame& frame) {
-    return frame.kind == FrameKind::kMath ||
-           (frame.kind == FrameKind::kEnvironment && frame.ends_at_paragraph);
-  });
+  const int math = innermost_frame(is_math);
   if (math < 0) return mode();
   if (preamble_ || finished_) return Mode::kNoText;
   return math == 0 ? Mode::kText : frames_[static_cast<std::size_t>(math) - 1].mode;

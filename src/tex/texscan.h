@@ -45,11 +45,13 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <unordered_set>
 #include <vector>
 
 #include "charclass.h"
 #include "textstream.h"
+#include "utf8.h"
 #include "tex/lexer.h"
 #include "tex/splicer.h"
 #include "tex/texrules.h"
@@ -123,6 +125,11 @@ class TexScanner {
   /// stand between the word just found and the word of the text before it: the two
   /// may be words of one phrase.
   bool follows_previous_word() const { return found_follows_; }
+  /// Tells the scanner that its caller reads neither follows_previous_word() nor
+  /// place() from here on: words of running text are then found without what only
+  /// those need.
+  void read_words_alone() { words_alone_ = true; }
+
   /// Where the word just found stands: in an emphasis, a title or a definition (by
   /// the properties of the rules around it), at a sentence's start, in which section.
   WordPlace place() const {
@@ -230,8 +237,15 @@ class TexScanner {
   // A byte of a control word's name: an ASCII letter, or '@' after \makeatletter.
   bool is_name_byte(int c) const { return is_ascii_letter(c) || (c == '@' && codes_.at_letter()); }
 
-  Mode mode() const;
-  bool in_title() const;
+  // The mode where the scan stands: no text in the preamble and after the document's
+  // end, else the innermost frame's.
+  Mode mode() const {
+    if (preamble_ || finished_) return Mode::kNoText;
+    return frames_.empty() ? Mode::kText : frames_.back().mode;
+  }
+  // True inside the arguments of a command whose marks wait for its end, whatever the
+  // mode is there (math inside a title is no text, but its marks are the title's).
+  bool in_title() const { return waiting_titles_ > 0; }
   bool push(Frame&& frame);
   bool push_named(Frame&& frame, std::string_view name);
   const std::string& name_of(const Frame& frame) const { return frame_names_[frame.name]; }
@@ -273,11 +287,22 @@ class TexScanner {
   void take_single(int c);
   void take_paragraph_end(const Token& token);
   void take_plain(const Token& token);
+  // take_plain() of a run of one ASCII byte, with its ByteFlag bits `flags`.
+  void take_plain_byte(unsigned flags) {
+    if (flags & kStopByte) sentence_begins_ = true;
+    joined_ = false;
+    if (!(flags & kWhiteByte)) keywords_ = nullptr;
+    if (!(flags & kValueByte)) value_then_ = nullptr;
+    if (!(flags & kBlankByte)) line_blank_ = false;
+    if (!(flags & kTieByte)) follows_word_ = false;
+  }
   bool take_word(const Token& token, Mode here);
   enum class Quick { kWord, kTaken, kOther };
   Quick take_quick(const Token& token, Mode here);
   template <class Wanted>
-  bool next_plain_word(Wanted wanted);
+  bool next_plain_word(Wanted wanted, Mode here);
+  bool take_running_word(const Token& token);
+  void take_quiet_word(const Token& word);
   void words_passed_over();
   void open_fields(const std::string& keys, Mode title);
   void take_field_key(std::string_view key);
@@ -289,8 +314,19 @@ class TexScanner {
       line_blank_ = false;
   }
   void comment_ends(bool with_line_feed);
-  void word_found();
-  void line_end_in_gap();
+  // What separates one word from the next: blanks, ties, control spaces, comments and
+  // at most one line end keep the next word in the same phrase; anything else ends it.
+  void word_found() {
+    word_end_passed_ = false;
+    found_follows_ = follows_word_;
+    follows_word_ = true;
+    found_begins_sentence_ = sentence_begins_;
+    sentence_begins_ = false;
+    line_ends_since_word_ = 0;
+  }
+  void line_end_in_gap() {
+    if (++line_ends_since_word_ > 1) follows_word_ = false;
+  }
   bool is_plainly_text(bool after_digit, int next);
   bool is_text_word(std::string_view letters, bool after_digit, int next);
   bool take_as_keyword(std::string_view letters, bool after_digit);
@@ -354,7 +390,10 @@ class TexScanner {
   // Arguments and regions that hold no words, read at once.
   void take_raw_braced(std::string* into = nullptr);
   void take_delimited(int delimiter);
-  void take_parenthesized();
+  bool closes_on_this_line(int open, int close);
+  static bool is_math(const Frame& frame);
+  bool in_math() const;
+  void take_parenthesized(int open, int close);
   void take_verbatim_argument();
   bool in_code_argument() const;
   void take_verbatim_body(const std::string& environment);
@@ -391,6 +430,7 @@ class TexScanner {
   void settle_compound_marks();
   void write_compound_marks();
   void pass_word_end();
+  std::size_t blanks_before_brace();
   void pass_punctuation();
   bool closes_text_argument() const;
   std::size_t punctuation_length(const char* bytes, std::size_t available) const;
@@ -407,6 +447,8 @@ class TexScanner {
   Catcodes codes_;    // the byte classes the lexer reads by
   Lexer lexer_;
   bool marks_at_passed_ = false;  // marks go where the splicer stands, not at the lexer
+  bool marks_placed_ = false;     // place_mark() or place_phrase_mark() ran
+  bool words_alone_ = false;      // the caller reads only the words (read_words_alone())
   Token pending_;                 // read by next_plain_word(), for next_word() to take
   bool has_pending_ = false;
 
@@ -442,7 +484,7 @@ class TexScanner {
   const char* found_ = nullptr;    // the word found: in word_, or in the word token
   std::size_t found_length_ = 0;   // until the lexer is called again
   std::size_t found_readable_ = 0; // the bytes readable from found_ on, when in the buffer
-  static constexpr std::size_t kKnownCommands = 128;
+  static constexpr std::size_t kKnownCommands = 512;
   std::vector<KnownCommand> known_;  // by a hash of the name, made at the first command
   KnownCommand uncached_;            // a name too long for known_
   struct SavedCatcode {
@@ -524,11 +566,15 @@ ZORVEN_LEXER_INLINE TexScanner::Quick TexScanner::take_quick(const Token& token,
       line_blank_ = true;
       line_end_in_gap();
       return Quick::kTaken;
-    case TokenKind::kOther:
-      if (codes_.of(static_cast<unsigned char>(token.bytes[0])) == CharClass::kSingle)
-        return Quick::kOther;
-      take_plain(token);
+    case TokenKind::kOther: {
+      const unsigned char first = static_cast<unsigned char>(token.bytes[0]);
+      if (codes_.of(first) == CharClass::kSingle) return Quick::kOther;
+      if (token.length == 1 && first < 0x80)
+        take_plain_byte(flags_of(static_cast<char>(first)));
+      else
+        take_plain(token);
       return Quick::kTaken;
+    }
     default:
       return Quick::kOther;
   }
@@ -544,19 +590,34 @@ inline void TexScanner::words_passed_over() {
   sentence_begins_ = false;
 }
 
-// The next word found by take_quick() alone, as each_word() asks for it; false with
-// the token that ends the run left for next_word(). Where every word is plainly
-// text, the lexer passes over those that `wanted` rejects.
+// The next word found by take_quick() alone, as each_word() asks for it, where the
+// mode is `here`; false with the token that ends the run left for next_word(). Where
+// every word is plainly text, the lexer passes over those that `wanted` rejects.
 template <class Wanted>
-ZORVEN_LEXER_INLINE bool TexScanner::next_plain_word(Wanted wanted) {
+ZORVEN_LEXER_INLINE bool TexScanner::next_plain_word(Wanted wanted, Mode here) {
   if (out_ && out_->bad()) return false;  // next_word() reports it
-  settle_compound_marks();
+  if (!compound_marks_.empty()) {
+    settle_compound_marks();
+    here = mode();  // passing the end of the compound's word may close frames
+  }
+  // For a reader of every word alone, a word behind a quiet gap is found at once (a
+  // reader that chooses words passes over most of them in the lexer instead).
+  if constexpr (std::is_same_v<Wanted, Lexer::AnyWord>) {
+    if (words_alone_ && here == Mode::kText && !keywords_ && !value_then_ &&
+        compound_marks_.empty()) {
+      const Token word = lexer_.next_quiet_word();
+      if (word.kind == TokenKind::kWord) {
+        take_quiet_word(word);
+        return true;
+      }
+    }
+  }
   for (;;) {
-    const Mode here = mode();
     if (here == Mode::kText && !keywords_ && !value_then_ && !joined_ &&
         compound_marks_.empty() && lexer_.pass_over_words(wanted))
       words_passed_over();
-    const Token token = lexer_.next();
+    const Token token = lexer_.next_in_masks();
+    if (here == Mode::kText && take_running_word(token)) return true;
     switch (take_quick(token, here)) {
       case Quick::kWord:
         return true;
@@ -570,14 +631,54 @@ ZORVEN_LEXER_INLINE bool TexScanner::next_plain_word(Wanted wanted) {
   }
 }
 
+// A word of running text behind a quiet gap (see Lexer::next_quiet_word()), which
+// take_word() would take as plainly text, taken as the gap's tokens and the word
+// would leave the scan, but for where the word stands and whether it follows the
+// word before it, which a reader of words alone does not ask.
+ZORVEN_LEXER_INLINE void TexScanner::take_quiet_word(const Token& word) {
+  joined_ = false;
+  line_blank_ = false;
+  word_in_title_ = false;
+  found_ = word.bytes;
+  found_length_ = word.length;
+  found_readable_ = static_cast<std::size_t>(lexer_.readable_end() - word.bytes);
+  word_found();
+}
+
+// A word token of running text (where mode() is kText) that take_word() would take
+// as plainly text, taken as it would: true when it took the token. Its letters are
+// its bytes but under -u, and lie in the input's buffer unless the word ran on over
+// a refill.
+ZORVEN_LEXER_INLINE bool TexScanner::take_running_word(const Token& token) {
+  if (token.kind != TokenKind::kWord || use_utf8 || keywords_ || value_then_ ||
+      (token.flags & (Token::kAfterDigit | Token::kAfterCarets)) || token.next == '=' ||
+      token.next == '\\' || (joined_ && !(token.flags & Token::kAfterBlank)))
+    return false;
+  joined_ = false;
+  found_ = token.bytes;
+  found_length_ = token.length;
+  found_readable_ = token.bytes + token.length == lexer_.here()
+                        ? static_cast<std::size_t>(lexer_.readable_end() - token.bytes)
+                        : 0;
+  line_blank_ = false;
+  word_in_title_ = false;
+  word_found();
+  return true;
+}
+
 template <class Take, class Wanted>
 void TexScanner::each_word(Take take, Wanted wanted) {
   while (next_word()) {
+    // The tokens that take_quick() takes leave the frames, and so the mode, as they
+    // are; only a mark placed by `take` may close frames.
+    Mode here = mode();
     do {
       if (!wanted(found_, found_length_)) continue;
       hold_word();
+      marks_placed_ = false;
       take(str(), wordLength());
-    } while (next_plain_word(wanted));
+      if (marks_placed_) here = mode();
+    } while (next_plain_word(wanted, here));
   }
 }
 

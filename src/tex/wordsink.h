@@ -38,6 +38,9 @@ class WordSink {
   static constexpr bool kChoosesWords = false;
 
   virtual ~WordSink() = default;
+  /// Whether the sink reads `follows` of its words: a reader may pass over what only
+  /// that depends on when it does not.
+  virtual bool reads_follows() const { return true; }
   /// Whether the word of `length` letters at `bytes` (where it lies in the input,
   /// not NUL-terminated) is wanted at all: only a wanted word is copied and handed
   /// to word(). Every word by default.
@@ -80,6 +83,7 @@ void read_words(Reader& reader, Sink& sink) {
   auto take = [&](const char* word, std::size_t length) {
     sink.word(word, length, reader.follows_previous_word());
   };
+  if (!sink.reads_follows()) reader.read_words_alone();
   if constexpr (Sink::kChoosesWords)
     reader.each_word(take, [&](const char* bytes, std::size_t length) { return sink.wants(bytes, length); });
   else
