@@ -372,22 +372,26 @@ void write_mark(OutFile& out, const Entry& found) {
   const char* inside = *form ? form : found.getkey().str();
   char mark[256];
   const std::size_t command_length = std::strlen(command);
-  if (command_length + 3 < sizeof mark) {
-    char* const at = mark + 2 + command_length;
-    const std::size_t room = sizeof mark - 3 - command_length;
-    std::size_t inside_length = 0;
-    if (as_stored) {
-      inside_length = std::strlen(inside);
-      if (inside_length <= room) std::memcpy(at, inside, inside_length);
-    } else {
-      inside_length = utf8_into(at, room, inside);
+  auto put_mark = [&](std::size_t inside_length) {
+    mark[0] = '\\';
+    std::memcpy(mark + 1, command, command_length);
+    mark[1 + command_length] = '{';
+    mark[2 + command_length + inside_length] = '}';
+    out.put_bytes(mark, command_length + inside_length + 3);
+  };
+  if (as_stored) {
+    const std::size_t inside_length = std::strlen(inside);
+    if (command_length + inside_length + 3 <= sizeof mark) {
+      std::memcpy(mark + 2 + command_length, inside, inside_length);
+      put_mark(inside_length);
+      return;
     }
-    if (inside_length && inside_length <= room) {
-      mark[0] = '\\';
-      std::memcpy(mark + 1, command, command_length);
-      mark[1 + command_length] = '{';
-      at[inside_length] = '}';
-      out.put_bytes(mark, command_length + inside_length + 3);
+  } else if (command_length + 3 < sizeof mark) {
+    // The key in UTF-8, when it fits.
+    const std::size_t inside_length =
+        utf8_into(mark + 2 + command_length, sizeof mark - 3 - command_length, inside);
+    if (inside_length) {
+      put_mark(inside_length);
       return;
     }
   }
