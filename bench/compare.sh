@@ -12,6 +12,8 @@
 #   DISTINCT  distinct words of the random-order text (default: 1600000; 0: no such row)
 #   OUT       scratch directory       (default: bench/out, ignored by git)
 #   PARTS     all, or tex for the -l rows alone and the cat floor (default: all)
+#   BOOKS     the directory of ../shared/bench-books/make.sh's books, for the UTF-8
+#             rows on real text (cs-big.tex against cs-big-u8.tex); unset: no such rows
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -208,6 +210,26 @@ if [ "$parts" = all ]; then
   row "cs8" "zorven -u b (UTF-8)" "$ta" "$fw" "${tb%% *}"
   alternate -- "$zorven" -u m "$ulw" "$utex" --- -- "$zorven" m "cs-$size-$words.lw" "cs-$size.tex"
   row "cs8" "zorven -u m (UTF-8)" "$ta" "$fw" "${tb%% *}"
+fi
+
+# The same on the Czech book of real text and its UTF-8 twin, linked into the
+# scratch directory (so that the marked books are written there), with a list of
+# WORDS words of the book.
+books=${BOOKS:-}
+if [ "$parts" = all ] && [ -n "$books" ]; then
+  for f in cs-big.tex cs-big-u8.tex; do
+    [ -s "$books/$f" ] || { echo "compare.sh: no $books/$f (run ../shared/bench-books/make.sh)" >&2; exit 1; }
+    ln -sf "$books/$f" "$out/real-$f"
+  done
+  rlw=real-cs-big-$words.lw
+  [ -s "$out/$rlw" ] || python3 "$here/gen_lw.py" --lang cs --count "$words" --tex "$books/cs-big.tex" "$out/$rlw"
+  [ -s "$out/real-cs-big-$words-utf8.lw" ] || utf8_of "$out/$rlw" "$out/real-cs-big-$words-utf8.lw"
+  echo "timing cs-big in UTF-8..." >&2
+  alternate -- "$zorven" -u b real-built-utf8.lw real-cs-big-u8.tex --- -- "$zorven" b real-built.lw real-cs-big.tex
+  row "cs8" "zorven -u b (cs-big-u8 / cs-big)" "$ta" "$fw" "${tb%% *}"
+  alternate -- "$zorven" -u m "real-cs-big-$words-utf8.lw" real-cs-big-u8.tex \
+        --- -- "$zorven" m "$rlw" real-cs-big.tex
+  row "cs8" "zorven -u m (cs-big-u8 / cs-big)" "$ta" "$fw" "${tb%% *}"
 fi
 
 # TeX-aware scanning: -l b and -l m against b and m on the same books (x rival = the

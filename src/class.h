@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "csort.h"
 #include "messages.h"
@@ -139,7 +140,18 @@ class TString : public CString {
   /// word's letters (in the internal form) before the word is held, not
   /// NUL-terminated.
   template <class Take, class Wanted>
-  void each_word(Take take, Wanted wanted);
+  void each_word(Take take, Wanted wanted) {
+    Lexer::NoRawWords none;
+    each_word(take, wanted, none);
+  }
+  /// The same for a taker that, under -u, also knows words by their UTF-8 bytes (see
+  /// Lexer::next_word(wanted, raw)): a word that `raw.known()` or `raw.unwanted()`
+  /// turns away is not handed on; for one that `raw.settled()` knows,
+  /// `raw.settled_word()` is called instead of `take`, with the output up to the
+  /// word and this string's text unchanged; `raw.met(bytes, length)` is told the
+  /// UTF-8 bytes of every other word once `take` has had it.
+  template <class Take, class Wanted, class Raw>
+  void each_word(Take take, Wanted wanted, Raw& raw);
 
   OutFile* out = nullptr;  // attached by the caller, not owned
   InFile* in = nullptr;    // attached by the caller, not owned
@@ -183,19 +195,27 @@ class TString : public CString {
 // word's name is consumed with it, so that a '%' or '\' there opens nothing. Every
 // byte read goes to `out`; when a word is handed on, the output, as any later write
 // to it sees it, ends with its last letter.
-template <class Take, class Wanted>
-void TString::each_word(Take take, Wanted wanted) {
+template <class Take, class Wanted, class Raw>
+void TString::each_word(Take take, Wanted wanted, Raw& raw) {
   if (!in) return;
   Reading& current = reading();
   Lexer& lexer = current.lexer;
   for (;;) {
-    const Token word = lexer.next_word(wanted);
+    const Token word = lexer.next_word(wanted, raw);
     if (word.kind == TokenKind::kEnd) break;
+    if constexpr (!std::is_same_v<Raw, Lexer::NoRawWords>) {
+      if (word.flags & Token::kSettled) {
+        current.splicer.pass_to(lexer.here());
+        raw.settled_word();
+        continue;
+      }
+    }
     const std::string_view letters = lexer.letters(word);
     if (!wanted(letters.data(), letters.size())) continue;
     hold(word, letters, lexer);
     current.splicer.pass_to(lexer.here());
     take(text, letters.size());
+    if constexpr (!std::is_same_v<Raw, Lexer::NoRawWords>) raw.met(word.bytes, word.length);
   }
   if (in->bad()) fail_read();
 }

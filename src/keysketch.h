@@ -6,8 +6,10 @@
 // test needs no NUL behind the word. Words equal by the active comparison get the
 // same bits: they have the same length and differ at most in an 'h' written 'H'
 // after a 'C' (Czech "Ch" and "CH" are one letter), and the bytes are taken in the
-// small letters of the run's collation (csort.h). The rules must not change while a
-// sketch is in use.
+// small letters of the run's collation (csort.h). The same holds of the UTF-8 forms
+// of words (utf8.h), which differ only where the internal forms do: a sketch of the
+// keys' UTF-8 forms tests words as a UTF-8 text holds them. The rules must not
+// change while a sketch is in use.
 #ifndef ZORVEN_KEYSKETCH_H_
 #define ZORVEN_KEYSKETCH_H_
 

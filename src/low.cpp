@@ -187,11 +187,57 @@ void ListOfWords::writeto(CString& name, Replacement& file) {
 
 namespace {
 
+class PlainScanner;
+
+// The plain scanner's words under -u, for a sink that knows words by their UTF-8
+// bytes: a function of its own, so that the 8-bit loop is compiled as if alone.
+template <class Scanner, class Sink>
+__attribute__((noinline)) void read_raw_words(Scanner& scanner, Sink& sink) {
+  typename Sink::RawWords raw{sink};
+  auto take = [&](const char* word, std::size_t length) {
+    sink.word(word, length, scanner.follows_previous_word());
+  };
+  if (!sink.reads_follows()) scanner.read_words_alone();
+  if constexpr (Sink::kChoosesWords)
+    scanner.each_word(take, [&](const char* bytes, std::size_t length) { return sink.wants(bytes, length); },
+                      raw);
+  else
+    scanner.each_word(take, Lexer::AnyWord(), raw);
+}
+
+// The words of a text that `scanner` reads, for `sink`. Under -u the plain scanner
+// shows a sink that knows words by their UTF-8 bytes (with a RawWords view, as
+// TString::each_word() asks of it) each word as the text holds it first, so that a
+// word the sink knows by those bytes is never converted.
+template <class Scanner, class Sink>
+void read_words_of(Scanner& scanner, Sink& sink) {
+  if constexpr (std::is_same_v<Scanner, PlainScanner>) {
+    if (use_utf8 && sink.knows_raw_words()) {
+      read_raw_words(scanner, sink);
+      return;
+    }
+  }
+  read_words(scanner, sink);
+}
+
 // The words of a text for the list: each word that the list lacks is added, and
 // `phrases`, when set, counts the phrases they make.
 class ListedWords final : public WordSink {
  public:
   ListedWords(ListOfWords& list, PhraseCounter* phrases) : collector_(list), phrases_(phrases) {}
+  /// Words may be passed over by their UTF-8 bytes when collected before, but not
+  /// while phrases are counted, which takes every word.
+  bool knows_raw_words() const { return !phrases_; }
+  struct RawWords {
+    ListedWords& words;
+    bool known(const char* bytes, std::size_t length) const {
+      return words.collector_.collected_raw(bytes, length);
+    }
+    bool unwanted(const char*, std::size_t) const { return false; }
+    bool settled(const char*, std::size_t) const { return false; }
+    void met(const char* bytes, std::size_t length) { words.collector_.note_raw(bytes, length); }
+    void settled_word() const {}
+  };
   bool reads_follows() const override { return phrases_ != nullptr; }
   void word(const char* word, std::size_t length, bool follows) override {
     collector_.collect(word, length);
@@ -245,7 +291,7 @@ void add_words(ListOfWords& list, Scanner& scanner, const RunContext& context,
     return;
   }
   ListedWords words(list, context.phrases);
-  read_words(scanner, words);
+  read_words_of(scanner, words);
   words.finish();
 }
 
@@ -326,15 +372,28 @@ void write_mark(OutFile& out, const Entry& found) {
   const char* inside = *form ? form : found.getkey().str();
   char mark[256];
   const std::size_t command_length = std::strlen(command);
-  const std::size_t inside_length = std::strlen(inside);
-  if (as_stored && command_length + inside_length + 3 <= sizeof mark) {
+  auto put_mark = [&](std::size_t inside_length) {
     mark[0] = '\\';
     std::memcpy(mark + 1, command, command_length);
     mark[1 + command_length] = '{';
-    std::memcpy(mark + 2 + command_length, inside, inside_length);
     mark[2 + command_length + inside_length] = '}';
     out.put_bytes(mark, command_length + inside_length + 3);
-    return;
+  };
+  if (as_stored) {
+    const std::size_t inside_length = std::strlen(inside);
+    if (command_length + inside_length + 3 <= sizeof mark) {
+      std::memcpy(mark + 2 + command_length, inside, inside_length);
+      put_mark(inside_length);
+      return;
+    }
+  } else if (command_length + 3 < sizeof mark) {
+    // The key in UTF-8, when it fits.
+    const std::size_t inside_length =
+        utf8_into(mark + 2 + command_length, sizeof mark - 3 - command_length, inside);
+    if (inside_length) {
+      put_mark(inside_length);
+      return;
+    }
   }
   out.write("\\");
   out.write(command);
@@ -361,13 +420,34 @@ class MarkedWords final : public WordSink {
   bool wants(const char* bytes, std::size_t length) override {
     return wanted_.may_hold(bytes, length) || phrases_.under_way();
   }
+  /// Words may be known by their UTF-8 bytes when no key is a phrase, whose first
+  /// words the finder's sketch of UTF-8 keys lacks and whose finder needs every
+  /// word's letters.
+  bool knows_raw_words() const { return !read_phrase_keys; }
+  struct RawWords {
+    MarkedWords& words;
+    const Entry* settled_entry = nullptr;
+    bool known(const char*, std::size_t) const { return false; }
+    bool unwanted(const char* bytes, std::size_t length) const {
+      return !words.finder_.may_be_listed_raw(bytes, length) && !words.phrases_.under_way();
+    }
+    bool settled(const char* bytes, std::size_t length) {
+      return words.finder_.found_raw(bytes, length, settled_entry);
+    }
+    void settled_word() const {
+      if (settled_entry) words.scanner_.place_mark(*settled_entry);
+    }
+    void met(const char* bytes, std::size_t length) { words.finder_.note_raw(bytes, length, words.found_); }
+  };
   void word(const char* word, std::size_t length, bool follows) override {
-    if (const Entry* found = finder_.find(word, length)) scanner_.place_mark(*found);
+    found_ = finder_.find(word, length);
+    if (found_) scanner_.place_mark(*found_);
     phrases_.word(word, length, follows,
                   [this](const Entry& phrase) { scanner_.place_phrase_mark(phrase); });
   }
 
  private:
+  const Entry* found_ = nullptr;  // what the last word gave
   WordFinder finder_;
   PhraseFinder phrases_;
   KeySketch wanted_;
@@ -377,7 +457,7 @@ class MarkedWords final : public WordSink {
 template <class Scanner>
 void mark_words(ListOfWords& list, Scanner& scanner) {
   MarkedWords<Scanner> words(list, scanner);
-  read_words(scanner, words);
+  read_words_of(scanner, words);
 }
 
 // Under -d the marks go through `marks`, which stands in for the scanner's own.

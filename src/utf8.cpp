@@ -104,3 +104,23 @@ void write_utf8(OutFile& out, const char* internal) {
     if (kUtf8.length[byte] == 2) out.put(kUtf8.bytes[byte][1]);
   }
 }
+
+void append_utf8(std::string& out, const char* internal, std::size_t length) {
+  for (std::size_t i = 0; i < length; ++i) {
+    const unsigned char byte = static_cast<unsigned char>(internal[i]);
+    out.append(kUtf8.bytes[byte], kUtf8.length[byte]);
+  }
+}
+
+std::size_t utf8_into(char* to, std::size_t room, const char* internal) {
+  std::size_t used = 0;
+  for (; *internal; ++internal) {
+    const unsigned char byte = static_cast<unsigned char>(*internal);
+    const std::size_t length = kUtf8.length[byte];
+    if (room - used < length) return 0;
+    to[used] = kUtf8.bytes[byte][0];
+    to[used + length - 1] = kUtf8.bytes[byte][length - 1];
+    used += length;
+  }
+  return used;
+}

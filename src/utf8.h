@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "textstream.h"
 
@@ -34,5 +35,12 @@ unsigned char decode_utf8(const unsigned char* bytes, std::size_t available, std
 
 /// Writes a text in the internal form as UTF-8.
 void write_utf8(OutFile& out, const char* internal);
+/// Writes the NUL-terminated text in the internal form at `internal` as UTF-8 into
+/// `to`, which has room for `room` bytes: how many it wrote, or 0 (with `to` in any
+/// state) when they do not fit.
+std::size_t utf8_into(char* to, std::size_t room, const char* internal);
+/// Appends the `length` bytes of a text in the internal form to `out` as UTF-8, as
+/// write_utf8() writes them.
+void append_utf8(std::string& out, const char* internal, std::size_t length);
 
 #endif  // ZORVEN_UTF8_H_

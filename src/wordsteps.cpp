@@ -2,8 +2,10 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 #include "csort.h"
+#include "utf8.h"
 
 // A miss of the memo is set aside as bytes: the merge, not a look-up per word,
 // recognises one equal to a listed word or to another set aside, and only a word
@@ -91,14 +93,21 @@ void WordCollector::WordStore::clear() {
 WordFinder::WordFinder(ListOfWords& list) : list_(list) {
   list.mergePending();
   list.memo.serve(WordMemo::Use::kFound);
+  raw_found_.serve(WordMemo::Use::kFound);
   if (list.memo_list_size != list.count()) {
     list.memo.clear();
     list.memo_list_size = list.count();
     list.memo_holds_list = hold_every_key();
   }
+  std::string raw;
   for (std::size_t i = 0; i < list.count(); ++i) {
     const char* key = list.entry(i).getkey().str();
-    listed_keys_.add(key, std::strlen(key));
+    const std::size_t length = std::strlen(key);
+    listed_keys_.add(key, length);
+    if (!use_utf8) continue;
+    raw.clear();
+    append_utf8(raw, key, length);
+    listed_raw_keys_.add(raw.data(), raw.size());
   }
 }
 

@@ -19,6 +19,14 @@
 // Both take the word as `length` bytes followed by a NUL (as a scanner's string
 // holds it), but for the sketch's test, which needs no NUL; they keep nothing of it
 // but copies.
+//
+// Under -u a reader may ask them of a word by its UTF-8 bytes, before it is checked
+// and converted to the internal form (Lexer::next_word(wanted, raw)): the collector
+// remembers the UTF-8 bytes of the words it was handed, in a memo of its own apart
+// from the list's memo of internal forms, so that a word met again is known without
+// being converted; the finder holds a second sketch, of the listed keys' UTF-8
+// forms, that turns most unlisted words away as they stand, and a memo of what it
+// found for the UTF-8 bytes of the words it was asked of.
 #ifndef ZORVEN_WORDSTEPS_H_
 #define ZORVEN_WORDSTEPS_H_
 
@@ -31,13 +39,26 @@
 
 class WordCollector {
  public:
-  explicit WordCollector(ListOfWords& list) : list_(list) { list.memo.serve(WordMemo::Use::kSeen); }
+  explicit WordCollector(ListOfWords& list) : list_(list) {
+    list.memo.serve(WordMemo::Use::kSeen);
+    raw_seen_.serve(WordMemo::Use::kSeen);
+  }
 
   /// Takes one word for the list. Ends the run with "Not enough memory." when a new
   /// entry cannot be made, or "Error:  Out of Memory" when the list cannot grow.
   void collect(const char* word, std::size_t length);
   /// Puts the words collected into the list; call it once the text is read.
   void finish() { add_set_aside(); }
+
+  /// Under -u: true when the UTF-8 bytes (not NUL-terminated) are those of a word
+  /// collected before (noted with note_raw()), which it takes again without effect.
+  bool collected_raw(const char* bytes, std::size_t length) const {
+    const Entry* unused;
+    return raw_seen_.find(bytes, length, unused);
+  }
+  /// Under -u: notes the UTF-8 bytes of the word collected next. When the memo is
+  /// at its cap, the bytes are not noted; the word is then converted each time.
+  void note_raw(const char* bytes, std::size_t length) { raw_seen_.remember(bytes, length, nullptr); }
 
  private:
   // The words set aside, in the order met: their bytes, each with its NUL, in blocks
@@ -72,6 +93,7 @@ class WordCollector {
   ListOfWords& list_;
   Entry scratch_;
   WordStore set_aside_;
+  WordMemo raw_seen_;  // under -u: the UTF-8 bytes of the words collected
 };
 
 class WordFinder {
@@ -91,6 +113,21 @@ class WordFinder {
   }
   /// The sketch that may_be_listed() tests.
   const KeySketch& sketch() const { return listed_keys_; }
+  /// Under -u: may_be_listed() for a word given by its UTF-8 bytes as the text holds
+  /// them (letters only); the bytes need no NUL behind them.
+  bool may_be_listed_raw(const char* bytes, std::size_t length) const {
+    return listed_raw_keys_.may_hold(bytes, length);
+  }
+  /// Under -u: true, with what find() gave in `found`, for the UTF-8 bytes of a word
+  /// noted with note_raw().
+  bool found_raw(const char* bytes, std::size_t length, const Entry*& found) const {
+    return raw_found_.find(bytes, length, found);
+  }
+  /// Under -u: notes that find() gave `found` for the word of these UTF-8 bytes. When
+  /// the memo is at its cap, nothing is noted; the word is then converted each time.
+  void note_raw(const char* bytes, std::size_t length, const Entry* found) {
+    raw_found_.remember(bytes, length, found);
+  }
 
  private:
   // Puts every listed key into the memo; false, with the memo emptied, when it
@@ -101,6 +138,8 @@ class WordFinder {
   Entry scratch_;
   char form_[WordMemo::kMaxWordBytes];  // a word or key in its equality form
   KeySketch listed_keys_;
+  KeySketch listed_raw_keys_;  // under -u: the keys in UTF-8
+  WordMemo raw_found_;         // under -u: what find() gave for words by their UTF-8 bytes
 };
 
 #endif  // ZORVEN_WORDSTEPS_H_

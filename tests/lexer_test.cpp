@@ -245,6 +245,74 @@ TEST_F(LexerTest, WordsReadAloneFromTheMasksAreTheScalarOnes) {
   }
 }
 
+// A reader of next_word(wanted, raw) that turns away or settles the runs it is shown
+// as `turn` says, noting each run it turns away in `seen` ("shown:" and its bytes)
+// as the words handed on are.
+struct ShownRuns {
+  enum Turn { kNone, kKnown, kUnwanted, kOddKnownEvenUnwanted, kSettled, kOddSettledEvenKnown } turn;
+  std::vector<std::string>& seen;
+  bool settled(const char*, std::size_t length) const {
+    return turn == kSettled || (turn == kOddSettledEvenKnown && length % 2 == 1);
+  }
+  bool known(const char* bytes, std::size_t length) {
+    const bool turned = turn == kKnown || (turn == kOddKnownEvenUnwanted && length % 2 == 1) ||
+                        (turn == kOddSettledEvenKnown && length % 2 == 0);
+    if (turned) seen.push_back("shown:" + std::string(bytes, length));
+    return turned;
+  }
+  bool unwanted(const char* bytes, std::size_t length) {
+    const bool turned = turn == kUnwanted || (turn == kOddKnownEvenUnwanted && length % 2 == 0);
+    if (turned) seen.push_back("shown:" + std::string(bytes, length));
+    return turned;
+  }
+};
+
+// Runs shown by their UTF-8 bytes are words of the scalar reading, whole: the words
+// handed on (settled ones flagged, with no letters set) and the runs turned away
+// make the scalar words in their order, however the reader turns them away or
+// settles them, at every offset and refill. A run holding a byte of no letter pair
+// (a pair that is no letter, a lone continuation, a lead without one) is never
+// shown, and one the reader neither turns away nor settles is handed on as read.
+TEST_F(LexerTest, WordsShownByTheirUtf8BytesAreWholeScalarWords) {
+  use_rules(true);
+  use_utf8 = 1;
+  constexpr std::size_t kBlock = 64 * 1024;
+  const std::string texts[] = {sample(true), utf8_edges()};
+  const ShownRuns::Turn turns[] = {ShownRuns::kNone,    ShownRuns::kKnown,
+                                   ShownRuns::kUnwanted, ShownRuns::kOddKnownEvenUnwanted,
+                                   ShownRuns::kSettled,  ShownRuns::kOddSettledEvenKnown};
+  for (const std::string& text : texts) {
+    std::vector<std::size_t> paddings;
+    for (std::size_t shift = 0; shift < 64; ++shift) paddings.push_back(shift);
+    for (std::size_t cut = 0; cut <= text.size(); cut += 7) paddings.push_back(kBlock - cut);
+    for (std::size_t padding : paddings) {
+      const std::string input = std::string(padding, ' ') + text;
+      std::vector<std::string> expected;
+      for (const std::string& word : words(input, Catcodes::plain(), Lexer::Mode::kScalar))
+        expected.push_back(word.substr(0, word.find(' ')));
+      for (ShownRuns::Turn turn : turns) {
+        InFile in;
+        ASSERT_TRUE(in.open(file_with(input).c_str()));
+        Lexer lexer(in, nullptr, Catcodes::plain());
+        std::vector<std::string> seen;
+        ShownRuns raw{turn, seen};
+        for (Token word; (word = lexer.next_word(Lexer::AnyWord(), raw)).kind != TokenKind::kEnd;)
+          seen.push_back((word.flags & Token::kSettled ? "shown:" : "word:") + std::string(word.text()));
+        std::vector<std::string> merged;
+        std::size_t shown = 0;
+        for (const std::string& entry : seen) {
+          shown += entry.rfind("shown:", 0) == 0;
+          merged.push_back("word:" + entry.substr(entry.find(':') + 1));
+        }
+        ASSERT_EQ(merged, expected) << "padding " << padding << ", turn " << turn;
+        if (turn != ShownRuns::kNone) {
+          EXPECT_GT(shown, 0u);
+        }
+      }
+    }
+  }
+}
+
 struct TokenCase {
   const char* name;
   std::string input;

@@ -14,6 +14,7 @@
 #include "csort.h"
 #include "objects.h"
 #include "scratch_dir.h"
+#include "utf8.h"
 
 namespace {
 
@@ -90,9 +91,57 @@ TEST_F(WordSteps, CollectingGivesTheListOfOneLookUpPerWord) {
     }
     fail_allocations_over(0);
 
+    // The same, with each word known by its UTF-8 bytes once collected, as the plain
+    // reading of a UTF-8 text passes over a word whose bytes the collector knows.
+    ListOfWords by_bytes(5000, 0, 1000);
+    for (const std::string& word : listed_first) add_if_new(by_bytes, word);
+    if (c.memory_cap) fail_allocations_over(c.memory_cap);
+    std::string raw;
+    for (const auto& text : texts) {
+      WordCollector collector(by_bytes);
+      for (const std::string& word : text) {
+        raw.clear();
+        append_utf8(raw, word.data(), word.size());
+        if (collector.collected_raw(raw.data(), raw.size())) continue;
+        collector.note_raw(raw.data(), raw.size());
+        collector.collect(word.c_str(), word.size());
+      }
+      collector.finish();
+    }
+    fail_allocations_over(0);
+
     EXPECT_EQ(bulk.count(), plain.count());
     EXPECT_EQ(listed(bulk), listed(plain));
+    EXPECT_EQ(listed(by_bytes), listed(plain));
   }
+}
+
+// Under -u the sketch of the keys' UTF-8 forms holds every word that is listed, in
+// each of the forms equal to a key (CH and Ch alike), as a UTF-8 text holds it.
+TEST_F(WordSteps, TheSketchOfUtf8KeysHoldsEveryListedWordAsTheTextHoldsIt) {
+  use_rules(true);
+  use_utf8 = 1;
+  ListOfWords list(5000, 0, 1000);
+  Entry scratch;
+  const std::vector<std::string> keys = word_stream(11, 300, 600);
+  for (const std::string& key : keys) {
+    if (key.size() > WordMemo::kMaxWordBytes) continue;
+    scratch.setkey(key.c_str());
+    if (isError(list.findMember(scratch))) list.add(make<Entry>(scratch));
+  }
+  WordFinder finder(list);
+  std::string raw;
+  std::size_t listed_words = 0;
+  for (const std::string& word : word_stream(12, 3000, 600)) {
+    scratch.setkey(word.c_str());
+    if (isError(list.findMember(scratch))) continue;
+    ++listed_words;
+    raw.clear();
+    append_utf8(raw, word.data(), word.size());
+    EXPECT_TRUE(finder.may_be_listed_raw(raw.data(), raw.size())) << word;
+  }
+  use_utf8 = 0;
+  EXPECT_GT(listed_words, 0u);
 }
 
 // With memory the memo holds every listed key; with a key too long for it, or

@@ -8,6 +8,10 @@
 #include "csort.h"
 #include "utf8.h"
 
+#if defined(__x86_64__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 inline unsigned char byte_at(const char* p) { return static_cast<unsigned char>(*p); }
@@ -89,6 +93,7 @@ struct Lexer::Tables {
   bool pair_letters[3][64];
   unsigned char pair_internal[3][64];
   unsigned char pair_letter[3 * 64];
+  std::uint64_t pair_tails[64];
   std::uint64_t mask_bits[4][256];
   bool blank_before_word = false;
   bool words_in_masks = false;
@@ -104,6 +109,7 @@ void Lexer::save_tables(Tables& tables) const {
   std::memcpy(tables.pair_letters, pair_letters_, sizeof pair_letters_);
   std::memcpy(tables.pair_internal, pair_internal_, sizeof pair_internal_);
   std::memcpy(tables.pair_letter, pair_letter_, sizeof pair_letter_);
+  std::memcpy(tables.pair_tails, pair_tails_, sizeof pair_tails_);
   std::memcpy(tables.mask_bits, mask_bits_, sizeof mask_bits_);
   tables.blank_before_word = blank_before_word_;
   tables.words_in_masks = words_in_masks_;
@@ -116,6 +122,7 @@ void Lexer::load_tables(const Tables& tables) {
   std::memcpy(pair_letters_, tables.pair_letters, sizeof pair_letters_);
   std::memcpy(pair_internal_, tables.pair_internal, sizeof pair_internal_);
   std::memcpy(pair_letter_, tables.pair_letter, sizeof pair_letter_);
+  std::memcpy(pair_tails_, tables.pair_tails, sizeof pair_tails_);
   std::memcpy(mask_bits_, tables.mask_bits, sizeof mask_bits_);
   blank_before_word_ = tables.blank_before_word;
   words_in_masks_ = tables.words_in_masks;
@@ -150,6 +157,7 @@ void Lexer::take_rest() {
 // U+017F, where every letter beyond ASCII lies) are looked at with the byte after.
 void Lexer::compute_tables() {
   // The two-byte letters are looked at under -u alone.
+  std::memset(pair_tails_, 0, sizeof pair_tails_);
   for (int lead = 0xC3; utf8_ && lead <= 0xC5; ++lead) {
     for (int tail = 0x80; tail < 0xC0; ++tail) {
       const unsigned char pair[2] = {static_cast<unsigned char>(lead), static_cast<unsigned char>(tail)};
@@ -160,6 +168,7 @@ void Lexer::compute_tables() {
           length == 2 && internal != kNoLetter && codes_.is_letter(internal);
       pair_letter_[(lead - 0xC3) * 64 + tail - 0x80] =
           pair_letters_[lead - 0xC3][tail - 0x80] ? internal : 0;
+      if (pair_letters_[lead - 0xC3][tail - 0x80]) pair_tails_[lead - 0xC0] |= std::uint64_t{1} << (tail - 0x80);
     }
   }
   for (int c = 0; c < 256; ++c) {
@@ -234,6 +243,41 @@ void Lexer::make_masks(const char* from) {
   letter_mask_ = (low & 0xFFFFFFFFu) | high << 32;
   ignored_mask_ = low >> 32 | (high >> 32) << 32;
   if (mask_count_ < 64) ignored_mask_ |= ~std::uint64_t{0} << mask_count_;
+  if (utf8_) make_pair_masks(from);
+}
+
+// The bytes from 0x80 are leads (from 0xC0) or continuations; a lead right before a
+// continuation is a pair, told to be a letter by one table read.
+void Lexer::make_pair_masks(const char* from) {
+  std::uint64_t high = 0;
+  std::uint64_t leads = 0;
+  bool found = false;
+#if defined(__x86_64__)
+  if (mask_count_ == 64) {
+    found = true;
+    for (std::size_t k = 0; k < 64; k += 16) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + k));
+      high |= std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(bytes))} << k;
+      leads |= std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(_mm_add_epi8(bytes, bytes)))} << k;
+    }
+    leads &= high;
+  }
+#endif
+  if (!found) {
+    for (std::size_t j = 0; j < mask_count_; ++j) {
+      const unsigned char c = byte_at(from + j);
+      high |= std::uint64_t{c >= 0x80} << j;
+      leads |= std::uint64_t{c >= 0xC0} << j;
+    }
+  }
+  std::uint64_t paired = 0;
+  for (std::uint64_t pairs = leads & (high & ~leads) >> 1; pairs; pairs &= pairs - 1) {
+    const std::size_t j = static_cast<std::size_t>(__builtin_ctzll(pairs));
+    const std::uint64_t tails = pair_tails_[byte_at(from + j) - 0xC0];
+    paired |= (tails >> (byte_at(from + j + 1) & 63) & 1) * 3 << j;
+  }
+  high_mask_ = high;
+  unpaired_mask_ = high & ~paired;
 }
 
 const char* Lexer::next_live_scalar() {

@@ -12,7 +12,9 @@
 //                (use_utf8) the bytes from 0x80 are never letters themselves: a
 //                letter there is a two-byte UTF-8 sequence whose character is a
 //                letter in the table's internal (Kamenický) form, and the lexer
-//                decodes only where such a sequence may start.
+//                decodes only where such a sequence may start. Its masks tell a
+//                run of letters alone (each byte from 0x80 in a letter pair) from
+//                the rest, so that a reader may know such a word by its bytes.
 //   escape       '\' with a run of letters (a control word; '@' among them when
 //                the table says so, and only ASCII letters when it asks for names
 //                as TeX reads them) or with any one byte (a control symbol).
@@ -134,6 +136,7 @@ struct Token {
     kAfterCarets = 2,  // a word right behind "^^" ("^^e1")
     kAfterBlank = 8,   // a word behind one blank that is no token of its own
     kUnterminated = 4, // take_until() met the end of the input first, or a comment did
+    kSettled = 16,     // a word whose reader knew it by its UTF-8 bytes: no letters set
   };
   const char* bytes = nullptr;  // the token's bytes, valid until the next call
   std::size_t length = 0;
@@ -204,6 +207,25 @@ class Lexer {
   /// The predicate of every word.
   struct AnyWord {
     bool operator()(const char*, std::size_t) const { return true; }
+  };
+  /// Under -u, for a reader that knows words by their UTF-8 bytes: next_word(wanted),
+  /// but a run of word bytes that the masks hold whole and that is all letters (one
+  /// word, each byte from 0x80 in a letter pair) is first shown to `raw` as it stands,
+  /// unconverted: it is passed over when `raw.known(bytes, length)` is true (bytes
+  /// the reader was handed as a word before and wants no more) or
+  /// `raw.unwanted(bytes, length)` is (a word the reader does not want); it is handed
+  /// on unconverted, flagged kSettled and with no letters set, when
+  /// `raw.settled(bytes, length)` is (a word whose outcome the reader knows); else it
+  /// is read as next_word(wanted) reads it. Without -u the same as next_word(wanted).
+  template <class Wanted, class Raw>
+  Token next_word(Wanted wanted, Raw& raw);
+  /// The reader of next_word(wanted, raw) that knows no word by its bytes.
+  struct NoRawWords {
+    bool known(const char*, std::size_t) const { return false; }
+    bool unwanted(const char*, std::size_t) const { return false; }
+    bool settled(const char*, std::size_t) const { return false; }
+    void met(const char*, std::size_t) const {}
+    void settled_word() const {}
   };
   /// For a reader of a few control words alone (the definitions reader): passes over
   /// the tokens up to the next control word whose name `wanted(name, length)` takes
@@ -317,13 +339,13 @@ class Lexer {
   const char* next_live_scalar();
   const char* letters_end_scalar(const char* p);
   void make_masks(const char* from);
+  void make_pair_masks(const char* from);
   // The masked loop of next_word(), for 8-bit or UTF-8 texts.
-  template <bool kUtf8, class Wanted>
-  Token masked_words(Wanted wanted);
+  template <bool kUtf8, class Wanted, class Raw>
+  Token masked_words(Wanted wanted, Raw& raw);
   // The word ending the masked loop of next_word(), or its long way.
   Token masked_word(const char* p, std::size_t run);
   Token next_word_long_way();
-  static bool ascii_bytes(const char* p, std::size_t count);
 
   Token any_token();
   Token word_at(const char* p);
@@ -434,6 +456,10 @@ class Lexer {
   std::size_t mask_count_ = 0;
   std::uint64_t letter_mask_ = 0;
   std::uint64_t ignored_mask_ = 0;  // bits past mask_count_ set
+  // Under -u: the bytes from 0x80, and those of them that are no part of a letter
+  // pair (a lead and its continuation, both within the masks).
+  std::uint64_t high_mask_ = 0;
+  std::uint64_t unpaired_mask_ = 0;
 
   CharClass classes_[256];
   bool cs_letters_[256];
@@ -447,6 +473,9 @@ class Lexer {
   // continuation 80..BF (index (lead - C3) * 64 + continuation - 80); 0 for a pair
   // that is no letter.
   unsigned char pair_letter_[3 * 64];
+  // Under -u: the letter pairs of each lead C0..FF (index lead - C0), bit k for the
+  // continuation 80 + k.
+  std::uint64_t pair_tails_[64];
   std::uint64_t mask_bits_[4][256];  // bit 0 letter, bit 32 ignored, shifted by k
   NoteBytes control_bytes_;
   bool control_in_masks_ = false;
@@ -589,18 +618,27 @@ ZORVEN_LEXER_INLINE Token Lexer::next_quiet_word() {
 // there; what lies across the end of the bytes read takes the long way.
 template <class Wanted>
 ZORVEN_LEXER_INLINE Token Lexer::next_word(Wanted wanted) {
+  NoRawWords none;
+  return next_word(wanted, none);
+}
+
+template <class Wanted, class Raw>
+ZORVEN_LEXER_INLINE Token Lexer::next_word(Wanted wanted, Raw& raw) {
   if (!words_in_masks_) return next_word_long_way();
-  return utf8_ ? masked_words<true>(wanted) : masked_words<false>(wanted);
+  NoRawWords none;
+  return utf8_ ? masked_words<true>(wanted, raw) : masked_words<false>(wanted, none);
 }
 
 // The loop is made once for each encoding, so that the 8-bit one asks nothing of it.
-template <bool kUtf8, class Wanted>
-ZORVEN_LEXER_INLINE Token Lexer::masked_words(Wanted wanted) {
+template <bool kUtf8, class Wanted, class Raw>
+ZORVEN_LEXER_INLINE Token Lexer::masked_words(Wanted wanted, Raw& raw) {
   for (;;) {
     const char* const base = mask_base_;
     const std::size_t count = mask_count_;
     const std::uint64_t letters = letter_mask_;
     const std::uint64_t live_bytes = ~ignored_mask_;
+    const std::uint64_t high = high_mask_;
+    const std::uint64_t unpaired = unpaired_mask_;
     // at_ and the masks lie in the input's buffer: one unsigned comparison tells
     // whether at_ is within them.
     std::size_t offset = static_cast<std::size_t>(at_ - base);
@@ -624,6 +662,19 @@ ZORVEN_LEXER_INLINE Token Lexer::masked_words(Wanted wanted) {
         // An 8-bit word's bytes are its letters, and so are a UTF-8 word's when all
         // its bytes are letters: one not wanted is passed over here.
         if constexpr (kUtf8) {
+          // A run with no unpaired byte is letters alone: one word, shown as it stands,
+          // and one that `raw` may want is handed on without asking `wanted`.
+          if constexpr (!std::is_same_v<Raw, NoRawWords>) {
+            const char* const p = base + offset;
+            if (!unpaired || !(unpaired >> offset & ((std::uint64_t{1} << run) - 1))) {
+              if (raw.known(p, run) || raw.unwanted(p, run)) {
+                offset += run;
+                continue;
+              }
+              if (raw.settled(p, run)) return letters_word(p, run, Token::kSettled);
+              return pair_letters(p, run) ? letters_word(p, run, 0) : masked_word(p, run);
+            }
+          }
           if (!pair_letters(base + offset, run)) return masked_word(base + offset, run);
           if (std::is_same_v<Wanted, AnyWord> || wanted(letters_, letters_length_))
             return letters_word(base + offset, run, 0);
@@ -648,7 +699,8 @@ ZORVEN_LEXER_INLINE Token Lexer::masked_words(Wanted wanted) {
         offset += 2;
         continue;
       }
-      if (offset + 1 + run >= count || (kUtf8 && !ascii_bytes(base + offset + 1, run))) break;
+      if (offset + 1 + run >= count || (kUtf8 && (high >> (offset + 1) & ((std::uint64_t{1} << run) - 1))))
+        break;
       offset += run + 2;
     }
     // Where the loop stopped the masks are made anew, unless that is where they
@@ -803,12 +855,6 @@ ZORVEN_LEXER_INLINE std::size_t Lexer::pass_over_words(Wanted wanted) {
   }
   at_ = mask_base_ + offset;
   return passed;
-}
-
-ZORVEN_LEXER_INLINE bool Lexer::ascii_bytes(const char* p, std::size_t count) {
-  for (const char* q = p + count; p < q; ++p)
-    if (static_cast<unsigned char>(*p) >= 0x80) return false;
-  return true;
 }
 
 // The run is read as two eight-byte words, when 16 bytes are readable from p: the
