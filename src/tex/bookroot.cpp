@@ -6,7 +6,6 @@
 #include <map>
 #include <set>
 #include <filesystem>
-#include <functional>
 #include <fstream>
 #include <string_view>
 #include <system_error>
@@ -235,14 +234,11 @@ bool mentions(const fs::path& path, const std::string& word) {
   if (word.empty()) return true;
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
-  const std::boyer_moore_horspool_searcher searcher(word.begin(), word.end());
   std::vector<char> block(64 * 1024 + word.size());
   std::size_t kept = 0;  // the last bytes of the block before, which a match may begin in
   while (in.read(block.data() + kept, static_cast<std::streamsize>(block.size() - kept)), in.gcount() > 0) {
     const std::size_t count = kept + static_cast<std::size_t>(in.gcount());
-    const char* const begin = block.data();
-    const char* const end = begin + count;
-    if (std::search(begin, end, searcher) != end) return true;
+    if (memmem(block.data(), count, word.data(), word.size())) return true;
     kept = std::min(count, word.size() - 1);
     std::memmove(block.data(), block.data() + count - kept, kept);
   }
