@@ -151,37 +151,21 @@ void MarkDraft::finish() {
   end_ = scratch_.size();
 }
 
-// The copy is read in one pass: the bytes between marks go as they stand. The
-// copy's stream applied the text-mode rules and the code page already: the
-// carriage returns that it put before line feeds go (the marked file's stream puts
-// them again), and under -2 the bytes go as written bytes, which it takes back
-// from the code page. A group mark's braces stand right before and right after its
-// sentinel.
+// The copy is read in one pass: the bytes between marks go as they stand, as
+// written bytes, since the copy's stream applied the text-mode rules and the code
+// page already (the carriage returns before line feeds, the bytes of -2). A group
+// mark's braces stand right before and right after its sentinel.
 bool MarkDraft::copy_chosen(OutFile& to, const OccurrenceChoice& choice, bool group_marks) {
   const ScratchFile::View view(scratch_.file(), start_, end_);
   const char* const copy = view.bytes();
   const std::size_t size = view.size();
   if (count_of(copy, size, kSentinel) != marks_.size()) return false;
-  const bool as_written = use_latin2;
-  auto put = [&](std::size_t from, std::size_t end) {
-    if (as_written)
-      to.write_bytes(copy + from, end - from);
-    else
-      to.put_bytes(copy + from, end - from);
-  };
-  NextByte next_return(copy, size, '\r');
+  auto put = [&](std::size_t from, std::size_t end) { to.write_bytes(copy + from, end - from); };
   NextByte next_sentinel(copy, size, kSentinel);
   std::size_t from = 0;       // the first byte not yet put
   std::size_t text_from = 0;  // the first byte behind the last mark
   for (std::size_t mark = 0;;) {
     const std::size_t at = next_sentinel.at_or_after(from);
-    const std::size_t cr = as_written ? size : next_return.at_or_after(from);
-    if (cr < at) {
-      const bool line_end = cr + 1 < size && copy[cr + 1] == '\n';
-      put(from, cr + (line_end ? 0 : 1));
-      from = cr + 1;
-      continue;
-    }
     if (at == size) break;
     const Mark& here = marks_[mark++];
     const bool keep = here.ordinal == kUntagged || choice.chosen(here.ordinal);
