@@ -170,12 +170,13 @@ TEST(UnseenBooks, MarksKeepTheTypesetting) {
        {"t.tex"}, "and deep first in so",
        {{"t.new", "\\emph{ first }\\index{first}and\\index{and} \\emph{in\\index{in}\\textbf{deep} }"
                   "\\index{deep} so\\index{so}\n"}}},
-      {"a compound's marks wait for its last word, listed or not, and for its text braces",
+      {"a compound's marks wait for its last word, listed or not, and for its text braces; "
+       "other hyphens are passed",
        {{"t.tex", "\\emph{non}-trivial self-\\emph{test} x-1 a--b e-mail-based, fine-\ntuned\n"}},
        {"t.tex"}, "a b based e fine mail non self test trivial tuned x",
-       {{"t.new", "\\emph{non}-trivial\\index{non}\\index{trivial} self\\index{self}-\\emph{test}\\index{test} "
-                  "x\\index{x}-1 a\\index{a}--b\\index{b} e-mail-based,\\index{e}\\index{mail}\\index{based} "
-                  "fine\\index{fine}-\ntuned\\index{tuned}\n"}}},
+       {{"t.new", "\\emph{non}-trivial\\index{non}\\index{trivial} self-\\index{self}\\emph{test}\\index{test} "
+                  "x-\\index{x}1 a--\\index{a}b\\index{b} e-mail-based,\\index{e}\\index{mail}\\index{based} "
+                  "fine-\\index{fine}\ntuned\\index{tuned}\n"}}},
   });
 }
 

@@ -538,7 +538,8 @@ std::size_t TexScanner::blanks_before_brace() {
 void TexScanner::pass_punctuation() {
   const char* bytes;
   const std::size_t available = lexer_.look_ahead(bytes, 32);
-  const std::size_t length = punctuation_length(bytes, available);
+  const std::size_t dashes = dashes_length(bytes, available);
+  const std::size_t length = dashes ? dashes : punctuation_length(bytes, available);
   for (std::size_t i = 0; i < length; ++i) {
     const int c = take();
     if (c >= 0x80) {
@@ -583,6 +584,18 @@ std::size_t closing_quote_length(const char* bytes, std::size_t available) {
 // The length of the punctuation at `bytes` (.,;:!?) and closing quotes) behind which
 // a mark may stand: 0 when a letter, a digit, a hyphen or a '`' follows it, which the
 // mark would part from it instead, or when the bytes looked at do not tell.
+// The hyphens that directly follow, as one run ("--", "---", "-1"), but for a
+// hyphen that a letter follows (a compound, whose marks wait for its end): TeX
+// hyphenates no word that a hyphen follows, and a mark between them would let it.
+std::size_t TexScanner::dashes_length(const char* bytes, std::size_t available) const {
+  std::size_t length = 0;
+  while (length < available && bytes[length] == '-' &&
+         (codes_.of('-') == CharClass::kOther || codes_.of('-') == CharClass::kSingle))
+    ++length;
+  if (length == 0 || length == available) return 0;
+  return length == 1 && hyphen_and_letter(bytes, available) != 0 ? 0 : length;
+}
+
 std::size_t TexScanner::punctuation_length(const char* bytes, std::size_t available) const {
   static constexpr std::string_view kPunctuation = ".,;:!?)'";
   std::size_t length = 0;

@@ -433,6 +433,7 @@ class TexScanner {
   std::size_t blanks_before_brace();
   void pass_punctuation();
   bool closes_text_argument() const;
+  std::size_t dashes_length(const char* bytes, std::size_t available) const;
   std::size_t punctuation_length(const char* bytes, std::size_t available) const;
 
   static constexpr std::size_t kMaxFrames = 4096;
