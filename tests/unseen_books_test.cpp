@@ -165,6 +165,10 @@ TEST(UnseenBooks, MarksKeepTheTypesetting) {
        {{"t.new", "A\\index{A} leaf-like\\index{leaf}\\index{like} don\\index{don}'t\\index{t} "
                   "e\\index{e}.g\\index{g}.x\\index{x} \\marginnote{note\\index{note}}[2mm] "
                   "\\emph{in\\index{in} the}\\index{the} \\emph{end}\\index{end}\n."}}},
+      {"behind an italic correction that follows the word or its braces",
+       {{"t.tex", "pdf\\/\\TeX\\ and {\\it big\\/} so\n"}},
+       {"t.tex"}, "and big pdf so",
+       {{"t.new", "pdf\\/\\index{pdf}\\TeX\\ and\\index{and} {\\it big\\/\\index{big}} so\\index{so}\n"}}},
       {"behind the blanks that end an italic argument, which keep its correction before them",
        {{"t.tex", "\\emph{ first }and \\emph{in\\textbf{deep} } so\n"}},
        {"t.tex"}, "and deep first in so",

@@ -509,6 +509,7 @@ void TexScanner::write_compound_marks() {
 void TexScanner::pass_word_end() {
   if (word_end_passed_) return;
   word_end_passed_ = true;
+  pass_italic_correction();
   while (closes_text_argument()) {
     const std::size_t blanks = blanks_before_brace();
     if (blanks == 0 && peek() != '}') break;
@@ -517,8 +518,21 @@ void TexScanner::pass_word_end() {
     before_special('}');
     close_group();
     pop();  // the command, which reads nothing more
+    pass_italic_correction();
   }
   pass_punctuation();
+}
+
+// An italic correction (\/) right behind the word or its braces belongs to the
+// word's last letter: a mark between them would leave it nothing to correct.
+void TexScanner::pass_italic_correction() {
+  const char* bytes;
+  if (lexer_.look_ahead(bytes, 2) < 2 || bytes[0] != '\\' || bytes[1] != '/' ||
+      codes_.of('\\') != CharClass::kEscape)
+    return;
+  take();
+  take();
+  follows_word_ = false;
 }
 
 // The blanks of this line that stand between here and a '}' (`\emph{first }`),

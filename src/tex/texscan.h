@@ -431,6 +431,7 @@ class TexScanner {
   void write_compound_marks();
   void pass_word_end();
   std::size_t blanks_before_brace();
+  void pass_italic_correction();
   void pass_punctuation();
   bool closes_text_argument() const;
   std::size_t dashes_length(const char* bytes, std::size_t available) const;
