@@ -342,18 +342,6 @@ std::vector<std::string> control_words(const std::string& path, const Catcodes& 
   }
 }
 
-// Classes of a reader of definitions: the four bytes of note, every other ignored.
-Catcodes definition_codes(bool at_letter) {
-  Catcodes codes;
-  codes.set('\\', CharClass::kEscape);
-  codes.set('%', CharClass::kComment);
-  codes.set('{', CharClass::kGroupBegin);
-  codes.set('}', CharClass::kGroupEnd);
-  codes.set_ascii_names(true);
-  codes.set_at_letter(at_letter);
-  return codes;
-}
-
 // Control words read alone, from masks of 32 bytes or of 16, are those of the scalar
 // reference at every offset and refill, with the braces between counted alike.
 TEST_F(LexerTest, ControlWordsReadAloneFromTheMasksAreTheScalarOnes) {
@@ -365,9 +353,9 @@ TEST_F(LexerTest, ControlWordsReadAloneFromTheMasksAreTheScalarOnes) {
   Catcodes tex_names = Catcodes::tex();
   tex_names.set_ascii_names(true);
   const Reading readings[] = {
-      {"definitions", definition_codes(false), false},
-      {"definitions, '@' a letter", definition_codes(true), false},
-      {"definitions, UTF-8", definition_codes(true), true},
+      {"definitions", Catcodes::definitions(false), false},
+      {"definitions, '@' a letter", Catcodes::definitions(true), false},
+      {"definitions, UTF-8", Catcodes::definitions(true), true},
       {"TeX's classes", tex_names, false},
   };
   const std::string text =
@@ -408,7 +396,7 @@ TEST_F(LexerTest, ControlWordsReadAloneCountTheBracesBetween) {
   };
   for (const TokenCase& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(control_words(file_with(c.input), definition_codes(false), Lexer::Mode::kMasks), c.expected);
+    EXPECT_EQ(control_words(file_with(c.input), Catcodes::definitions(false), Lexer::Mode::kMasks), c.expected);
   }
 }
 

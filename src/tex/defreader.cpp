@@ -162,7 +162,7 @@ class DefinitionReader {
         at_letter_(package_),
         preamble_(package_ || preamble),
         file_(file),
-        lexer_(file, nullptr, definition_codes(at_letter_)) {}
+        lexer_(file, nullptr, Catcodes::definitions(at_letter_)) {}
 
   // The file's tokens come from the lexer, which passes over all but the control
   // words that may define or load, counting braces. From such a control word on,
@@ -222,22 +222,8 @@ class DefinitionReader {
     return has_extension(name, ".sty") || has_extension(name, ".cls");
   }
 
-  // The classes of the definitions' tokens: the escape, the comment opener and the
-  // braces, every other byte passed over; names of ASCII letters, and of '@' where
-  // it is a letter.
-  static Catcodes definition_codes(bool at_letter) {
-    Catcodes codes;
-    codes.set('\\', CharClass::kEscape);
-    codes.set('%', CharClass::kComment);
-    codes.set('{', CharClass::kGroupBegin);
-    codes.set('}', CharClass::kGroupEnd);
-    codes.set_ascii_names(true);
-    codes.set_at_letter(at_letter);
-    return codes;
-  }
-
   void follow_at_letter(Lexer& lexer) {
-    if (lexer.codes().at_letter() != at_letter_) lexer.set_codes(definition_codes(at_letter_));
+    if (lexer.codes().at_letter() != at_letter_) lexer.set_codes(Catcodes::definitions(at_letter_));
   }
 
   // The next control word of interest that `lexer` gives, or kEnd; the braces
@@ -292,7 +278,7 @@ class DefinitionReader {
     bool in_comment = false;  // the last piece ended inside a comment
     while (i_ < text_.size()) {
       forget_read();
-      if (!held_) held_ = std::make_unique<HeldLexer>(definition_codes(at_letter_));
+      if (!held_) held_ = std::make_unique<HeldLexer>(Catcodes::definitions(at_letter_));
       const std::size_t start = i_;
       const std::size_t length = held_piece(start);
       if (!held_->in.open_bytes(text_.data() + start, length)) return;

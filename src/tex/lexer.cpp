@@ -37,6 +37,17 @@ Catcodes Catcodes::plain() {
   return with_letters(codes);
 }
 
+Catcodes Catcodes::definitions(bool at_letter) {
+  Catcodes codes;
+  codes.set('\\', CharClass::kEscape);
+  codes.set('%', CharClass::kComment);
+  codes.set('{', CharClass::kGroupBegin);
+  codes.set('}', CharClass::kGroupEnd);
+  codes.set_ascii_names(true);
+  codes.set_at_letter(at_letter);
+  return codes;
+}
+
 Catcodes Catcodes::tex() {
   Catcodes codes;
   for (int c = 0; c < 256; ++c) codes.set(static_cast<unsigned char>(c), CharClass::kOther);

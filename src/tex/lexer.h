@@ -87,6 +87,9 @@ class Catcodes {
   /// TeX's own: letters by the active letter test, '\' { } $ % the line feed, blanks
   /// and tabs, every other byte of class other; '@' no letter.
   static Catcodes tex();
+  /// A reader of definitions': the escape, the comment opener and the braces, every
+  /// other byte ignored; names of ASCII letters, and of '@' when `at_letter`.
+  static Catcodes definitions(bool at_letter);
 
   /// The class of a byte that is no letter of words (a letter stays one: under -u
   /// that holds for ASCII bytes, since from 0x80 the letters are internal bytes).

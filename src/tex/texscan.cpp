@@ -455,11 +455,14 @@ bool TexScanner::compound_continues() {
   return hyphen_and_letter(bytes, available) != 0;
 }
 
+// The hyphen is a character of the text, as TeX has it, not made special.
+bool TexScanner::hyphen_is_other() const {
+  return codes_.of('-') == CharClass::kOther || codes_.of('-') == CharClass::kSingle;
+}
+
 // The bytes of the hyphen and the letter at `bytes` (a letter of UTF-8 under -u), or 0.
 std::size_t TexScanner::hyphen_and_letter(const char* bytes, std::size_t available) const {
-  if (available < 2 || bytes[0] != '-' ||
-      (codes_.of('-') != CharClass::kOther && codes_.of('-') != CharClass::kSingle))
-    return 0;
+  if (available < 2 || bytes[0] != '-' || !hyphen_is_other()) return 0;
   const auto* next = reinterpret_cast<const unsigned char*>(bytes + 1);
   if (!use_utf8 || *next < 0x80) return codes_.is_letter(*next) ? 2 : 0;
   std::size_t length = 0;
@@ -603,9 +606,7 @@ std::size_t closing_quote_length(const char* bytes, std::size_t available) {
 // hyphenates no word that a hyphen follows, and a mark between them would let it.
 std::size_t TexScanner::dashes_length(const char* bytes, std::size_t available) const {
   std::size_t length = 0;
-  while (length < available && bytes[length] == '-' &&
-         (codes_.of('-') == CharClass::kOther || codes_.of('-') == CharClass::kSingle))
-    ++length;
+  while (length < available && bytes[length] == '-' && hyphen_is_other()) ++length;
   if (length == 0 || length == available) return 0;
   return length == 1 && hyphen_and_letter(bytes, available) != 0 ? 0 : length;
 }
@@ -1151,10 +1152,11 @@ void TexScanner::advance_arguments() {
   // In math, ( and < are the formula's own, and one that closes on no later byte
   // of the line is text.
   const int direct = peek();
-  const bool joined =
-      kind == ArgumentKind::kAnyTitles &&
-      (direct == '*' || ((direct == '(' || direct == '<') && !in_math() &&
-                         closes_on_this_line(direct, direct == '(' ? ')' : '>')));
+  const std::size_t enclosed =
+      kind == ArgumentKind::kAnyTitles && (direct == '(' || direct == '<') && !in_math()
+          ? enclosed_length(direct, direct == '(' ? ')' : '>')
+          : 0;
+  const bool joined = kind == ArgumentKind::kAnyTitles && (direct == '*' || enclosed > 0);
   // Marks of what a command without a rule took go right behind its last argument
   // and the punctuation that directly follows it, not behind the blanks before
   // whatever follows.
@@ -1164,9 +1166,8 @@ void TexScanner::advance_arguments() {
     flush_marks();
   }
   if (joined) {
-    take();
-    if (direct == '(') take_parenthesized('(', ')');
-    if (direct == '<') take_parenthesized('<', '>');
+    if (enclosed == 0) take();  // the star
+    for (std::size_t i = 0; i < enclosed; ++i) take_raw(peek());
     return;
   }
   const std::size_t at = frames_[self].next;
@@ -1578,9 +1579,11 @@ void TexScanner::take_raw_braced(std::string* into) {
   }
 }
 
-// True when the `open` that comes next is closed by a `close` later on its line,
-// as take_parenthesized() reads them, within a look at the next bytes.
-bool TexScanner::closes_on_this_line(int open, int close) {
+// The bytes from the `open` that comes next up to and including the `close` that
+// closes it later on its line, outside braces and other such pairs (a control
+// symbol, \( or \{, neither opens nor closes), within a look at the next bytes; 0
+// when the line does not close it.
+std::size_t TexScanner::enclosed_length(int open, int close) {
   const char* bytes;
   const std::size_t available = lexer_.look_ahead(bytes, 512);
   long pairs = 0;
@@ -1588,16 +1591,16 @@ bool TexScanner::closes_on_this_line(int open, int close) {
   for (std::size_t i = 0; i < available && bytes[i] != '\n'; ++i) {
     const int c = static_cast<unsigned char>(bytes[i]);
     if (c == '\\') {
-      ++i;
+      if (i + 1 < available && bytes[i + 1] != '\n') ++i;
       continue;
     }
     if (c == '{') ++braces;
     if (c == '}' && braces > 0) --braces;
     if (braces > 0) continue;
     if (c == open) ++pairs;
-    if (c == close && --pairs == 0) return true;
+    if (c == close && --pairs == 0) return i + 1;
   }
-  return false;
+  return 0;
 }
 
 // Math, or an environment whose body is math (which a blank line ends).
@@ -1607,25 +1610,6 @@ bool TexScanner::is_math(const Frame& frame) {
 }
 
 bool TexScanner::in_math() const { return innermost_frame(is_math) >= 0; }
-
-// Up to and including the `close` that closes an `open` just taken ("(" and ")"),
-// outside braces and other such pairs, or up to the end of the line.
-void TexScanner::take_parenthesized(int open, int close) {
-  long parentheses = 1;
-  long braces = 0;
-  for (int c = peek(); c >= 0 && c != '\n'; c = peek()) {
-    take_raw(c);
-    if (c == '\\') {  // a control symbol: \( and \{ neither open nor close
-      if (peek() >= 0 && peek() != '\n') take_raw(peek());
-      continue;
-    }
-    if (c == '{') ++braces;
-    if (c == '}' && braces > 0) --braces;
-    if (braces > 0) continue;
-    if (c == open) ++parentheses;
-    if (c == close && --parentheses == 0) return;
-  }
-}
 
 // Up to and including the next `delimiter`, or up to the end of the line.
 void TexScanner::take_delimited(int delimiter) {

@@ -390,10 +390,9 @@ class TexScanner {
   // Arguments and regions that hold no words, read at once.
   void take_raw_braced(std::string* into = nullptr);
   void take_delimited(int delimiter);
-  bool closes_on_this_line(int open, int close);
+  std::size_t enclosed_length(int open, int close);
   static bool is_math(const Frame& frame);
   bool in_math() const;
-  void take_parenthesized(int open, int close);
   void take_verbatim_argument();
   bool in_code_argument() const;
   void take_verbatim_body(const std::string& environment);
@@ -424,6 +423,7 @@ class TexScanner {
   void flush_marks();
   void write_mark(const Entry& entry);
   bool compound_continues();
+  bool hyphen_is_other() const;
   std::size_t hyphen_and_letter(const char* bytes, std::size_t available) const;
   bool is_compound_letter(unsigned char byte) const;
   bool compound_ends_plainly();
